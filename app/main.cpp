@@ -1,0 +1,76 @@
+#include "engine/domira.h"
+#include "engine/startup.h"
+#include "interfaces/real_interface_ops.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_event_pump.h"
+#include "platform/qt/qt_process.h"
+#include "platform/qt/qt_timer.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class NoWindowHooks : public domira::MainWindowHooks {
+public:
+    void setCaption(const std::string&) override {}
+    void selectFirstTab() override {}
+    void addTrayIcon() override {}
+    void setTabCaptions(const std::string&) override {}
+    void setupOptionControls() override {}
+    void disableCommandBuilder() override {}
+};
+
+class NoSerialPort : public domira::SerialPort {
+public:
+    void setPortNumber(int) override {}
+    void setSettings(const std::string&) override {}
+    bool isOpen() const override { return false; }
+    void open() override {}
+    void close() override {}
+    int waitingCount() override { return 0; }
+    void discardInput() override {}
+    uint8_t readByte() override { return 0; }
+    void writeByte(uint8_t) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("domira 1.12\n");
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--help")) {
+            std::printf("Usage: domira\n\nDomira sits in the system tray and drives X10 modules "
+                        "through a CP290, CM11A or CP10A\ninterface on a serial port. Its settings "
+                        "are in Domira.INI beside the program.\n");
+            return 0;
+        }
+    }
+    QApplication qapp(argc, argv);
+    qapp.setQuitOnLastWindowClosed(false);
+
+    domira::QtTimerFactory timers;
+    domira::QtEventPump pump;
+    domira::QtClock clock;
+    domira::QtProcess process;
+    NoSerialPort serial;
+    domira::NullUiSink ui;
+    domira::Platform platform{timers, pump, clock, serial, ui, process};
+    domira::Domira app(platform);
+    auto ops = domira::MakeRealInterfaceOps(app);
+    app.ops = ops.get();
+
+    std::string programDirectory = QCoreApplication::applicationDirPath().toStdString();
+    QDir::setCurrent(QString::fromStdString(programDirectory));
+    NoWindowHooks hooks;
+    domira::MainStartSequence(app, hooks, programDirectory);
+    // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.
+    domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
+    return qapp.exec();
+}

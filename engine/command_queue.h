@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace domira {
+
+// lstCommandStack: first in, first out; the service loop always takes the oldest line.
+class CommandQueue {
+public:
+    static constexpr size_t Capacity = 32767;
+
+    bool full() const { return lines_.size() >= Capacity; }
+    bool empty() const { return lines_.empty(); }
+    size_t size() const { return lines_.size(); }
+    const std::string& at(size_t i) const { return lines_.at(i); }
+    const std::string& back() const { return lines_.back(); }
+    // Returns false, and keeps nothing, when the queue is full.
+    bool append(std::string line) {
+        if (full())
+            return false;
+        lines_.push_back(std::move(line));
+        return true;
+    }
+    std::string takeFirst() {
+        std::string line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+    void clear() { lines_.clear(); }
+
+private:
+    std::deque<std::string> lines_;
+};
+
+} // namespace domira

@@ -1,0 +1,72 @@
+#include "engine/dde.h"
+
+#include "engine/domira.h"
+#include "shell/transmission_log.h"
+
+#include <algorithm>
+
+namespace domira {
+
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    return text;
+}
+
+} // namespace
+
+bool DdeExecute(Domira& app, const std::string& command) {
+    const std::string product = "Domira";
+    try {
+        if (app.Timer1->period() > 0) {
+            app.setStatusLabel(product + " ~ Shutdown in progress; Command Ignored.");
+            return false;
+        }
+        if (command.empty()) {
+            app.setStatusLabel(product + " ~ ERROR: No Command String passed.");
+            return false;
+        }
+        std::string text = Upper(command);
+        app.setStatusLabel(product + " ~ Command: " + text + " accepted for processing.");
+        bool comma = text.find(',') != std::string::npos;
+        std::replace(text.begin(), text.end(), ',', '~');
+        if (comma)
+            return !app.enqueue("DDE=~" + text);
+        if (text == "SUSPEND") {
+            if (!app.state.Suspended)
+                mnuSuspend_Click(app);
+            return false;
+        }
+        if (text == "UNSUSPEND") {
+            if (app.state.Suspended)
+                mnuSuspend_Click(app);
+            return false;
+        }
+        return !app.enqueue("DDE=" + text);
+    } catch (...) {
+        return true;
+    }
+}
+
+void mnuSuspend_Click(Domira& app) {
+    app.mnuSuspendChecked = !app.mnuSuspendChecked;
+    Suspend_Domira(app, app.mnuSuspendChecked);
+}
+
+void Suspend_Domira(Domira& app, bool Suspend) {
+    State& s = app.state;
+    s.Suspended = Suspend;
+    app.Timer2->setEnabled(!Suspend);
+    if (Suspend)
+        app.ops->CommPort_CLOSE();
+    std::string text = Suspend ? "SUSPEND;OK" : "UNSUSPEND;OK";
+    app.setStatusLabel(text);
+    if (s.LogOutgoingTransmissions)
+        Write_Log(app, -2, text);
+    if (Suspend && app.platform.ui.configWindowVisible())
+        app.platform.ui.hideConfigWindow();
+}
+
+} // namespace domira

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace domira {
+
+struct Domira;
+
+// The window-side steps of the start sequence, supplied by the shell (tests record them).
+class MainWindowHooks {
+public:
+    virtual ~MainWindowHooks() = default;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void selectFirstTab() = 0;
+    virtual void addTrayIcon() = 0;
+    virtual void setTabCaptions(const std::string& captions) = 0;
+    virtual void setupOptionControls() = 0;     // CONFIG_Setup_Controls
+    virtual void disableCommandBuilder() = 0;   // Toggle_Command_Ctrls(false)
+};
+
+// The main start sequence; programDirectory is the folder of the program file.
+void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& programDirectory);
+
+// Places a window of the given size (twips) in the middle of the screen, 100 twips from the
+// edges when it does not fit. Returns the new left and top through the out-parameters.
+void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top);
+
+// Close request of the main window. Returns true when the close is to go ahead (the process
+// then unloads); a user's close box acts as OK of the configuration window instead.
+enum class CloseReason { UserCloseBox, Program, SystemShutdown, TaskList };
+
+// Unload request: the exit sequence. Never returns.
+[[noreturn]] void UnloadRequest(Domira& app);
+[[noreturn]] void ExitSequence(Domira& app);
+
+// Pending-termination check, every 2500 ms once armed.
+void Timer1_Tick(Domira& app);
+
+constexpr int ConfigWindowWidth = 7680;
+constexpr int ConfigWindowHeight = 6000;
+constexpr int SplashWidth = 4815;
+constexpr int SplashHeight = 1860;
+constexpr int SplashMs = 4000;
+constexpr int TerminationCheckMs = 2500;
+
+} // namespace domira

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace domira {
+
+enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2 };
+
+// The settings and the shared run-time values, one record for the whole program.
+struct State {
+    // Settings (kept in the settings file unless noted).
+    int16_t CommPort = 0;
+    int16_t InterfaceType = 0;
+    bool MonopolizeCommPort = false;
+    bool LogIncomingTransmissions = false;
+    bool LogOutgoingTransmissions = false;
+    bool DisplayClock = false;
+    int16_t ClockRefreshRate = 0;
+    bool PersistentWindowPosition = false;
+    bool RightClickToConfigure = false;
+    bool ShowDescriptionOnly = false;
+    int32_t Interval = 0;  // never written back
+    int16_t WaitTime = 0;  // never written back
+
+    // Derived once at start from WaitTime.
+    int16_t ShortWait = 0;
+    int16_t LongWait = 0;
+
+    // Run-time values.
+    bool Suspended = false;
+    bool ClockSyncInProgress = false;
+    int16_t MonitoredHouseCode = 0;
+    int16_t CP10AStatusValue = 0;
+    int16_t PortErrorNumber = 0;
+    std::string CutBuffer;
+    std::string ProgramDirectory;  // always ends in a separator
+    std::string IniPath;
+    std::string HelpFilePath;
+    int16_t DefaultLeft = 0;
+    int16_t DefaultTop = 0;
+    int16_t SavedLeft = 0;
+    int16_t SavedTop = 0;
+};
+
+constexpr int16_t DesignLeft = 2940;
+constexpr int16_t DesignTop = 2475;
+
+// Fills the record at start. programDirectory is the folder of the program file; it gets a
+// trailing separator when it has none. Does not change the process's current directory (the
+// caller does, see app/).
+void Set_Defaults(State& state, const std::string& programDirectory);
+
+// ShortWait and LongWait from WaitTime, once, right after the settings file has been read.
+void DeriveWaits(State& state);
+
+// "CP290", "CM11A", "CP10A"; empty for any other value.
+std::string InterfaceName(int16_t interfaceType);
+
+} // namespace domira

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/process.h"
+#include "platform/serial_port.h"
+#include "platform/timer.h"
+#include "platform/ui_sink.h"
+
+namespace domira {
+
+// Everything the portable logic needs of its platform, handed in by reference.
+struct Platform {
+    TimerFactory& timers;
+    EventPump& pump;
+    Clock& clock;
+    SerialPort& serial;
+    UiSink& ui;
+    Process& process;
+};
+
+} // namespace domira

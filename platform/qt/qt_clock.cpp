@@ -1,0 +1,56 @@
+#include "platform/qt/qt_clock.h"
+
+#include "platform/run_error.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+
+#include <thread>
+
+namespace domira {
+
+LocalDateTime QtClock::now() {
+    QDateTime dt = QDateTime::currentDateTime();
+    QDate d = dt.date();
+    QTime t = dt.time();
+    LocalDateTime r;
+    r.year = d.year();
+    r.month = d.month();
+    r.day = d.day();
+    r.hour = t.hour();
+    r.minute = t.minute();
+    r.second = t.second();
+    r.millisecond = t.msec();
+    r.weekday = d.dayOfWeek() % 7 + 1;  // Qt: Monday 1 .. Sunday 7
+    r.yearDay = d.dayOfYear() - 1;
+    return r;
+}
+
+void QtClock::sleepMs(int ms) {
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void QtClock::setTimeOfDay(int hours, int minutes, int seconds) {
+    QTime time(hours, minutes, seconds);
+    if (!time.isValid())
+        throw RunError(errnum::InvalidArgument, "Invalid time of day");
+    QDateTime target(QDate::currentDate(), time);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.timedate1", "/org/freedesktop/timedate1", "org.freedesktop.timedate1",
+        "SetTime");
+    call << qint64(target.toMSecsSinceEpoch()) * 1000 << false << true;
+    call.setInteractiveAuthorizationAllowed(true);
+    QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, 120000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        QString name = reply.errorName();
+        int number = name.contains("AccessDenied") || name.contains("Authoriz") ||
+                             name.contains("NotAuthorized")
+                         ? 70
+                         : 5;
+        throw RunError(number, ("Setting the PC clock failed: " + reply.errorMessage()).toStdString());
+    }
+}
+
+} // namespace domira

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/event_pump.h"
+
+namespace domira {
+
+class QtEventPump : public EventPump {
+public:
+    void processEvents() override;
+    void waitForEvents(int maxMs) override;
+};
+
+} // namespace domira

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace domira {
+
+struct Domira;
+
+// Panel 2 shows the name of the current interface.
+void INIT_Clock_Display(Domira& app);
+
+// "CommPort: " + the port in signed-number form ("CommPort:  1").
+std::string PortPanelText(int16_t commPort);
+
+} // namespace domira
