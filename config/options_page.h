@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace domira {
+
+struct Domira;
+class WindowControls;
+
+// The "Options" page: its controls edit copies; OK applies them, Cancel sets them back.
+class OptionsPage : public QWidget {
+public:
+    OptionsPage(Domira& app, WindowControls& window, QWidget* parent = nullptr);
+    ~OptionsPage() override;
+
+    void CONFIG_Setup_Controls();
+    void CONFIG_Setup_INI();
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+} // namespace domira

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+namespace domira {
+
+struct Domira;
+class WindowControls;
+
+// The "Menu Builder" page: the user command list, its buttons and pop-up, and the command builder.
+class MenuBuilderPage : public QWidget {
+public:
+    MenuBuilderPage(Domira& app, WindowControls& window, QWidget* parent = nullptr);
+    ~MenuBuilderPage() override;
+
+    // The window is opening: slider maximum for the interface, reload the list from
+    // lstMenuItems, and run the selection action when a line is selected.
+    void windowOpening();
+    // lstMenuItems was changed from outside (Cancel restored it): show it again.
+    void reloadList();
+    // Toggle_Command_Ctrls(false), as at start.
+    void disableCommandBuilder();
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+} // namespace domira
