@@ -167,7 +167,7 @@ void FakeWorld::advance(int64_t ms) {
         now_ = std::max(now_, next);
         runDue();
     }
-    now_ = target;
+    now_ = std::max(now_, target);  // a nested wait may have gone further
 }
 
 } // namespace domira::fake
