@@ -28,6 +28,10 @@ bool DdeExecute(Domira& app, const std::string& command) {
             app.setStatusLabel(product + " ~ ERROR: No Command String passed.");
             return false;
         }
+        if (command.size() > MaxCommandLength) {
+            app.setStatusLabel(CommandTooLongText);
+            return true;
+        }
         std::string text = Upper(command);
         app.setStatusLabel(product + " ~ Command: " + text + " accepted for processing.");
         bool comma = text.find(',') != std::string::npos;

@@ -22,6 +22,8 @@ void Domira::setPanel(int panel, std::string text) {
 void Domira::setStatusLabel(std::string text) {
     lblDDEStatus_ = std::move(text);
     platform.ui.statusLabelChanged(lblDDEStatus_);
+    for (const auto& observer : statusLabelObservers)
+        observer(lblDDEStatus_);
 }
 
 } // namespace domira

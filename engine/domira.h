@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ struct Domira {
     const std::string& panel(int panel) const { return panels_.at(panel - 1); }
     void setStatusLabel(std::string text);
     const std::string& statusLabel() const { return lblDDEStatus_; }
+    // Told of every text the label takes, after the windows: the command interface's data link.
+    std::vector<std::function<void(const std::string&)>> statusLabelObservers;
 
 private:
     std::array<std::string, 3> panels_{"", "Interface Time:", "Comm 1"};
