@@ -1,0 +1,313 @@
+#include "platform/profile_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace domira {
+
+namespace {
+
+// Ctrl-Z counts as a blank: old DOS editors left it at the end of the file.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string_view Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string_view UpToBreak(std::string_view value) {
+    return value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+}
+
+std::string ErrorText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// Where the bytes really go: a settings file that is a symbolic link keeps being one.
+std::string ResolvedTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string TempNameBeside(const std::string& target) {
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    return folder + "." + base + "." + suffix + ".tmp";
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        bool absent = errno == ENOENT || errno == ENOTDIR;
+        loadState_ = absent ? LoadState::Missing : LoadState::Unreadable;
+        if (!absent)
+            lastError_ = ErrorText("cannot open " + path_);
+        return;
+    }
+    std::string content;
+    char buffer[65536];
+    loadState_ = LoadState::Loaded;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            loadState_ = LoadState::Unreadable;
+            lastError_ = ErrorText("cannot read " + path_);
+            content.clear();
+            break;
+        }
+        if (n == 0)
+            break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    parse(content);
+}
+
+ProfileFile::Line ProfileFile::classify(std::string text, std::string eol) {
+    Line line;
+    line.text = std::move(text);
+    line.eol = std::move(eol);
+    std::string_view t = Trim(line.text);
+    if (t.empty()) {
+        line.kind = Kind::Blank;
+    } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
+        line.kind = Kind::Section;
+        line.name = Trim(t.substr(1, t.rfind(']') - 1));
+    } else if (size_t eq = line.text.find('='); eq != std::string::npos) {
+        line.kind = Kind::Key;
+        line.name = Trim(std::string_view(line.text).substr(0, eq));
+        line.valueStart = eq + 1;
+        while (line.valueStart < line.text.size() && IsBlank(line.text[line.valueStart]))
+            ++line.valueStart;
+    }
+    return line;
+}
+
+void ProfileFile::parse(const std::string& content) {
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        if (nl == std::string::npos) {
+            lines_.push_back(classify(content.substr(pos), ""));
+            break;
+        }
+        bool crlf = nl > pos && content[nl - 1] == '\r';
+        size_t end = crlf ? nl - 1 : nl;
+        lines_.push_back(classify(content.substr(pos, end - pos), crlf ? "\r\n" : "\n"));
+        pos = nl + 1;
+    }
+}
+
+std::optional<ProfileFile::Range> ProfileFile::findSection(std::string_view section) const {
+    std::string_view wanted = Trim(section);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Kind::Section || !SameName(lines_[i].name, wanted))
+            continue;
+        size_t end = i + 1;
+        while (end < lines_.size() && lines_[end].kind != Kind::Section)
+            ++end;
+        return Range{i + 1, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> ProfileFile::findKey(Range range, std::string_view key) const {
+    std::string_view wanted = Trim(key);
+    for (size_t i = range.begin; i < range.end; ++i)
+        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, wanted))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> ProfileFile::read(std::string_view section, std::string_view key) const {
+    auto range = findSection(section);
+    if (!range)
+        return std::nullopt;
+    auto at = findKey(*range, key);
+    if (!at)
+        return std::nullopt;
+    std::string_view value = std::string_view(lines_[*at].text).substr(lines_[*at].valueStart);
+    // A C buffer ends at the first NUL.
+    value = Trim(value.substr(0, value.find('\0')));
+    return std::string(value.substr(0, MaxValueLength));
+}
+
+std::string ProfileFile::newLineEnd() const {
+    for (const Line& line : lines_)
+        if (!line.eol.empty())
+            return line.eol;
+    return "\n";
+}
+
+void ProfileFile::insertLine(size_t at, std::string text) {
+    std::string eol = newLineEnd();
+    if (at > 0 && lines_[at - 1].eol.empty())
+        lines_[at - 1].eol = eol;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), classify(std::move(text), eol));
+}
+
+void ProfileFile::write(std::string_view section, std::string_view key, std::string_view value) {
+    value = UpToBreak(value);
+    auto range = findSection(section);
+    if (!range) {
+        insertLine(lines_.size(), "[" + std::string(section) + "]");
+        insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+        dirty_ = true;
+        return;
+    }
+    if (auto at = findKey(*range, key)) {
+        Line& line = lines_[*at];
+        if (Trim(std::string_view(line.text).substr(line.valueStart)) == value)
+            return;
+        line.text = line.text.substr(0, line.valueStart) + std::string(value);
+        dirty_ = true;
+        return;
+    }
+    // After the section's last line that is not blank, so that a blank line before the next
+    // section stays where it is.
+    size_t at = range->begin;
+    for (size_t i = range->begin; i < range->end; ++i)
+        if (lines_[i].kind != Kind::Blank)
+            at = i + 1;
+    insertLine(at, std::string(key) + "=" + std::string(value));
+    dirty_ = true;
+}
+
+std::string ProfileFile::text() const {
+    std::string out;
+    for (const Line& line : lines_)
+        out += line.text + line.eol;
+    return out;
+}
+
+bool ProfileFile::fail(std::string what) {
+    lastError_ = std::move(what);
+    return false;
+}
+
+bool ProfileFile::save() {
+    if (loadState_ == LoadState::Unreadable)
+        return fail(path_ + " could not be read when loaded; left as it is");
+    if (!dirty_)
+        return true;
+    const std::string target = ResolvedTarget(path_);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(target + " is not a regular file");
+    // A file without write permission is kept as it is, also for root.
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+        return fail(target + " is read-only");
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 20; ++attempt) {
+        temp = TempNameBeside(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? (old.st_mode & 07777) : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fail(ErrorText("cannot create a file beside " + target));
+    if (exists) {
+        // The umask may have taken bits away; the owner matters when root saves a user's file.
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+    }
+    bool written = WriteAll(fd, text()) && ::fsync(fd) == 0;
+    std::string error = written ? "" : ErrorText("cannot write " + temp);
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = ErrorText("cannot write " + temp);
+    }
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
+        written = false;
+        error = ErrorText("cannot replace " + target);
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        return fail(error);
+    }
+    SyncFolder(FolderOf(target));
+    dirty_ = false;
+    loadState_ = LoadState::Loaded;
+    lastError_.clear();
+    return true;
+}
+
+std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,
+                                            std::string_view key) {
+    return ProfileFile(path).read(section, key);
+}
+
+} // namespace domira
