@@ -43,6 +43,11 @@ public:
     void expect(std::vector<uint8_t> trigger, std::vector<uint8_t> reply, int64_t delayMs = 0,
                 int64_t gapMs = 0);
     int pendingRules() const { return static_cast<int>(rules_.size()); }
+    // Drops the rules not yet fired and forgets what was written towards them.
+    void clearScript() {
+        rules_.clear();
+        sinceMatch_.clear();
+    }
     // Called after each written byte has been recorded (also when silent).
     std::function<void(uint8_t)> onWrite;
 
