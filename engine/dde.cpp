@@ -7,33 +7,22 @@
 
 namespace domira {
 
-namespace {
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-    return text;
-}
-
-} // namespace
-
 bool DdeExecute(Domira& app, const std::string& command) {
-    const std::string product = "Domira";
     try {
         if (app.Timer1->period() > 0) {
-            app.setStatusLabel(product + " ~ Shutdown in progress; Command Ignored.");
+            app.setStatusLabel(ShutdownIgnoredText);
             return false;
         }
         if (command.empty()) {
-            app.setStatusLabel(product + " ~ ERROR: No Command String passed.");
+            app.setStatusLabel(NoCommandText);
             return false;
         }
         if (command.size() > MaxCommandLength) {
             app.setStatusLabel(CommandTooLongText);
             return true;
         }
-        std::string text = Upper(command);
-        app.setStatusLabel(product + " ~ Command: " + text + " accepted for processing.");
+        std::string text = UpperCommand(command);
+        app.setStatusLabel(AcceptedText(text));
         bool comma = text.find(',') != std::string::npos;
         std::replace(text.begin(), text.end(), ',', '~');
         if (comma)

@@ -11,7 +11,23 @@ struct Domira;
 // characters; the cap keeps a flood of huge strings from filling memory through the queue.
 constexpr size_t MaxCommandLength = 255;
 
-inline const char* CommandTooLongText = "Domira ~ ERROR: Command String too long; Command Ignored.";
+// Texts the label takes for an execute. domira-ctl reads them too, to recognise its own command.
+inline constexpr const char* ShutdownIgnoredText = "Domira ~ Shutdown in progress; Command Ignored.";
+inline constexpr const char* NoCommandText = "Domira ~ ERROR: No Command String passed.";
+inline constexpr const char* CommandTooLongText =
+    "Domira ~ ERROR: Command String too long; Command Ignored.";
+
+// Upper case of the letters a to z only: other bytes, UTF-8 sequences among them, pass unchanged.
+inline std::string UpperCommand(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+inline std::string AcceptedText(const std::string& upperCommand) {
+    return "Domira ~ Command: " + upperCommand + " accepted for processing.";
+}
 
 // A command string from another program. Returns the refuse flag: false acknowledges the
 // execute (also when it was dropped during shutdown or was empty), true refuses it: the string

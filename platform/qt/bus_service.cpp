@@ -1,0 +1,80 @@
+#include "platform/qt/bus_service.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QVariantMap>
+
+namespace domira {
+
+namespace {
+
+// Invalid UTF-8 becomes U+FFFD here, so that every text marshals as a valid bus string.
+QString BusText(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+BusService::BusService(QDBusConnection connection) : connection_(std::move(connection)) {
+    new DomiraBusAdaptor(*this);
+}
+
+BusService::~BusService() {
+    if (registered_)
+        connection_.unregisterObject(BusPath);
+}
+
+BusService::Start BusService::start() {
+    if (!connection_.isConnected()) {
+        QString why = connection_.lastError().message();
+        problem_ = why.isEmpty() ? "no session bus" : why.toStdString();
+        return Start::NoBus;
+    }
+    if (!connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors)) {
+        problem_ = "the object " + std::string(BusPath) + " is taken on the session bus";
+        return Start::NoBus;
+    }
+    registered_ = true;
+    if (connection_.registerService(BusName))
+        return Start::Running;
+    connection_.unregisterObject(BusPath);
+    registered_ = false;
+    QDBusConnectionInterface* bus = connection_.interface();
+    if (bus && bus->isServiceRegistered(BusName)) {
+        problem_ = "Domira is already running";
+        return Start::NameTaken;
+    }
+    problem_ = "the session bus refused the name " + std::string(BusName) + ": " +
+               connection_.lastError().message().toStdString();
+    return Start::NoBus;
+}
+
+void BusService::labelChanged(const std::string& text) {
+    if (!registered_)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(BusPath, "org.freedesktop.DBus.Properties",
+                                                     "PropertiesChanged");
+    signal << QString(BusInterface) << QVariantMap{{StatusItem, BusText(text)}} << QStringList{};
+    connection_.send(signal);
+}
+
+DomiraBusAdaptor::DomiraBusAdaptor(BusService& service)
+    : QDBusAbstractAdaptor(&service), service_(service) {}
+
+QString DomiraBusAdaptor::lblDDEStatus() const {
+    return service_.currentLabel ? BusText(service_.currentLabel()) : QString();
+}
+
+void DomiraBusAdaptor::Execute(const QString& command) {
+    bool refused = !service_.onExecute || service_.onExecute(command.toStdString());
+    if (refused && calledFromDBus())
+        sendErrorReply(RefusedError, lblDDEStatus());
+}
+
+QString DomiraBusAdaptor::Request(const QString& item) {
+    if (item.compare(StatusItem, Qt::CaseInsensitive) == 0)
+        return lblDDEStatus();
+    if (calledFromDBus())
+        sendErrorReply(UnknownItemError, "No such item: " + item);
+    return {};
+}
+
+} // namespace domira

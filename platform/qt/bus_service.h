@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace domira {
+
+inline constexpr const char* BusName = "org.domira.Domira";
+inline constexpr const char* BusPath = "/Domira";
+inline constexpr const char* BusInterface = "org.domira.Domira";
+inline constexpr const char* RefusedError = "org.domira.Domira.Refused";
+inline constexpr const char* UnknownItemError = "org.domira.Domira.UnknownItem";
+inline constexpr const char* StatusItem = "lblDDEStatus";
+
+// The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
+// as events on the program's one thread, also inside a driver's reply wait, which pumps events.
+class BusService : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Start { Running, NameTaken, NoBus };
+
+    // The execute handler; returns the refuse flag.
+    std::function<bool(const std::string&)> onExecute;
+    // The current text of the status label.
+    std::function<std::string()> currentLabel;
+
+    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus());
+    ~BusService() override;
+
+    // Exports /Domira and claims the well-known name. Call before the settings are read, so
+    // that a second instance leaves them alone.
+    Start start();
+    // Why start() did not give Running, for the one line on standard error.
+    const std::string& problem() const { return problem_; }
+
+    // Every text the label takes, also the same text again: each is a change for linked clients.
+    void labelChanged(const std::string& text);
+
+private:
+    QDBusConnection connection_;
+    bool registered_ = false;
+    std::string problem_;
+};
+
+// The adaptor that exports org.domira.Domira; the published interface description and the
+// client's proxy are generated from it.
+class DomiraBusAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.domira.Domira")
+    Q_PROPERTY(QString lblDDEStatus READ lblDDEStatus)
+
+public:
+    explicit DomiraBusAdaptor(BusService& service);
+    QString lblDDEStatus() const;
+
+public slots:
+    // The execute: a refused one answers org.domira.Domira.Refused with the label's text.
+    void Execute(const QString& command);
+    // The request: "lblDDEStatus" (names compare without regard to case) is the one item.
+    QString Request(const QString& item);
+
+private:
+    BusService& service_;
+};
+
+} // namespace domira
