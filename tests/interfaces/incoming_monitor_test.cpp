@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <random>
 
 namespace domira::test {
@@ -32,6 +33,8 @@ struct UploadCase {
     Bytes afterAnswer;  // what the interface sends after our 0xC3: size, mask, data
     std::string text;
 };
+
+void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.what; }
 
 class Upload : public ::testing::TestWithParam<UploadCase> {};
 
@@ -95,6 +98,8 @@ struct PollCase {
     int pollAnswers;             // 0xC3 written
     std::string text;
 };
+
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.what; }
 
 class PollExchange : public ::testing::TestWithParam<PollCase> {};
 
@@ -161,6 +166,10 @@ struct ByteCase {
     std::string text;
     Bytes written;
 };
+
+void PrintTo(const ByteCase& c, std::ostream* os) {
+    *os << LogTag(c.interfaceType) << int{c.byte};
+}
 
 class SingleByte : public ::testing::TestWithParam<ByteCase> {};
 
@@ -297,6 +306,8 @@ struct ReportCase {
     int64_t gapMs;  // between arriving bytes
     std::string text;
 };
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
 
 class CP290Report : public ::testing::TestWithParam<ReportCase> {};
 
