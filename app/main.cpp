@@ -1,6 +1,8 @@
+#include "engine/dde.h"
 #include "engine/domira.h"
 #include "engine/startup.h"
 #include "interfaces/real_interface_ops.h"
+#include "platform/qt/bus_service.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
@@ -68,6 +70,18 @@ int main(int argc, char** argv) {
 
     std::string programDirectory = QCoreApplication::applicationDirPath().toStdString();
     QDir::setCurrent(QString::fromStdString(programDirectory));
+    // The command interface comes first: a second Domira must leave the settings file alone.
+    domira::BusService bus;
+    bus.onExecute = [&app](const std::string& command) { return domira::DdeExecute(app, command); };
+    bus.currentLabel = [&app] { return app.statusLabel(); };
+    app.statusLabelObservers.push_back([&bus](const std::string& text) { bus.labelChanged(text); });
+    if (auto started = bus.start(); started == domira::BusService::Start::NameTaken) {
+        std::fprintf(stderr, "Domira is already running\n");
+        return 1;
+    } else if (started == domira::BusService::Start::NoBus) {
+        std::fprintf(stderr, "domira: %s; running without the command interface\n",
+                     bus.problem().c_str());
+    }
     NoWindowHooks hooks;
     domira::MainStartSequence(app, hooks, programDirectory);
     // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.

@@ -25,7 +25,7 @@ BusService::~BusService() {
 BusService::Start BusService::start() {
     if (!connection_.isConnected()) {
         QString why = connection_.lastError().message();
-        problem_ = why.isEmpty() ? "no session bus" : why.toStdString();
+        problem_ = "no session bus" + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
         return Start::NoBus;
     }
     if (!connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors)) {
@@ -65,15 +65,15 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
 
 void DomiraBusAdaptor::Execute(const QString& command) {
     bool refused = !service_.onExecute || service_.onExecute(command.toStdString());
-    if (refused && calledFromDBus())
-        sendErrorReply(RefusedError, lblDDEStatus());
+    if (refused && service_.calledFromDBus())
+        service_.sendErrorReply(RefusedError, lblDDEStatus());
 }
 
 QString DomiraBusAdaptor::Request(const QString& item) {
     if (item.compare(StatusItem, Qt::CaseInsensitive) == 0)
         return lblDDEStatus();
-    if (calledFromDBus())
-        sendErrorReply(UnknownItemError, "No such item: " + item);
+    if (service_.calledFromDBus())
+        service_.sendErrorReply(UnknownItemError, "No such item: " + item);
     return {};
 }
 

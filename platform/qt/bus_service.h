@@ -20,8 +20,10 @@ inline constexpr const char* StatusItem = "lblDDEStatus";
 
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
-class BusService : public QObject {
+// QtDBus gives the call's context to the object that carries the adaptor, so it is this one.
+class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
+    friend class DomiraBusAdaptor;
 
 public:
     enum class Start { Running, NameTaken, NoBus };
@@ -51,7 +53,7 @@ private:
 
 // The adaptor that exports org.domira.Domira; the published interface description and the
 // client's proxy are generated from it.
-class DomiraBusAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class DomiraBusAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.domira.Domira")
     Q_PROPERTY(QString lblDDEStatus READ lblDDEStatus)
