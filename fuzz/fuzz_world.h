@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/domira.h"
+#include "platform/fake/fake_serial.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/fake/fake_world.h"
+#include "x10/code_tables.h"
+
+namespace domira::fuzz {
+
+// One virtual Domira per input: no real time passes, no real port is touched.
+struct World {
+    fake::FakeWorld world;
+    fake::FakeUi ui;
+    fake::FakeSerial serial{world};
+    Platform platform{world, world, world, serial, ui, world};
+    Domira app{platform};
+
+    World() {
+        Set_Defaults(app.state, "/nonexistent/");
+        app.state.WaitTime = 2;
+        DeriveWaits(app.state);
+        INIT_House_Array(app.HouseCodeTable);
+    }
+};
+
+} // namespace domira::fuzz
