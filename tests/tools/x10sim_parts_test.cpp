@@ -1,0 +1,152 @@
+// The simulator's pieces that need no process: upload building, faults, module semantics.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "tools/x10sim/faults.h"
+#include "tools/x10sim/modules.h"
+#include "tools/x10sim/upload.h"
+
+namespace domira::x10sim {
+namespace {
+
+struct UploadCase {
+    std::vector<std::string> tokens;
+    Bytes expected; // empty: the tokens are refused
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) {
+    *os << "heard";
+    for (const auto& t : c.tokens)
+        *os << " " << t;
+}
+
+class BuildUpload : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(BuildUpload, SizeMaskData) {
+    const UploadCase& c = GetParam();
+    Bytes upload;
+    std::string error = buildUpload(c.tokens, upload);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(error.empty());
+    } else {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(upload, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimParts, BuildUpload,
+    ::testing::Values(UploadCase{{"A1", "A:ON"}, {0x03, 0x02, 0x66, 0x62}},
+                      UploadCase{{"a1", "a:on"}, {0x03, 0x02, 0x66, 0x62}},
+                      UploadCase{{"P16"}, {0x02, 0x00, 0xCC}},
+                      UploadCase{{"M13", "M:AUOFF"}, {0x03, 0x02, 0x00, 0x00}},
+                      UploadCase{{"A1", "A:DIM:105"}, {0x04, 0x06, 0x66, 0x64, 0x69}},
+                      UploadCase{{"B:BRIGHT:210"}, {0x03, 0x03, 0xE5, 0xD2}},
+                      UploadCase{{"A:EXT:5:49"}, {0x04, 0x07, 0x67, 0x05, 0x31}},
+                      UploadCase{{"A:EXT:0x05:0xff"}, {0x04, 0x07, 0x67, 0x05, 0xFF}},
+                      UploadCase{{"A:STATUSREQ"}, {0x02, 0x01, 0x6F}},
+                      UploadCase{{"A:15"}, {0x02, 0x01, 0x6F}},
+                      UploadCase{{"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A:ON"},
+                                 {0x09, 0x80, 0x66, 0x6E, 0x62, 0x6A, 0x61, 0x69, 0x65, 0x62}},
+                      UploadCase{{"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A:DIM:1"}, {}},
+                      UploadCase{{}, {}}, UploadCase{{"A17"}, {}}, UploadCase{{"Q1"}, {}},
+                      UploadCase{{"A:DIM"}, {}}, UploadCase{{"A:DIM:211"}, {}},
+                      UploadCase{{"A:ON:1"}, {}}, UploadCase{{"A:EXT:5"}, {}},
+                      UploadCase{{"A:EXT:5:256"}, {}}, UploadCase{{"A:SHINE"}, {}}));
+
+struct FaultCase {
+    std::vector<std::string> words;
+    std::string described; // empty: refused
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << "fault";
+    for (const auto& w : c.words)
+        *os << " " << w;
+}
+
+class ParseFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ParseFaults, ReplacesTheSet) {
+    const FaultCase& c = GetParam();
+    Faults faults;
+    faults.echo = true;
+    std::string error = parseFaults(c.words, faults);
+    if (c.described.empty()) {
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(faults.describe(), "echo") << "a refused command leaves the faults alone";
+    } else {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(faults.describe(), c.described);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SimParts, ParseFaults,
+                         ::testing::Values(FaultCase{{"none"}, "none"},
+                                           FaultCase{{"silent"}, "silent"},
+                                           FaultCase{{"LATE", "2.5"}, "late 2.5"},
+                                           FaultCase{{"badsum", "late", "1"}, "late 1 badsum"},
+                                           FaultCase{{"short", "status0"}, "short status0"},
+                                           FaultCase{{"late"}, ""}, FaultCase{{"late", "-1"}, ""},
+                                           FaultCase{{"late", "soon"}, ""}, FaultCase{{}, ""},
+                                           FaultCase{{"flaky"}, ""}));
+
+class Modules : public ::testing::Test {
+protected:
+    MemoryLog log;
+    ModuleBank bank{log};
+    static constexpr int kA = 0;
+    static constexpr int kB = 1;
+};
+
+TEST_F(Modules, FunctionReachesEveryAddressedUnitOfItsHouse) {
+    bank.address(kA, 1);
+    bank.address(kA, 2);
+    bank.address(kB, 5);
+    bank.x10Function(kA, On, 0);
+    EXPECT_TRUE(bank.module(kA, 1).on);
+    EXPECT_TRUE(bank.module(kA, 2).on);
+    EXPECT_FALSE(bank.module(kB, 5).on) << "another house keeps its own selection";
+    bank.address(kA, 3);
+    bank.x10Function(kA, On, 0);
+    EXPECT_TRUE(bank.module(kA, 3).on);
+    bank.address(kA, 1);
+    bank.x10Function(kA, Off, 0);
+    EXPECT_FALSE(bank.module(kA, 1).on) << "the address after a function starts a new selection";
+    EXPECT_TRUE(bank.module(kA, 3).on);
+}
+
+TEST_F(Modules, DimAndBrightStayWithinTheSteps) {
+    bank.address(kA, 1);
+    bank.x10Function(kA, Dim, 4);
+    EXPECT_EQ(bank.module(kA, 1).level, kFullLevel - 4) << "an off lamp comes on and dims";
+    bank.x10Function(kA, Dim, 22);
+    EXPECT_EQ(bank.module(kA, 1).level, 0);
+    EXPECT_TRUE(bank.module(kA, 1).on);
+    bank.x10Function(kA, Bright, 30);
+    EXPECT_EQ(bank.module(kA, 1).level, kFullLevel);
+    EXPECT_EQ(log.lines.back(), "module A1 BRIGHT 30 level 22");
+}
+
+TEST_F(Modules, HouseFunctionsIgnoreTheSelection) {
+    bank.x10Function(kB, AllLightsOn, 0);
+    EXPECT_TRUE(bank.module(kB, 16).on);
+    bank.address(kB, 3);
+    bank.x10Function(kB, AllUnitsOff, 0);
+    EXPECT_FALSE(bank.module(kB, 16).on);
+    EXPECT_EQ(log.lines.back(), "module B AUOFF");
+}
+
+TEST_F(Modules, Cp290DimsToAnAbsoluteLevel) {
+    bank.cp290Direct(kA, {1, 9}, 5, 0);
+    EXPECT_EQ(bank.module(kA, 1).level, kFullLevel) << "0 in the high bits is the brightest";
+    EXPECT_EQ(bank.module(kA, 9).level, kFullLevel);
+    bank.cp290Direct(kA, {1}, 5, 15);
+    EXPECT_EQ(bank.module(kA, 1).level, 0);
+    EXPECT_EQ(log.lines.back(), "module A1 DIM 0 level 0");
+}
+
+} // namespace
+} // namespace domira::x10sim

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/x10sim/faults.h"
+
+namespace domira::x10sim {
+
+enum class Model { Cm11a, Cp10a, Cp290 };
+
+struct Options {
+    Model model = Model::Cm11a;
+    std::string link; // symlink to the slave device, empty for none
+    Faults faults;
+    int house = 0; // monitored house (CM11A, CP10A), base house code (CP290)
+    int cp10aStatus = 0x2A;
+    std::optional<std::string> clock; // HH:MM[:SS] to start the interface clock at
+    bool help = false;
+    bool version = false;
+};
+
+// Returns an error text, empty on success.
+std::string parseOptions(int argc, char** argv, Options& options);
+std::string helpText();
+std::string versionText();
+std::string modelName(Model model);
+
+} // namespace domira::x10sim
