@@ -131,20 +131,21 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     parse(content);
 }
 
-ProfileFile::Line ProfileFile::classify(std::string text, std::string eol) {
+ProfileFile::Line ProfileFile::classify(std::string text, std::string eol, size_t skip) {
     Line line;
     line.text = std::move(text);
     line.eol = std::move(eol);
-    std::string_view t = Trim(line.text);
+    std::string_view body = std::string_view(line.text).substr(skip);
+    std::string_view t = Trim(body);
     if (t.empty()) {
         line.kind = Kind::Blank;
     } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
         line.kind = Kind::Section;
         line.name = Trim(t.substr(1, t.rfind(']') - 1));
-    } else if (size_t eq = line.text.find('='); eq != std::string::npos) {
+    } else if (size_t eq = body.find('='); eq != std::string_view::npos) {
         line.kind = Kind::Key;
-        line.name = Trim(std::string_view(line.text).substr(0, eq));
-        line.valueStart = eq + 1;
+        line.name = Trim(body.substr(0, eq));
+        line.valueStart = skip + eq + 1;
         while (line.valueStart < line.text.size() && IsBlank(line.text[line.valueStart]))
             ++line.valueStart;
     }
@@ -152,16 +153,19 @@ ProfileFile::Line ProfileFile::classify(std::string text, std::string eol) {
 }
 
 void ProfileFile::parse(const std::string& content) {
+    // An editor's UTF-8 signature must not hide the first section; it stays in the file.
+    const size_t signature = content.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     size_t pos = 0;
     while (pos < content.size()) {
+        size_t skip = pos == 0 ? signature : 0;
         size_t nl = content.find('\n', pos);
         if (nl == std::string::npos) {
-            lines_.push_back(classify(content.substr(pos), ""));
+            lines_.push_back(classify(content.substr(pos), "", skip));
             break;
         }
         bool crlf = nl > pos && content[nl - 1] == '\r';
         size_t end = crlf ? nl - 1 : nl;
-        lines_.push_back(classify(content.substr(pos, end - pos), crlf ? "\r\n" : "\n"));
+        lines_.push_back(classify(content.substr(pos, end - pos), crlf ? "\r\n" : "\n", skip));
         pos = nl + 1;
     }
 }

@@ -63,7 +63,7 @@ private:
         size_t begin, end;  // lines of a section's body, the header excluded
     };
 
-    static Line classify(std::string text, std::string eol);
+    static Line classify(std::string text, std::string eol, size_t skip = 0);
     void parse(const std::string& content);
     std::optional<Range> findSection(std::string_view section) const;
     std::optional<size_t> findKey(Range range, std::string_view key) const;

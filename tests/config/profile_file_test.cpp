@@ -64,6 +64,7 @@ TEST_F(ProfileFileTest, ReadsAsTheWindowsProfileFunctionsDo) {
         {"NUL inside a name", Bytes("[s]\nk\0=1\n", 9), "s", "k", std::nullopt},
         {"254 characters seen", "[s]\nk=" + longValue + "\n", "s", "k", longValue.substr(0, 254)},
         {"Ctrl-Z at the end", "[s]\nk=v\x1a", "s", "k", "v"},
+        {"UTF-8 signature", "\xEF\xBB\xBF[s]\nk=v\n", "s", "k", "v"},
     };
     for (const auto& c : cases) {
         ProfileFile ini = load(c.content);
@@ -119,6 +120,8 @@ TEST_F(ProfileFileTest, WritesTouchOnlyTheirValue) {
         {"first of two keys", "[s]\na=1\na=2\n", {{"s", "a", "3"}}, "[s]\na=3\na=2\n"},
         {"a value cannot add lines", "[s]\n", {{"s", "k", "v\n[Ports]\nCOM1=x"}}, "[s]\nk=v\n"},
         {"empty value", "[s]\nk=v\n", {{"s", "k", ""}}, "[s]\nk=\n"},
+        {"UTF-8 signature kept", "\xEF\xBB\xBF[s]\r\nk=1\r\n", {{"s", "k", "2"}},
+         "\xEF\xBB\xBF[s]\r\nk=2\r\n"},
     };
     for (const auto& c : cases) {
         ProfileFile ini = load(c.before);
