@@ -16,7 +16,9 @@ const char* const MainSection = "Domira";
 const char* const CommandSection = "USER X-10 COMMANDS";
 constexpr int StoredCommands = 64;
 
-std::string CommandKey(int n) { return "Command" + std::to_string(n); }
+std::string CommandKey(int n) {
+    return "Command" + std::to_string(n);
+}
 
 // The leading decimal number of a value, as the Windows profile functions read integers: an
 // optional sign, then digits; 0 when the value does not begin with a number. A huge number is
@@ -83,7 +85,9 @@ void ReadCommands(const ProfileFile& ini, std::vector<std::string>& list) {
     }
 }
 
-const char* BooleanText(bool value) { return value ? "True" : "False"; }
+const char* BooleanText(bool value) {
+    return value ? "True" : "False";
+}
 
 } // namespace
 

@@ -29,7 +29,7 @@ std::string ConfigHome() {
 
 // mkdir -p; the folder holds one user's settings, so it is private to them.
 void MakeFolders(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         ::mkdir(folder.substr(0, slash).c_str(), 0700);
         if (slash == std::string::npos)
             return;

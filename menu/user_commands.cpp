@@ -18,8 +18,8 @@ const char* const Placeholder = "Your Command Here";
 const char* const InformationTitle = "Domira ~ INFORMATION";
 
 // Run-time error numbers of the failures a click can meet.
-constexpr int OutOfMemory = 7;          // the queue takes no more lines
-constexpr int SubscriptOutOfRange = 9;  // no such entry or line
+constexpr int OutOfMemory = 7;         // the queue takes no more lines
+constexpr int SubscriptOutOfRange = 9; // no such entry or line
 
 std::string Upper(std::string text) {
     for (char& c : text)

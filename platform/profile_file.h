@@ -22,9 +22,9 @@ public:
     static constexpr size_t MaxValueLength = 254;
 
     enum class LoadState {
-        Missing,     // no file yet: reads find nothing, save() creates it
-        Loaded,      // read whole
-        Unreadable,  // exists but could not be read: reads find nothing, save() refuses
+        Missing,    // no file yet: reads find nothing, save() creates it
+        Loaded,     // read whole
+        Unreadable, // exists but could not be read: reads find nothing, save() refuses
     };
 
     explicit ProfileFile(std::string path);
@@ -53,14 +53,14 @@ public:
 private:
     enum class Kind { Blank, Section, Key, Other };
     struct Line {
-        std::string text;  // without its line end
-        std::string eol;   // "\n", "\r\n", or empty for a last line without one
+        std::string text; // without its line end
+        std::string eol;  // "\n", "\r\n", or empty for a last line without one
         Kind kind = Kind::Other;
-        std::string name;        // section or key name, blanks trimmed
-        size_t valueStart = 0;   // key lines: where the value begins (after "=" and blanks)
+        std::string name;      // section or key name, blanks trimmed
+        size_t valueStart = 0; // key lines: where the value begins (after "=" and blanks)
     };
     struct Range {
-        size_t begin, end;  // lines of a section's body, the header excluded
+        size_t begin, end; // lines of a section's body, the header excluded
     };
 
     static Line classify(std::string text, std::string eol, size_t skip = 0);

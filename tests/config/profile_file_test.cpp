@@ -18,7 +18,9 @@ using test::ReadFile;
 using test::TempFolder;
 using test::WriteFile;
 
-std::string Bytes(const char* data, size_t size) { return std::string(data, size); }
+std::string Bytes(const char* data, size_t size) {
+    return std::string(data, size);
+}
 
 class ProfileFileTest : public ::testing::Test {
 protected:
@@ -99,28 +101,42 @@ struct WriteCase {
 
 TEST_F(ProfileFileTest, WritesTouchOnlyTheirValue) {
     const std::vector<WriteCase> cases = {
-        {"value replaced where it stands", "; mine\n[s]\nk = old  \nj=1\n", {{"s", "k", "new"}},
+        {"value replaced where it stands",
+         "; mine\n[s]\nk = old  \nj=1\n",
+         {{"s", "k", "new"}},
          "; mine\n[s]\nk = new\nj=1\n"},
         {"same value leaves the bytes", "[s]\nk =  v  \n", {{"s", "k", "v"}}, "[s]\nk =  v  \n"},
         {"key name keeps its spelling", "[S]\nKEY=1\n", {{"s", "key", "2"}}, "[S]\nKEY=2\n"},
-        {"missing key at the end of its section", "[s]\na=1\n\n[t]\nb=2\n", {{"s", "k", "v"}},
+        {"missing key at the end of its section",
+         "[s]\na=1\n\n[t]\nb=2\n",
+         {{"s", "k", "v"}},
          "[s]\na=1\nk=v\n\n[t]\nb=2\n"},
-        {"after a comment that ends the section", "[s]\na=1\n; end\n[t]\n", {{"s", "k", "v"}},
+        {"after a comment that ends the section",
+         "[s]\na=1\n; end\n[t]\n",
+         {{"s", "k", "v"}},
          "[s]\na=1\n; end\nk=v\n[t]\n"},
         {"section without keys", "[s]\n[t]\n", {{"s", "k", "v"}}, "[s]\nk=v\n[t]\n"},
         {"missing section at the end", "[s]\na=1\n", {{"t", "k", "v"}}, "[s]\na=1\n[t]\nk=v\n"},
-        {"keys in the order written", "", {{"s", "b", "1"}, {"s", "a", "2"}, {"t", "c", "3"}},
+        {"keys in the order written",
+         "",
+         {{"s", "b", "1"}, {"s", "a", "2"}, {"t", "c", "3"}},
          "[s]\nb=1\na=2\n[t]\nc=3\n"},
-        {"CR LF file gets CR LF lines", "[s]\r\na=1\r\n", {{"s", "k", "v"}, {"t", "j", "w"}},
+        {"CR LF file gets CR LF lines",
+         "[s]\r\na=1\r\n",
+         {{"s", "k", "v"}, {"t", "j", "w"}},
          "[s]\r\na=1\r\nk=v\r\n[t]\r\nj=w\r\n"},
         {"no final line end", "[s]\r\na=1", {{"s", "k", "v"}}, "[s]\r\na=1\r\nk=v\r\n"},
         {"replacement keeps a missing final line end", "[s]\na=1", {{"s", "a", "2"}}, "[s]\na=2"},
-        {"first of two sections", "[s]\na=1\n[s]\na=2\n", {{"s", "a", "3"}, {"s", "k", "v"}},
+        {"first of two sections",
+         "[s]\na=1\n[s]\na=2\n",
+         {{"s", "a", "3"}, {"s", "k", "v"}},
          "[s]\na=3\nk=v\n[s]\na=2\n"},
         {"first of two keys", "[s]\na=1\na=2\n", {{"s", "a", "3"}}, "[s]\na=3\na=2\n"},
         {"a value cannot add lines", "[s]\n", {{"s", "k", "v\n[Ports]\nCOM1=x"}}, "[s]\nk=v\n"},
         {"empty value", "[s]\nk=v\n", {{"s", "k", ""}}, "[s]\nk=\n"},
-        {"UTF-8 signature kept", "\xEF\xBB\xBF[s]\r\nk=1\r\n", {{"s", "k", "2"}},
+        {"UTF-8 signature kept",
+         "\xEF\xBB\xBF[s]\r\nk=1\r\n",
+         {{"s", "k", "2"}},
          "\xEF\xBB\xBF[s]\r\nk=2\r\n"},
     };
     for (const auto& c : cases) {
@@ -173,7 +189,8 @@ TEST_F(ProfileFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
 // Every failing save must leave the old file exactly as it was, and no temporary file behind.
 class FailingSaveTest : public ProfileFileTest {
 protected:
-    const std::string original = "; hand-made\r\n[Domira]\r\nCommPort=3\r\n[Ports]\r\nCOM1=/dev/x\r\n";
+    const std::string original =
+        "; hand-made\r\n[Domira]\r\nCommPort=3\r\n[Ports]\r\nCOM1=/dev/x\r\n";
 
     void expectNothingLost() {
         EXPECT_EQ(ReadFile(path), original);
@@ -244,7 +261,7 @@ TEST_F(FailingSaveTest, PathThatIsAFolder) {
 // A file size limit makes the write fail part of the way through, as a full disk does.
 TEST_F(FailingSaveTest, DiskFullWhileWriting) {
     WriteFile(path, original);
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;

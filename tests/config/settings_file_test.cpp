@@ -71,7 +71,7 @@ const Field savedLeft = [](const State& s) { return s.SavedLeft; };
 const Field savedTop = [](const State& s) { return s.SavedTop; };
 
 struct ValueCase {
-    const char* lines;  // of the section [Domira]
+    const char* lines; // of the section [Domira]
     Field field;
     long expected;
 };
@@ -125,7 +125,7 @@ TEST_F(SettingsFileTest, ValuesAreReadByTheirRules) {
         {"Left=1", savedLeft, 1},
         {"", savedLeft, 2940},
         {"", savedTop, 2475},
-        {"Left=", savedLeft, 2940},  // present but empty reads as missing
+        {"Left=", savedLeft, 2940}, // present but empty reads as missing
         {"Top=", savedTop, 2475},
         {"Top=1300", savedTop, 1300},
         // names without regard to case, the first of two keys

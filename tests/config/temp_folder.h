@@ -15,7 +15,8 @@ namespace domira::test {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "domira-cfg-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "domira-cfg-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;

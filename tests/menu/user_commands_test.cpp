@@ -68,7 +68,9 @@ TEST_F(UserCommandsTest, TrayCaptionsFollowTheList) {
         {{}, false, {"Your Command Here"}},
         {{}, true, {"Your Command Here"}},
         {{"Hall~B~ 3~DIM~8", "~C~~All Units OFF"}, false, {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"}},
-        {{"Hall~B~ 3~DIM~8", "~C~~All Units OFF", "A1 ON"}, true, {"Hall", "No Description", "A1 ON"}},
+        {{"Hall~B~ 3~DIM~8", "~C~~All Units OFF", "A1 ON"},
+         true,
+         {"Hall", "No Description", "A1 ON"}},
         {{"Your Command Here~A~ 1~ON"}, true, {"Your Command Here"}},
     };
     int rebuilds = 0;
@@ -122,7 +124,7 @@ TEST_F(UserCommandsTest, WhileTheWindowShowsTheBackupListIsUsed) {
     CONFIG_Setup_Menu_Popup(app);
     app.lstBackupMenuItems = app.lstMenuItems;
     ui.visible = true;
-    app.lstMenuItems = {"Edited~A~ 2~OFF"};  // the builder's work in progress
+    app.lstMenuItems = {"Edited~A~ 2~OFF"}; // the builder's work in progress
     UserCommandClick(app, 1);
     EXPECT_EQ(queued(), Lines{"Lamp~A~ 1~ON"});
     ui.visible = false;
@@ -166,40 +168,52 @@ struct ScrubCase {
 
 TEST_F(UserCommandsTest, ScrubFitsTheListToTheInterface) {
     const std::vector<ScrubCase> cases = {
-        {"to a CP290", CP290,
+        {"to a CP290",
+         CP290,
          {"Hall~B~ 3~DIM~23", "Desk~A~ 2~DIM~12", "Up~A~ 1~BRIGHTEN~5", "Ask~A~ 1~Status Request",
           "~C~~All Lights OFF", "~D~~All Lights OFF~7", "X~A~ 4~X-Light ON~3", "F~A~ 5~Fade OFF",
           "On~A~ 1~ON", "Off~A~ 1~OFF", "~E~~All Lights ON", "~F~~All Units OFF"},
          {"Hall~B~ 3~DIM~16", "Desk~A~ 2~DIM~12", "~C~~All Lights OFF~1", "~D~~All Lights OFF~1",
           "X~A~ 4~X-Light ON~3", "F~A~ 5~Fade OFF", "On~A~ 1~ON", "Off~A~ 1~OFF",
           "~E~~All Lights ON", "~F~~All Units OFF"}},
-        {"to a CM11A", CM11A,
+        {"to a CM11A",
+         CM11A,
          {"X~A~ 4~X-Light ON~3", "F~A~ 5~Fade OFF", "~D~~All Lights OFF~1", "Hall~B~ 3~DIM~23",
           "Up~A~ 1~BRIGHTEN~5", "Ask~A~ 1~Status Request", "On~A~ 1~ON"},
-         {"~D~~All Lights OFF", "Hall~B~ 3~DIM~23", "Up~A~ 1~BRIGHTEN~5",
-          "Ask~A~ 1~Status Request", "On~A~ 1~ON"}},
-        {"to a CP10A", CP10A,
+         {"~D~~All Lights OFF", "Hall~B~ 3~DIM~23", "Up~A~ 1~BRIGHTEN~5", "Ask~A~ 1~Status Request",
+          "On~A~ 1~ON"}},
+        {"to a CP10A",
+         CP10A,
          {"X~A~ 4~X-Light ON~3", "~D~~All Lights OFF~1", "Up~A~ 1~BRIGHTEN~5"},
          {"~D~~All Lights OFF", "Up~A~ 1~BRIGHTEN~5"}},
-        {"three removals in a row", CP290,
+        {"three removals in a row",
+         CP290,
          {"a~A~ 1~BRIGHTEN~5", "b~A~ 2~Status Request", "c~A~ 3~brighten~2", "d~A~ 4~ON",
           "e~A~ 1~BRIGHTEN~5"},
          {"d~A~ 4~ON"}},
-        {"everything removed", CM11A, {"a~A~ 1~Fade OFF", "b~A~ 2~X-Light ON~2", "c~A~ 3~fade off"},
+        {"everything removed",
+         CM11A,
+         {"a~A~ 1~Fade OFF", "b~A~ 2~X-Light ON~2", "c~A~ 3~fade off"},
          {}},
-        {"a rewrite drops a sixth field", CP290,
+        {"a rewrite drops a sixth field",
+         CP290,
          {"x~A~ 1~DIM~20~six", "y~A~ 1~DIM~8~six", "~B~~All Lights OFF~3~six", "z~A~ 1~ON~~six"},
          {"x~A~ 1~DIM~16", "y~A~ 1~DIM~8~six", "~B~~All Lights OFF~1", "z~A~ 1~ON~~six"}},
-        {"any letter case, kept", CP290,
+        {"any letter case, kept",
+         CP290,
          {"x~A~ 1~dim~20", "~B~~all lights off", "u~A~ 1~Brighten~3"},
          {"x~A~ 1~dim~16", "~B~~all lights off~1"}},
         {"letter case kept for a CM11A", CM11A, {"~B~~aLL LiGHTS oFF~4"}, {"~B~~aLL LiGHTS oFF"}},
-        {"numeric value of the level", CP290,
+        {"numeric value of the level",
+         CP290,
          {"a~A~ 1~DIM~16.5", "b~A~ 1~DIM~ 17", "c~A~ 1~DIM~abc", "d~A~ 1~DIM~16", "e~A~ 1~DIM"},
          {"a~A~ 1~DIM~16", "b~A~ 1~DIM~16", "c~A~ 1~DIM~abc", "d~A~ 1~DIM~16", "e~A~ 1~DIM"}},
-        {"other text is kept", CP290, {"j~A~ 1~JUMP~3", "", "no tilde at all"},
+        {"other text is kept",
+         CP290,
+         {"j~A~ 1~JUMP~3", "", "no tilde at all"},
          {"j~A~ 1~JUMP~3", "", "no tilde at all"}},
-        {"an unknown interface changes nothing", 7,
+        {"an unknown interface changes nothing",
+         7,
          {"a~A~ 1~BRIGHTEN~5", "x~A~ 1~X-Light ON~3", "~B~~All Lights OFF~3~six"},
          {"a~A~ 1~BRIGHTEN~5", "x~A~ 1~X-Light ON~3", "~B~~All Lights OFF~3~six"}},
     };
