@@ -1,11 +1,13 @@
 #include "engine/dde.h"
 #include "engine/domira.h"
 #include "engine/startup.h"
+#include "config/port_map.h"
 #include "interfaces/real_interface_ops.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
+#include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
 
 #include <QApplication>
@@ -24,19 +26,6 @@ public:
     void setTabCaptions(const std::string&) override {}
     void setupOptionControls() override {}
     void disableCommandBuilder() override {}
-};
-
-class NoSerialPort : public domira::SerialPort {
-public:
-    void setPortNumber(int) override {}
-    void setSettings(const std::string&) override {}
-    bool isOpen() const override { return false; }
-    void open() override {}
-    void close() override {}
-    int waitingCount() override { return 0; }
-    void discardInput() override {}
-    uint8_t readByte() override { return 0; }
-    void writeByte(uint8_t) override {}
 };
 
 } // namespace
@@ -61,10 +50,15 @@ int main(int argc, char** argv) {
     domira::QtEventPump pump;
     domira::QtClock clock;
     domira::QtProcess process;
-    NoSerialPort serial;
+    domira::Domira* appRef = nullptr;
+    // Port n is the device named in [Ports] of the settings file, read when the port opens.
+    domira::QtSerialPort serial([&appRef](int port) {
+        return domira::DeviceForPort(appRef->state.IniPath, port);
+    });
     domira::NullUiSink ui;
     domira::Platform platform{timers, pump, clock, serial, ui, process};
     domira::Domira app(platform);
+    appRef = &app;
     auto ops = domira::MakeRealInterfaceOps(app);
     app.ops = ops.get();
 
