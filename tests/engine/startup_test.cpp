@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace domira::test {
 namespace {
 
@@ -20,15 +23,25 @@ public:
 
 struct Startup : EngineWorld, ::testing::Test {
     RecordingHooks hooks;
+    std::string folder;
+
+    // A program folder of its own, so the settings are looked for nowhere else.
+    void SetUp() override {
+        char name[] = "/tmp/domira-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 };
 
 TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
-    MainStartSequence(app, hooks, "/nonexistent/domira");
+    MainStartSequence(app, hooks, folder);
     EXPECT_EQ(hooks.steps,
               (std::vector<std::string>{"caption Domira ~ Domira", "first tab", "tray icon",
                                         "tabs Menu Builder|Log|Options|About", "options",
                                         "builder off"}));
-    EXPECT_EQ(app.state.ProgramDirectory, "/nonexistent/domira/");
+    EXPECT_EQ(app.state.ProgramDirectory, folder + "/");
+    EXPECT_EQ(app.state.IniPath, folder + "/Domira.INI");
     EXPECT_EQ(app.Timer2->period(), 1500);
     EXPECT_EQ(app.panel(3), "CommPort:  1");
     EXPECT_EQ(app.panel(2), "CP290");
