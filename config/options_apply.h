@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace domira {
+
+struct Domira;
+struct State;
+class WindowControls;
+
+// The values of the Options page's controls, indexed as the controls are.
+struct OptionControls {
+    std::array<bool, 9> optComm{};  // 1..8; slot 0 unused
+    bool chkMonopolize = false;
+    std::array<bool, 3> optInterface{};
+    std::array<bool, 3> chkInterfaceOpts{};     // log incoming, log outgoing, display clock
+    std::array<bool, 4> optClockRefreshRate{};  // every minute, 5, 10, on demand
+    std::array<bool, 3> chkGeneralOpts{};       // persistent position, right click, description only
+};
+
+// Refresh button index for a rate in minutes, -1 for a rate that has no button.
+int RefreshButtonForRate(int16_t rate);
+
+// The controls after CONFIG_Setup_Controls: `current` with every control set from the settings.
+// A port, interface or refresh rate without a button leaves those buttons as they were.
+OptionControls ControlsFromSettings(const State& state, OptionControls current);
+
+// What applying the controls changed, for the follow-up.
+struct OptionsChanges {
+    bool PortChanged = false;       // port or interface
+    bool moveToDefault = false;     // persistent window position switched off
+    bool clockSwitchedOff = false;
+    bool clockSwitchedOn = false;
+};
+
+// The settings from the controls (a selection that is missing keeps its setting).
+OptionsChanges ApplyOptionControls(State& state, const OptionControls& controls);
+
+// CONFIG_Setup_INI: applies the controls and performs the follow-up of the changes: window move,
+// port close and queue purge after a port or interface change, clock panel or refresh request
+// after a clock display switch.
+void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& controls);
+
+// The interface rule: whether choosing interface `chosen` while the setting is `current` is a
+// change between the CP290 and the CM11A/CP10A kind, which asks for a scrub of the user commands.
+bool IncompatibleInterfaceChange(int16_t current, int chosen);
+
+inline constexpr const char* InterfaceWarningText =
+    "Warning: Any X-10 Commands that you've defined\r\n"
+    "that are incompatible with the new interface type\r\n"
+    "will be discarded if you proceed with this change.";
+inline constexpr const char* InterfaceWarningTitle = "Domira ~ WARNING";
+
+} // namespace domira
