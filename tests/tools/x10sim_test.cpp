@@ -537,6 +537,14 @@ TEST(Sim, SurvivesDomiraClosingAndReopeningThePort) {
     }
 }
 
+TEST(Sim, PollSentWhileThePortIsClosedWaitsForTheNextOpen) {
+    SimProcess process(X10SIM_PATH, {"--interface", "cm11a"});
+    ASSERT_EQ(process.command("heard A1 A:ON"), "ok heard A1 A:ON");
+    SimPort port(process.devicePath());
+    EXPECT_EQ(port.read(1), Bytes{0x5A});
+    EXPECT_EQ(port.exchange({0xC3}, 4), (Bytes{0x03, 0x02, 0x66, 0x62}));
+}
+
 TEST(Sim, EndOfInputDoesNotEndItButSigtermDoes) {
     auto link =
         std::filesystem::temp_directory_path() / ("x10sim-test-" + std::to_string(::getpid()));

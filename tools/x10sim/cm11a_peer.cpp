@@ -57,6 +57,9 @@ void Cm11aPeer::receive(std::uint8_t byte) {
             break;
         }
         // Domira gave up on that message (a retry, or something new): start over.
+        if (ackIsTransmission_)
+            ctx_.log.line("note no 0x00 after checksum, " + hexBytes(message_) +
+                          " not transmitted");
         stage_ = Stage::Idle;
         startMessage(byte);
         break;

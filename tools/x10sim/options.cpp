@@ -117,11 +117,12 @@ Options:
   --help, --version
 
 Using it with Domira:
-  1. Start it:  x10sim --interface cm11a &
-     The first line it prints is the device, e.g. /dev/pts/7.
+  1. Start it:  x10sim --interface cm11a
+     The first line it prints is the device, e.g. /dev/pts/7. Or give it a
+     fixed name:  x10sim --interface cm11a --link /tmp/x10sim </dev/null &
   2. In Domira.INI (beside the domira program) map a port to it:
          [Ports]
-         COM1=/dev/pts/7
+         COM1=/dev/pts/7            (or COM1=/tmp/x10sim)
      and choose the same interface and CommPort 1 in Domira's Options.
   Domira may close and reopen the port as often as it likes; the device stays
   until x10sim ends. x10sim ends on "quit", SIGTERM or SIGINT, not at the end
@@ -159,7 +160,8 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
   report FUNC HOUSE [UNIT...]  send a 12-byte report of a transmitted command;
                       FUNC AUOFF ALON ON OFF DIM XLIGHT ALOFF or a code 0..15,
                       e.g. report ON A 1 3
- Polls and reports wait until no exchange with Domira is under way.
+ Polls and reports wait until no exchange with Domira is under way. Modules
+ change only by Domira's commands; heard and reported traffic changes none.
 
 Output, one line per event after the device line:
   rx 04 66            bytes received from Domira, one line per message

@@ -16,7 +16,7 @@ std::unique_ptr<Peer> makePeer(Model model, SimContext& ctx) {
 } // namespace
 
 Simulator::Simulator(const Options& options, int masterFd, EventLog& log)
-    : log_(log), faults_(options.faults), modules_(log),
+    : faults_(options.faults), modules_(log),
       wire_(masterFd, log, scheduler_, faults_), ctx_{log,           scheduler_,         wire_,
                                                       clock_,        modules_,           faults_,
                                                       options.house, options.cp10aStatus},

@@ -27,7 +27,6 @@ public:
     bool quitRequested() const { return console_.quitRequested(); }
 
 private:
-    EventLog& log_;
     Faults faults_;
     Scheduler scheduler_;
     SimClock clock_;
