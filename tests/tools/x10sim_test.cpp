@@ -438,6 +438,12 @@ TEST(Sim, PowerFailPollsFiveTimesAtMost) {
     EXPECT_EQ(sim.port.read(1, 1500ms), Bytes{});
 }
 
+TEST(Sim, PowerFailPollCountCanBeLimited) {
+    Sim sim({"--interface", "cm11a"});
+    ASSERT_EQ(sim.process.command("powerfail 1"), "ok powerfail 1");
+    EXPECT_EQ(sim.port.read(2, 1500ms), Bytes{0xA5});
+}
+
 TEST(Sim, FilterFailIsCp10aOnly) {
     Sim cp10a({"--interface", "cp10a"});
     ASSERT_EQ(cp10a.process.command("filterfail"), "ok filterfail");
@@ -514,6 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandCase{"ReportOnCm11a", "cm11a", "report ON A 1"},
                       BadCommandCase{"HeardOnCp290", "cp290", "heard A1 A:ON"},
                       BadCommandCase{"PowerFailOnCp290", "cp290", "powerfail"},
+                      BadCommandCase{"PowerFailCountTooHigh", "cm11a", "powerfail 6"},
                       BadCommandCase{"ReportUnitOutOfRange", "cp290", "report ON A 17"},
                       BadCommandCase{"SetClockBadTime", "cp290", "setclock 24:00"}),
     [](const auto& info) { return info.param.name; });

@@ -253,8 +253,15 @@ bool Cm11aPeer::command(const Words& words, std::string& error) {
         else
             extraPolls_ = static_cast<int>(*n);
     } else if (verb == "powerfail") {
+        auto n = args.empty()       ? std::optional<long>(kPowerFailRepeats)
+                 : args.size() == 1 ? parseNumber(args[0], 1, kPowerFailRepeats)
+                                    : std::nullopt;
+        if (!n) {
+            error = "powerfail takes a count of polls 1..5 (default 5)";
+            return true;
+        }
         bool running = powerFailsLeft_ > 0;
-        powerFailsLeft_ = kPowerFailRepeats;
+        powerFailsLeft_ = static_cast<int>(*n);
         if (!running)
             sendPowerFail();
     } else if (verb == "filterfail") {

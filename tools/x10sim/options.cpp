@@ -153,8 +153,11 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       carry a brightness byte 0..210; A:EXT:5:49 two bytes.
                       e.g. heard A1 A:ON   sends 5A, then after C3: 03 02 66 62
   extrapolls N        from now on answer each C3 with N more 5A first
-  powerfail           power-fail poll (A5 CM11A, A6 CP10A), once a second,
-                      5 times at most, until Domira sets the clock
+  powerfail [N]       power-fail poll (A5 CM11A, A6 CP10A), once a second,
+                      N times at most (1..5, default 5), until Domira sets
+                      the clock. A repeat that waits unread when Domira sets
+                      the clock is read by Domira as the clock's checksum;
+                      powerfail 1 avoids that.
   filterfail          CP10A input-filter-fail poll F3
  CP290:
   report FUNC HOUSE [UNIT...]  send a 12-byte report of a transmitted command;
