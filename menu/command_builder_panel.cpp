@@ -53,21 +53,21 @@ QLabel* BorderedLabel(QWidget* parent, const QString& text) {
 struct OptionPlace {
     int option;
     const char* caption;
-    int left, top;  // twips in the "X-10 Command" frame
+    int left, top, width;  // twips in the "X-10 Command" frame
 };
 
 // Three columns: the unit functions, the interface-specific ones, and the "all" functions.
 constexpr std::array<OptionPlace, BuilderOptionCount> OptionPlaces{{
-    {OptOn, "On", 120, 450},
-    {OptOff, "Off", 120, 750},
-    {OptDim, "Dim", 120, 1050},
-    {OptStatusRequest, "Status Request", 120, 1350},
-    {OptXLightOn, "X-Light ON", 1650, 450},
-    {OptFadeOff, "Fade OFF", 1650, 750},
-    {OptBrighten, "Brighten", 1650, 1050},
-    {OptLightsOn, "Lights ON", 2880, 450},
-    {OptLightsOff, "Lights OFF", 2880, 750},
-    {OptUnitsOff, "Units OFF", 2880, 1050},
+    {OptOn, "On", 90, 450, 1680},
+    {OptOff, "Off", 90, 750, 1680},
+    {OptDim, "Dim", 90, 1050, 1680},
+    {OptStatusRequest, "Status Request", 90, 1350, 1680},
+    {OptXLightOn, "X-Light ON", 1830, 450, 1290},
+    {OptFadeOff, "Fade OFF", 1830, 750, 1290},
+    {OptBrighten, "Brighten", 1830, 1050, 1290},
+    {OptLightsOn, "Lights ON", 3180, 450, 1260},
+    {OptLightsOff, "Lights OFF", 3180, 750, 1260},
+    {OptUnitsOff, "Units OFF", 3180, 1050, 1260},
 }};
 
 } // namespace
@@ -102,22 +102,22 @@ void CommandBuilderPanel::build() {
 void CommandBuilderPanel::buildHouseUnit() {
     const std::array<const char*, 2> captions{"House", "Unit"};
     const std::array<const char*, 2> initial{"P", "16"};
-    const std::array<int, 2> lefts{120, 1650};
+    const std::array<int, 2> lefts{90, 1590};
     for (int i = 0; i < 2; ++i) {
         auto* frame = new QGroupBox(QString::fromLatin1(captions[i]), this);
         frame->setObjectName(QStringLiteral("frmCommandBuilder%1").arg(i + 1));
-        place(frame, lefts[i], 240, 870, 1320);
+        place(frame, lefts[i], 240, 840, 1320);
         frames_[i + 1] = frame;
 
         lblCB_[i] = BorderedLabel(frame, QString::fromLatin1(initial[i]));
         lblCB_[i]->setObjectName(QStringLiteral("lblCB%1").arg(i));
-        place(lblCB_[i], 90, 570, 420, 300);
+        place(lblCB_[i], 90, 570, 390, 300);
 
         vslCB_[i] = new QScrollBar(Qt::Vertical, frame);
         vslCB_[i]->setObjectName(QStringLiteral("vslCB%1").arg(i));
         vslCB_[i]->setRange(0, 15);
         vslCB_[i]->setPageStep(4);
-        place(vslCB_[i], 600, 240, 225, 990);
+        place(vslCB_[i], 540, 240, 225, 990);
         connect(vslCB_[i], &QScrollBar::valueChanged, this, [this, i](int v) {
             lblCB_[i]->setText(QString::fromStdString(i == 0 ? HouseLabelText(v) : UnitLabelText(v)));
         });
@@ -125,20 +125,20 @@ void CommandBuilderPanel::buildHouseUnit() {
 
     picture3_ = new X10Emblem(this);
     picture3_->setObjectName(QStringLiteral("Picture3"));
-    place(picture3_, 1035, 630, 570, 570);
+    place(picture3_, 990, 630, 540, 540);
 }
 
 void CommandBuilderPanel::buildCommands() {
     auto* frame = new QGroupBox(QStringLiteral("X-10 Command"), this);
     frame->setObjectName(QStringLiteral("frmCommandBuilder3"));
-    place(frame, 120, 1620, 4170, 1740);
+    place(frame, 90, 1620, 4470, 1740);
     frames_[3] = frame;
 
     auto* group = new QButtonGroup(this);
     for (const OptionPlace& p : OptionPlaces) {
         auto* option = new QRadioButton(QString::fromLatin1(p.caption), frame);
         option->setObjectName(QStringLiteral("optX10Cmd%1").arg(p.option));
-        place(option, p.left, p.top, p.left == 120 ? 1500 : 1200, 300);
+        place(option, p.left, p.top, p.width, 300);
         group->addButton(option, p.option);
         optX10Cmd_[static_cast<size_t>(p.option)] = option;
         connect(option, &QRadioButton::clicked, this, [this, o = p.option] { optionClicked(o); });
@@ -150,19 +150,19 @@ void CommandBuilderPanel::buildCommands() {
     QFont f = WithBold(lblALL_->font(), true);
     f.setUnderline(true);
     lblALL_->setFont(f);
-    place(lblALL_, 2880 + 270, 210, 600, 240);
+    place(lblALL_, 3450, 210, 600, 240);
 }
 
 void CommandBuilderPanel::buildBrightness() {
     auto* frame = new QGroupBox(QStringLiteral("Brightness"), this);
     frame->setObjectName(QStringLiteral("frmCommandBuilder4"));
-    place(frame, 2610, 240, 1680, 1320);
+    place(frame, 2520, 240, 2040, 1320);
     frames_[4] = frame;
 
     lblBrightness_ = new QLabel(QStringLiteral("0.00%"), frame);
     lblBrightness_->setObjectName(QStringLiteral("lblBrightness"));
     lblBrightness_->setAlignment(Qt::AlignCenter);
-    place(lblBrightness_, 60, 330, 1560, 270);
+    place(lblBrightness_, 60, 330, 1920, 270);
 
     sdrBrightness_ = new QSlider(Qt::Horizontal, frame);
     sdrBrightness_->setObjectName(QStringLiteral("sdrBrightness"));
@@ -170,20 +170,20 @@ void CommandBuilderPanel::buildBrightness() {
     sdrBrightness_->setPageStep(1);
     sdrBrightness_->setTickPosition(QSlider::TicksBelow);
     sdrBrightness_->setTickInterval(1);
-    place(sdrBrightness_, 90, 690, 1500, 420);
+    place(sdrBrightness_, 90, 690, 1860, 420);
     connect(sdrBrightness_, &QSlider::valueChanged, this, [this] { refreshBrightnessLabel(); });
 }
 
 void CommandBuilderPanel::buildDescription() {
     auto* frame = new QGroupBox(QStringLiteral("Description"), this);
     frame->setObjectName(QStringLiteral("frmCommandBuilder5"));
-    place(frame, 120, 3420, 4170, 720);
+    place(frame, 90, 3420, 4470, 720);
     frames_[5] = frame;
 
     txtDesc_ = new QLineEdit(frame);
     txtDesc_->setObjectName(QStringLiteral("txtDesc"));
     txtDesc_->setMaxLength(20);
-    place(txtDesc_, 120, 270, 3930, 330);
+    place(txtDesc_, 120, 270, 4230, 330);
     connect(txtDesc_, &QLineEdit::textEdited, this, [this] { descriptionEdited(); });
 }
 
@@ -193,7 +193,7 @@ void CommandBuilderPanel::buildButtons() {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("cmdCommandBuilder%1").arg(i));
         button->setAutoDefault(false);
-        place(button, 405 + i * 1260, 4230, 1080, 360);
+        place(button, 465 + i * 1320, 4230, 1080, 360);
         connect(button, &QPushButton::clicked, this, [this, i] {
             if (onButton)
                 onButton(i);

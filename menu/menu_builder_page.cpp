@@ -105,7 +105,7 @@ void MenuBuilderPage::Impl::build() {
     buildButtons();
     buildPopup();
     builder = new CommandBuilderPanel(app.state.InterfaceType, &page);
-    place(builder, 3090, 30, 4410, 4740);
+    place(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
     builder->Toggle_Command_Ctrls(false);
     reloadList();
@@ -118,7 +118,7 @@ void MenuBuilderPage::Impl::buildList() {
     list->setSortingEnabled(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setContextMenuPolicy(Qt::NoContextMenu);
-    place(list, 90, 90, 2910, 3990);
+    place(list, 90, 90, 2670, 3990);
     QObject::connect(list, &QListWidget::itemSelectionChanged, &page, [this] {
         if (selectedRow() >= 0)
             loadSelectedLine();
@@ -130,13 +130,13 @@ void MenuBuilderPage::Impl::buildList() {
 void MenuBuilderPage::Impl::buildButtons() {
     frmMenuBuilder1 = new QGroupBox(&page);
     frmMenuBuilder1->setObjectName(QStringLiteral("frmMenuBuilder1"));
-    place(frmMenuBuilder1, 90, 4110, 2910, 630);
+    place(frmMenuBuilder1, 90, 4110, 2670, 630);
     const std::array<const char*, 5> captions{"New", "Edit", "Cut", "Paste", "Test"};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), frmMenuBuilder1);
         button->setObjectName(QStringLiteral("cmdMenuBuilder%1").arg(i));
         button->setAutoDefault(false);
-        place(button, 45 + i * 570, 120, 540, 390);
+        place(button, 30 + i * 525, 120, 510, 390);
         QObject::connect(button, &QPushButton::clicked, &page, [this, i] { buttonClicked(i); });
         buttons[static_cast<size_t>(i)] = button;
     }
