@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class DomiraBusProxy;
+
+namespace domira::ctl {
+
+// Exit statuses of domira-ctl.
+enum Status { Succeeded = 0, Failed = 1, Unavailable = 2, UsageError = 64 };
+
+// One conversation with a running Domira over the session bus.
+class Client : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Client(QDBusConnection bus);
+    ~Client() override;
+
+    int execute(const QString& command);
+    int status();
+    // Prints each new text of the label until Domira ends.
+    int watch();
+    // Executes and waits for the command's outcome: 0 for ";OK", 1 for any other, 2 when no
+    // outcome arrived within timeoutMs or Domira ended first.
+    int send(const QString& command, int timeoutMs);
+
+private slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated);
+
+private:
+    bool reachable();
+    // Subscribes to the label's changes; they go to onLabel_ while the loop runs.
+    bool follow();
+    void finish(int status);
+    void finishWhenDomiraEnds(const char* why);
+
+    QDBusConnection bus_;
+    std::unique_ptr<DomiraBusProxy> proxy_;
+    QEventLoop loop_;
+    std::function<void(const QString&)> onLabel_;
+};
+
+} // namespace domira::ctl

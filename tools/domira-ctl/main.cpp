@@ -1,0 +1,106 @@
+#include "tools/domira-ctl/client.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using domira::ctl::Status;
+
+constexpr double DefaultTimeoutSeconds = 30;
+// QTimer takes an int of milliseconds: about 24 days.
+constexpr double MaxTimeoutSeconds = 2147483.0;
+
+const char* HelpText =
+    R"(Usage: domira-ctl COMMAND [ARGUMENTS]
+
+Drives a running Domira through its command interface on the session bus
+(org.domira.Domira, object /Domira).
+
+Commands:
+  execute CMD                 send CMD as an execute and return at once
+  status                      print the status label lblDDEStatus
+  watch                       print each new text of the status label, one a
+                              line, until Domira ends
+  send CMD [--timeout SECS]   send CMD and wait for its outcome in the status
+                              label (default 30 seconds), then print it
+
+CMD is an X10 command with its fields separated by commas (A,1,ON  B,,ALL
+LIGHTS OFF  C,3,DIM,12) or a directive (REFRESHCLOCK SYNC SYNCPC RELEASEPORT
+COMMPORT=n INTERFACE=name ASYNC=x SUSPEND UNSUSPEND CLOSE EXIT BYE CANCEL).
+Letter case does not matter. A SUSPEND or UNSUSPEND that finds Domira
+already in that state changes nothing and counts as done.
+
+Exit status:
+  0  execute: accepted; send: the outcome ends in ";OK"; status, watch: done
+  1  Domira refused the execute, or the outcome is a failure
+  2  Domira is not running or ended, no session bus, or send timed out
+  64 the command line is wrong
+
+Options:
+  --help, --version
+)";
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "domira-ctl: %s (see domira-ctl --help)\n", problem);
+    return Status::UsageError;
+}
+
+// SECONDS as a positive decimal number, in milliseconds; -1 when it is none.
+int TimeoutMs(const std::string& seconds) {
+    try {
+        size_t used = 0;
+        double value = std::stod(seconds, &used);
+        if (used != seconds.size() || !(value > 0) || value > MaxTimeoutSeconds)
+            return -1;
+        return static_cast<int>(std::ceil(value * 1000));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int Run(const std::vector<std::string>& args, int argc, char** argv) {
+    const std::string& verb = args[0];
+    auto needs = [&](size_t count) { return args.size() == count; };
+    QCoreApplication app(argc, argv);
+    domira::ctl::Client client(QDBusConnection::sessionBus());
+    if (verb == "execute" && needs(2))
+        return client.execute(QString::fromLocal8Bit(args[1].c_str()));
+    if (verb == "status" && needs(1))
+        return client.status();
+    if (verb == "watch" && needs(1))
+        return client.watch();
+    if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {
+        int timeoutMs =
+            needs(4) ? TimeoutMs(args[3]) : static_cast<int>(DefaultTimeoutSeconds * 1000);
+        if (timeoutMs < 0)
+            return Usage("--timeout takes a number of seconds above 0");
+        return client.send(QString::fromLocal8Bit(args[1].c_str()), timeoutMs);
+    }
+    return Usage(("wrong use of '" + verb + "'").c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(HelpText, stdout);
+            return Status::Succeeded;
+        }
+        if (a == "--version") {
+            std::printf("domira-ctl %s\n", DOMIRA_VERSION);
+            return Status::Succeeded;
+        }
+    }
+    if (args.empty())
+        return Usage("a command is needed");
+    return Run(args, argc, argv);
+}

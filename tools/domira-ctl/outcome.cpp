@@ -1,0 +1,40 @@
+#include "tools/domira-ctl/outcome.h"
+
+#include "engine/dde.h"
+
+#include <algorithm>
+
+namespace domira::ctl {
+
+namespace {
+
+// The directives whose outcome is not named after them.
+std::string OutcomeName(const std::string& directive) {
+    if (directive == "REFRESHCLOCK")
+        return "Clock Refresh";
+    if (directive == "SYNC")
+        return "Synchronize Interface Clock to PC Clock";
+    if (directive == "SYNCPC")
+        return "Domira ~ Synchronize PC Clock to Interface Clock";
+    return directive;
+}
+
+} // namespace
+
+Expected ExpectedOutcome(const std::string& command) {
+    std::string text = UpperCommand(command);
+    Expected e{AcceptedText(text), {}, text == "SUSPEND" || text == "UNSUSPEND"};
+    if (text.find(',') != std::string::npos) {
+        std::replace(text.begin(), text.end(), ',', '~');
+        e.prefix = "~" + text + ";";
+    } else {
+        e.prefix = OutcomeName(text) + ";";
+    }
+    return e;
+}
+
+bool RefusalText(const std::string& text) {
+    return text == ShutdownIgnoredText || text == NoCommandText;
+}
+
+} // namespace domira::ctl
