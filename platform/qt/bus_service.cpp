@@ -9,7 +9,9 @@ namespace domira {
 namespace {
 
 // Invalid UTF-8 becomes U+FFFD here, so that every text marshals as a valid bus string.
-QString BusText(const std::string& text) { return QString::fromStdString(text); }
+QString BusText(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -25,7 +27,8 @@ BusService::~BusService() {
 BusService::Start BusService::start() {
     if (!connection_.isConnected()) {
         QString why = connection_.lastError().message();
-        problem_ = "no session bus" + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
+        problem_ =
+            "no session bus" + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
         return Start::NoBus;
     }
     if (!connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors)) {
@@ -50,8 +53,8 @@ BusService::Start BusService::start() {
 void BusService::labelChanged(const std::string& text) {
     if (!registered_)
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(BusPath, "org.freedesktop.DBus.Properties",
-                                                     "PropertiesChanged");
+    QDBusMessage signal =
+        QDBusMessage::createSignal(BusPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
     signal << QString(BusInterface) << QVariantMap{{StatusItem, BusText(text)}} << QStringList{};
     connection_.send(signal);
 }
