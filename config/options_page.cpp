@@ -197,7 +197,7 @@ void OptionsPage::Impl::buildNote() {
     lblNote->setObjectName(QStringLiteral("lblNote"));
     lblNote->setWordWrap(true);
     lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblNote->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblNote->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblNote->setMargin(px(30));
     QFont f = lblNote->font();
     f.setBold(true);
