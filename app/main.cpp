@@ -9,26 +9,14 @@
 #include "platform/qt/qt_process.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
+#include "shell/shell.h"
+#include "shell/splash.h"
 
 #include <QApplication>
 #include <QDir>
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-class NoWindowHooks : public domira::MainWindowHooks {
-public:
-    void setCaption(const std::string&) override {}
-    void selectFirstTab() override {}
-    void addTrayIcon() override {}
-    void setTabCaptions(const std::string&) override {}
-    void setupOptionControls() override {}
-    void disableCommandBuilder() override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -45,6 +33,8 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     qapp.setQuitOnLastWindowClosed(false);
+    domira::Splash splash;
+    splash.showNow();
 
     domira::QtTimerFactory timers;
     domira::QtEventPump pump;
@@ -55,7 +45,7 @@ int main(int argc, char** argv) {
     domira::QtSerialPort serial([&appRef](int port) {
         return domira::DeviceForPort(appRef->state.IniPath, port);
     });
-    domira::NullUiSink ui;
+    domira::Shell ui;
     domira::Platform platform{timers, pump, clock, serial, ui, process};
     domira::Domira app(platform);
     appRef = &app;
@@ -76,8 +66,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "domira: %s; running without the command interface\n",
                      bus.problem().c_str());
     }
-    NoWindowHooks hooks;
-    domira::MainStartSequence(app, hooks, programDirectory);
+    ui.attach(app);
+    domira::MainStartSequence(app, ui, programDirectory);
     // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.
     domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
     return qapp.exec();

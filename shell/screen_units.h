@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+namespace domira {
+
+// The primary screen's logical DPI; 96 when there is no screen.
+double ScreenDpi();
+
+int ToPixels(int twips);
+int ToTwips(int pixels);
+QRect TwipsRect(int left, int top, int width, int height);
+
+// Places a control at a rectangle given in twips.
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
+
+// As PlaceTwips; a button whose caption needs more room grows to the left, keeping its right
+// edge, so that no caption is cut off in a font wider than the one the layout was drawn for.
+void PlaceButtonTwips(QWidget* button, int left, int top, int width, int height);
+
+} // namespace domira
