@@ -1,0 +1,264 @@
+#include "platform/qt/qt_serial_port.h"
+
+#include "platform/run_error.h"
+
+#include <QSerialPort>
+
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+namespace domira {
+
+namespace {
+
+constexpr int WriteBoundMs = 1000;
+
+std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == ',')
+            fields.emplace_back();
+        else if (c != ' ')
+            fields.back() += c;
+    }
+    return fields;
+}
+
+bool ToInt(const std::string& s, int& value) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+[[noreturn]] void BadSettings(const std::string& text) {
+    throw RunError(serialerr::BadSettings,
+                   "Invalid line settings \"" + text + "\" (expected baud,parity,data,stop)");
+}
+
+QSerialPort::Parity ToQtParity(char p) {
+    switch (p) {
+    case 'E':
+        return QSerialPort::EvenParity;
+    case 'O':
+        return QSerialPort::OddParity;
+    case 'M':
+        return QSerialPort::MarkParity;
+    case 'S':
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+int NumberOf(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return serialerr::DeviceNotFound;
+    case QSerialPort::PermissionError:
+        return serialerr::Permission;
+    case QSerialPort::OpenError:
+        return serialerr::OpenFailed;
+    case QSerialPort::WriteError:
+        return serialerr::WriteFailed;
+    case QSerialPort::ReadError:
+        return serialerr::ReadFailed;
+    case QSerialPort::ResourceError:
+        return errnum::DeviceLost;
+    case QSerialPort::UnsupportedOperationError:
+        return serialerr::BadSettings;
+    case QSerialPort::TimeoutError:
+        return serialerr::TimedOut;
+    case QSerialPort::NotOpenError:
+        return errnum::PortNotOpen;
+    default:
+        return serialerr::Unknown;
+    }
+}
+
+// A text that tells the user what to do about a failed opening.
+std::string OpenFailureText(QSerialPort::SerialPortError error, const std::string& device,
+                            const std::string& detail) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return "no serial device " + device +
+               " (check the cable, or set the device in the [Ports] section of the settings file)";
+    case QSerialPort::PermissionError:
+        if (detail.find("lock") != std::string::npos)
+            return device + " is in use by another program (" + detail + ")";
+        return "permission denied for " + device +
+               "; add your user to the dialout group (sudo usermod -aG dialout $USER) and log in "
+               "again";
+    default:
+        return device + " could not be opened: " + detail;
+    }
+}
+
+} // namespace
+
+LineSettingsValue ParseLineSettings(const std::string& text) {
+    std::vector<std::string> f = SplitFields(text);
+    LineSettingsValue v;
+    if (f.size() != 4 || !ToInt(f[0], v.baud) || v.baud <= 0 || f[1].size() != 1 ||
+        !ToInt(f[2], v.dataBits) || v.dataBits < 5 || v.dataBits > 8 ||
+        !ToInt(f[3], v.stopBits) || (v.stopBits != 1 && v.stopBits != 2))
+        BadSettings(text);
+    v.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(f[1][0])));
+    if (std::string("NEOMS").find(v.parity) == std::string::npos)
+        BadSettings(text);
+    return v;
+}
+
+std::string QtSerialPort::DefaultDevice(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+
+QtSerialPort::QtSerialPort(Resolver resolver)
+    : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {}
+
+QtSerialPort::~QtSerialPort() = default;
+
+std::string QtSerialPort::deviceName() const {
+    return resolver_ ? resolver_(portNumber_) : DefaultDevice(portNumber_);
+}
+
+void QtSerialPort::setPortNumber(int port) { portNumber_ = port; }
+
+void QtSerialPort::setSettings(const std::string& settings) {
+    line_ = ParseLineSettings(settings);
+    if (port_->isOpen())
+        applyLine();
+}
+
+bool QtSerialPort::isOpen() const { return port_->isOpen(); }
+
+void QtSerialPort::open() {
+    lost_ = false;
+    device_ = deviceName();
+    if (device_.empty())
+        throw RunError(serialerr::DeviceNotFound,
+                       "no serial device is set for COM" + std::to_string(portNumber_));
+    if (port_->isOpen())
+        throw RunError(serialerr::OpenFailed, device_ + " is already open");
+    port_->setPortName(QString::fromStdString(device_));
+    if (!port_->open(QIODevice::ReadWrite)) {
+        QSerialPort::SerialPortError error = port_->error();
+        std::string detail = port_->errorString().toStdString();
+        port_->clearError();
+        throw RunError(NumberOf(error), OpenFailureText(error, device_, detail));
+    }
+    try {
+        applyLine();
+    } catch (const RunError&) {
+        port_->close();
+        throw;
+    }
+}
+
+void QtSerialPort::applyLine() {
+    bool ok = port_->setBaudRate(line_.baud) &&
+              port_->setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits)) &&
+              port_->setParity(ToQtParity(line_.parity)) &&
+              port_->setStopBits(line_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+              port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        std::string detail = port_->errorString().toStdString();
+        port_->clearError();
+        throw RunError(serialerr::BadSettings,
+                       device_ + " does not accept the line settings " +
+                           std::to_string(line_.baud) + "," + line_.parity + "," +
+                           std::to_string(line_.dataBits) + "," + std::to_string(line_.stopBits) +
+                           ": " + detail);
+    }
+}
+
+void QtSerialPort::close() {
+    lost_ = false;
+    if (port_->isOpen())
+        port_->close();
+    port_->clearError();
+}
+
+// A device that failed (unplugged adapter, simulator gone) is closed at once so that its node
+// is released; the exchange under way then meets DeviceLost on every call.
+void QtSerialPort::checkHealth() {
+    if (port_->error() == QSerialPort::ResourceError) {
+        lost_ = true;
+        port_->close();
+        port_->clearError();
+    }
+}
+
+void QtSerialPort::requireOpen(const char* what) {
+    checkHealth();
+    if (lost_)
+        throw RunError(errnum::DeviceLost, "the serial device " + device_ +
+                                               " was disconnected or failed (" + what + ")");
+    if (!port_->isOpen())
+        throw RunError(errnum::PortNotOpen,
+                       std::string("the serial port is not open (") + what + ")");
+}
+
+void QtSerialPort::fail(const char* what) {
+    QSerialPort::SerialPortError error = port_->error();
+    std::string detail = port_->errorString().toStdString();
+    if (error == QSerialPort::ResourceError) {
+        checkHealth();
+    } else {
+        port_->clearError();
+    }
+    if (error == QSerialPort::NoError)
+        error = QSerialPort::UnknownError;
+    throw RunError(NumberOf(error),
+                   "serial " + std::string(what) + " on " + device_ + " failed: " + detail);
+}
+
+int QtSerialPort::waitingCount() {
+    requireOpen("waiting count");
+    if (port_->bytesAvailable() == 0) {
+        // Takes what the OS holds without blocking; with nothing there Qt reports a time-out.
+        if (!port_->waitForReadyRead(0)) {
+            if (port_->error() == QSerialPort::TimeoutError)
+                port_->clearError();
+            else if (port_->error() != QSerialPort::NoError)
+                fail("read");
+        }
+    }
+    qint64 n = port_->bytesAvailable();
+    return n > 32767 ? 32767 : static_cast<int>(n);
+}
+
+void QtSerialPort::discardInput() {
+    requireOpen("discard");
+    if (!port_->clear(QSerialPort::Input))
+        fail("discard");
+}
+
+uint8_t QtSerialPort::readByte() {
+    requireOpen("read");
+    char c = 0;
+    if (port_->read(&c, 1) != 1)
+        fail("read");
+    return static_cast<uint8_t>(c);
+}
+
+void QtSerialPort::writeByte(uint8_t byte) {
+    requireOpen("write");
+    const char c = static_cast<char>(byte);
+    if (port_->write(&c, 1) != 1)
+        fail("write");
+    port_->flush();
+    // A tty takes bytes at once; the bound only matters for a device that stopped reading.
+    while (port_->bytesToWrite() > 0) {
+        if (port_->waitForBytesWritten(WriteBoundMs))
+            continue;
+        QSerialPort::SerialPortError error = port_->error();
+        if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError)
+            fail("write");
+        port_->clearError();
+        throw RunError(serialerr::TimedOut, device_ + " did not take a byte within " +
+                                                std::to_string(WriteBoundMs) + " ms");
+    }
+    checkHealth();
+    if (lost_)
+        requireOpen("write");
+}
+
+} // namespace domira

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/serial_port.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSerialPort;
+
+namespace domira {
+
+// Error numbers of the serial port, stable across versions (they reach the user as
+// ";Error  n" and PortErrorNumber):
+//   8002 the port is not open (errnum::PortNotOpen; QSerialPort::NotOpenError)
+//   8005 the device vanished or failed mid-exchange (errnum::DeviceLost; ResourceError)
+//   8006 a write failed (WriteError)
+//   8007 a read failed (ReadError)
+//   8008 an operation timed out (TimeoutError)
+//   8009 any other failure of the serial layer (UnknownError)
+//   8010 no such device (DeviceNotFoundError), or no device for the port number
+//   8011 permission denied, or the device is locked by another program (PermissionError)
+//   8013 the device could not be opened, for example it is busy (OpenError)
+//   8015 the line settings are invalid or not supported (UnsupportedOperationError)
+namespace serialerr {
+constexpr int WriteFailed = 8006;
+constexpr int ReadFailed = 8007;
+constexpr int TimedOut = 8008;
+constexpr int Unknown = 8009;
+constexpr int DeviceNotFound = 8010;
+constexpr int Permission = 8011;
+constexpr int OpenFailed = 8013;
+constexpr int BadSettings = 8015;
+} // namespace serialerr
+
+// Line settings parsed from "baud,parity,data,stop" ("4800,N,8,1").
+struct LineSettingsValue {
+    int baud = 0;
+    char parity = 'N';  // N, E, O, M or S
+    int dataBits = 8;   // 5..8
+    int stopBits = 1;   // 1 or 2 (the text "1.5" is refused: Linux cannot do it)
+};
+// Throws RunError(serialerr::BadSettings) for a text that is not of that form.
+LineSettingsValue ParseLineSettings(const std::string& text);
+
+// The serial port on QSerialPort: raw, no flow control, every byte 0..255 unchanged. The port
+// number becomes a device path through the resolver when the port opens. Needs a Qt event loop
+// on the thread for data to arrive between calls; waitingCount also takes what the OS holds.
+class QtSerialPort : public SerialPort {
+public:
+    using Resolver = std::function<std::string(int port)>;
+    // "/dev/ttyS<port-1>", the device of a port without an entry in the settings file.
+    static std::string DefaultDevice(int port);
+
+    explicit QtSerialPort(Resolver resolver = DefaultDevice);
+    ~QtSerialPort() override;
+    QtSerialPort(const QtSerialPort&) = delete;
+    QtSerialPort& operator=(const QtSerialPort&) = delete;
+
+    // The device the current port number stands for.
+    std::string deviceName() const;
+
+    void setPortNumber(int port) override;
+    void setSettings(const std::string& settings) override;
+    bool isOpen() const override;
+    void open() override;
+    void close() override;
+    int waitingCount() override;
+    void discardInput() override;
+    uint8_t readByte() override;
+    void writeByte(uint8_t byte) override;
+
+private:
+    void applyLine();
+    void requireOpen(const char* what);
+    [[noreturn]] void fail(const char* what);
+    void checkHealth();
+
+    Resolver resolver_;
+    std::unique_ptr<QSerialPort> port_;
+    int portNumber_ = 1;
+    LineSettingsValue line_{4800, 'N', 8, 1};
+    std::string device_;  // of the current or last opening
+    bool lost_ = false;   // the device failed while open; cleared by close() and open()
+};
+
+} // namespace domira
