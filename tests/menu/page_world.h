@@ -28,8 +28,10 @@ inline QApplication& QtApp() {
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's test input devices outlive every static and would crash at exit
+    // after the application had gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // What the pages do to the window around them.
