@@ -28,12 +28,14 @@ const char* ReflectionText = "Data Reflection Detected.  Your CommPort\r\n"
                              "upgrade is required.  Please contact\r\n"
                              "the author for availability information.\r\n";
 
-bool IsCP10A(const Domira& app) { return app.state.InterfaceType == CP10A; }
+bool IsCP10A(const Domira& app) {
+    return app.state.InterfaceType == CP10A;
+}
 
 int16_t CheckedIndex(int16_t index, const char* what) {
     if (index < 0 || index > 15)
-        throw RunError(errnum::InvalidArgument, std::string("Invalid ") + what + " index " +
-                                                    std::to_string(index));
+        throw RunError(errnum::InvalidArgument,
+                       std::string("Invalid ") + what + " index " + std::to_string(index));
     return index;
 }
 

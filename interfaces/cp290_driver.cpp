@@ -21,8 +21,8 @@ constexpr int FinalWaitStepMs = 50;
 
 int16_t CheckedIndex(int16_t index, const char* what) {
     if (index < 0 || index > 15)
-        throw RunError(errnum::InvalidArgument, std::string("Invalid ") + what + " index " +
-                                                    std::to_string(index));
+        throw RunError(errnum::InvalidArgument,
+                       std::string("Invalid ") + what + " index " + std::to_string(index));
     return index;
 }
 
@@ -57,8 +57,7 @@ UnitBytes UnitBitmap(int16_t Unit) {
     return b;
 }
 
-void SendDirect(Domira& app, int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd,
-                int16_t Level) {
+void SendDirect(Domira& app, int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
     CommPort_OPEN(app);
     StartReply(app, DirectReplyLength);
     int function = FunctionByte(Cmd, Level);

@@ -35,7 +35,9 @@ int RemainingMs(double waitSeconds, double elapsed) {
     return ms < 1.0 ? 1 : static_cast<int>(ms);
 }
 
-bool SlotInRange(int index) { return index >= 0 && index < ResponseState::Slots; }
+bool SlotInRange(int index) {
+    return index >= 0 && index < ResponseState::Slots;
+}
 
 } // namespace
 

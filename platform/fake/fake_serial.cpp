@@ -33,7 +33,9 @@ std::vector<uint8_t> FakeSerial::writtenBytes() const {
     return bytes;
 }
 
-void FakeSerial::setPortNumber(int port) { port_ = port; }
+void FakeSerial::setPortNumber(int port) {
+    port_ = port;
+}
 
 void FakeSerial::setSettings(const std::string& settings) {
     if (settingsError_)

@@ -31,7 +31,7 @@ class FakeSerial : public SerialPort {
 public:
     struct Written {
         uint8_t byte;
-        int64_t atMs;  // FakeWorld::nowMs() of the write
+        int64_t atMs; // FakeWorld::nowMs() of the write
     };
 
     explicit FakeSerial(FakeWorld& world) : world_(world) {}
@@ -53,7 +53,7 @@ public:
 
     // --- faults ---
     void setSilent(bool on) { silent_ = on; }
-    void setReplyLimit(int maxBytes) { replyLimit_ = maxBytes; }  // -1: whole replies
+    void setReplyLimit(int maxBytes) { replyLimit_ = maxBytes; } // -1: whole replies
     void setEcho(bool on) { echo_ = on; }
     // From afterMs on the device is gone; reappear() brings it back (closed).
     void disappear(int64_t afterMs = 0);

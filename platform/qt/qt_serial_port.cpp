@@ -99,8 +99,8 @@ LineSettingsValue ParseLineSettings(const std::string& text) {
     std::vector<std::string> f = SplitFields(text);
     LineSettingsValue v;
     if (f.size() != 4 || !ToInt(f[0], v.baud) || v.baud <= 0 || f[1].size() != 1 ||
-        !ToInt(f[2], v.dataBits) || v.dataBits < 5 || v.dataBits > 8 ||
-        !ToInt(f[3], v.stopBits) || (v.stopBits != 1 && v.stopBits != 2))
+        !ToInt(f[2], v.dataBits) || v.dataBits < 5 || v.dataBits > 8 || !ToInt(f[3], v.stopBits) ||
+        (v.stopBits != 1 && v.stopBits != 2))
         BadSettings(text);
     v.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(f[1][0])));
     if (std::string("NEOMS").find(v.parity) == std::string::npos)
@@ -108,7 +108,9 @@ LineSettingsValue ParseLineSettings(const std::string& text) {
     return v;
 }
 
-std::string QtSerialPort::DefaultDevice(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+std::string QtSerialPort::DefaultDevice(int port) {
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
 
 QtSerialPort::QtSerialPort(Resolver resolver)
     : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {}
@@ -119,7 +121,9 @@ std::string QtSerialPort::deviceName() const {
     return resolver_ ? resolver_(portNumber_) : DefaultDevice(portNumber_);
 }
 
-void QtSerialPort::setPortNumber(int port) { portNumber_ = port; }
+void QtSerialPort::setPortNumber(int port) {
+    portNumber_ = port;
+}
 
 void QtSerialPort::setSettings(const std::string& settings) {
     line_ = ParseLineSettings(settings);
@@ -127,7 +131,9 @@ void QtSerialPort::setSettings(const std::string& settings) {
         applyLine();
 }
 
-bool QtSerialPort::isOpen() const { return port_->isOpen(); }
+bool QtSerialPort::isOpen() const {
+    return port_->isOpen();
+}
 
 void QtSerialPort::open() {
     lost_ = false;
@@ -153,19 +159,19 @@ void QtSerialPort::open() {
 }
 
 void QtSerialPort::applyLine() {
-    bool ok = port_->setBaudRate(line_.baud) &&
-              port_->setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits)) &&
-              port_->setParity(ToQtParity(line_.parity)) &&
-              port_->setStopBits(line_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-              port_->setFlowControl(QSerialPort::NoFlowControl);
+    bool ok =
+        port_->setBaudRate(line_.baud) &&
+        port_->setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits)) &&
+        port_->setParity(ToQtParity(line_.parity)) &&
+        port_->setStopBits(line_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+        port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         std::string detail = port_->errorString().toStdString();
         port_->clearError();
-        throw RunError(serialerr::BadSettings,
-                       device_ + " does not accept the line settings " +
-                           std::to_string(line_.baud) + "," + line_.parity + "," +
-                           std::to_string(line_.dataBits) + "," + std::to_string(line_.stopBits) +
-                           ": " + detail);
+        throw RunError(serialerr::BadSettings, device_ + " does not accept the line settings " +
+                                                   std::to_string(line_.baud) + "," + line_.parity +
+                                                   "," + std::to_string(line_.dataBits) + "," +
+                                                   std::to_string(line_.stopBits) + ": " + detail);
     }
 }
 

@@ -36,9 +36,9 @@ constexpr int BadSettings = 8015;
 // Line settings parsed from "baud,parity,data,stop" ("4800,N,8,1").
 struct LineSettingsValue {
     int baud = 0;
-    char parity = 'N';  // N, E, O, M or S
-    int dataBits = 8;   // 5..8
-    int stopBits = 1;   // 1 or 2 (the text "1.5" is refused: Linux cannot do it)
+    char parity = 'N'; // N, E, O, M or S
+    int dataBits = 8;  // 5..8
+    int stopBits = 1;  // 1 or 2 (the text "1.5" is refused: Linux cannot do it)
 };
 // Throws RunError(serialerr::BadSettings) for a text that is not of that form.
 LineSettingsValue ParseLineSettings(const std::string& text);
@@ -80,8 +80,8 @@ private:
     std::unique_ptr<QSerialPort> port_;
     int portNumber_ = 1;
     LineSettingsValue line_{4800, 'N', 8, 1};
-    std::string device_;  // of the current or last opening
-    bool lost_ = false;   // the device failed while open; cleared by close() and open()
+    std::string device_; // of the current or last opening
+    bool lost_ = false;  // the device failed while open; cleared by close() and open()
 };
 
 } // namespace domira

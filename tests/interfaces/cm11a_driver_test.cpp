@@ -81,24 +81,24 @@ TEST_F(CM11ATest, EachByteWaitsForItsAnswer) {
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 0);
     const auto& w = serial.written();
     ASSERT_EQ(w.size(), 6u);
-    EXPECT_EQ(w[2].atMs, w[1].atMs + 10);  // 0x00 after the checksum
-    EXPECT_EQ(w[3].atMs, w[2].atMs + 10);  // the function after 0x55
+    EXPECT_EQ(w[2].atMs, w[1].atMs + 10); // 0x00 after the checksum
+    EXPECT_EQ(w[3].atMs, w[2].atMs + 10); // the function after 0x55
     EXPECT_EQ(w[5].atMs, w[4].atMs + 10);
 }
 
 TEST_F(CM11ATest, SilentInterfaceCostsFourAddressAttemptsThen99) {
-    useWaitTime(8);  // ShortWait 3
+    useWaitTime(8); // ShortWait 3
     CommPort_OPEN(app);
     int64_t start = world.nowMs();
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
-    EXPECT_EQ(serial.writtenBytes(), Concat({{0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66},
-                                             {0x04, 0x66}}));
+    EXPECT_EQ(serial.writtenBytes(),
+              Concat({{0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66}}));
     EXPECT_EQ(world.nowMs() - start, 4 * 3000);
 }
 
 TEST_F(CM11ATest, AddressIsRepeatedUntilTheChecksumComes) {
-    useWaitTime(6);  // ShortWait 1
-    serial.expect({0x04, 0x66}, {0x6A}, 1500);  // too late for the first attempt
+    useWaitTime(6);                            // ShortWait 1
+    serial.expect({0x04, 0x66}, {0x6A}, 1500); // too late for the first attempt
     serial.expect({0x04, 0x66}, {}, 0);
     serial.expect({0x00}, {0x55});
     serial.expect({0x06, 0x62}, {0x68});
@@ -157,7 +157,7 @@ TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
     serial.expect({0x00}, {0x55});
     serial.expect({0x06, 0x62}, {0x68});
     serial.expect({0x00}, {0x55});
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 0);  // the stale byte served as the checksum
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), 0); // the stale byte served as the checksum
     EXPECT_EQ(serial.discards(), 0);
 }
 
@@ -181,8 +181,8 @@ TEST_F(CM11ATest, StatusGivesTheInterfaceTime) {
         uint8_t minutes, halfHours;
         int16_t hours, mins;
     };
-    for (const Case& c : {Case{75, 7, 15, 15}, Case{59, 0, 0, 59}, Case{60, 0, 1, 0},
-                          Case{119, 11, 23, 59}}) {
+    for (const Case& c :
+         {Case{75, 7, 15, 15}, Case{59, 0, 0, 59}, Case{60, 0, 1, 0}, Case{119, 11, 23, 59}}) {
         SCOPED_TRACE(int{c.minutes});
         serial.clearWritten();
         serial.expect({0x8B}, StatusReply(14, c.minutes, c.halfHours, 0x6F), 20, 2);
@@ -201,7 +201,7 @@ TEST_F(CM11ATest, StatusLearnsTheMonitoredHouseOnce) {
     int16_t hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), 0);
     EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
-    EXPECT_EQ(app.state.CP10AStatusValue, -1);  // only a CP10A has it
+    EXPECT_EQ(app.state.CP10AStatusValue, -1); // only a CP10A has it
     serial.expect({0x8B}, StatusReply(14, 0, 0, 0xE0));
     EXPECT_EQ(status(false, hours, minutes), 0);
     EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
@@ -258,7 +258,7 @@ TEST_F(CM11ATest, FirstByteLikeTheRequestWithNothingAfterIsTheReplyItself) {
     EXPECT_EQ(minutes, 15);
     EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(world.nowMs() - start, 2000);  // the two seconds spent looking for an echo
+    EXPECT_EQ(world.nowMs() - start, 2000); // the two seconds spent looking for an echo
 }
 
 TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
@@ -365,7 +365,7 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
 TEST_F(CM11ATest, SetClockFailures) {
     useWaitTime(3);
     app.state.MonitoredHouseCode = 0x60;
-    EXPECT_EQ(setClock(), 99);  // no checksum
+    EXPECT_EQ(setClock(), 99); // no checksum
     EXPECT_EQ(serial.written().size(), 7u);
     serial.disappear();
     world.advance(1);

@@ -53,7 +53,7 @@ TEST_F(CP290Test, DirectCommandBytes) {
     struct Case {
         const char* name;
         int16_t house, unit, cmd, level;
-        Bytes message;  // after the preamble
+        Bytes message; // after the preamble
     };
     std::vector<Case> cases = {
         {"ON A1", 0, 0, 2, -1, {0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}},
@@ -77,7 +77,7 @@ TEST_F(CP290Test, DirectCommandBytes) {
 TEST_F(CP290Test, DirectCommandFailures) {
     struct Case {
         const char* name;
-        int replyLimit;  // -1: whole reply
+        int replyLimit; // -1: whole reply
         bool silent;
         int checksumDelta;
         int16_t rc;
@@ -103,10 +103,10 @@ TEST_F(CP290Test, DirectCommandWaitsWaitTimeForTheReply) {
 
 TEST_F(CP290Test, StaleInputIsDiscardedBeforeTheMessage) {
     CommPort_OPEN(app);
-    serial.arrive(DirectReply(0x03, 0x00, 0x80));  // a late reply to an earlier command
+    serial.arrive(DirectReply(0x03, 0x00, 0x80)); // a late reply to an earlier command
     world.advance(1);
     serial.expect({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, DirectReply(0x02, 0x00, 0x80, 1));
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 97);  // judged on the new reply, not the stale one
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), 97); // judged on the new reply, not the stale one
     EXPECT_EQ(serial.discards(), 1);
 }
 
@@ -116,7 +116,7 @@ TEST_F(CP290Test, EveryRunTimeErrorOfTheDirectCommandIs99) {
     world.advance(1);
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
     serial.reappear();
-    EXPECT_EQ(sendDirect(16, 0, 2, -1), 99);  // house index outside the table
+    EXPECT_EQ(sendDirect(16, 0, 2, -1), 99); // house index outside the table
     EXPECT_EQ(sendDirect(0, 16, 2, -1), 99);
 }
 
@@ -158,7 +158,7 @@ TEST_F(CP290Test, ClockRequestResults) {
 }
 
 TEST_F(CP290Test, ClockRequestWaitsShortWait) {
-    useWaitTime(8);  // ShortWait 3
+    useWaitTime(8); // ShortWait 3
     CommPort_OPEN(app);
     int64_t start = world.nowMs();
     int16_t day = 0, hours = 0, minutes = 0;
@@ -187,9 +187,9 @@ TEST_F(CP290Test, SetClockBytes) {
         Bytes message;
     };
     std::vector<Case> cases = {
-        {1, 7, 30, {0x02, 0x1E, 0x07, 0x40, 0x65}},   // Sunday
-        {2, 0, 0, {0x02, 0x00, 0x00, 0x01, 0x01}},    // Monday
-        {7, 23, 59, {0x02, 0x3B, 0x17, 0x20, 0x72}},  // Saturday
+        {1, 7, 30, {0x02, 0x1E, 0x07, 0x40, 0x65}},  // Sunday
+        {2, 0, 0, {0x02, 0x00, 0x00, 0x01, 0x01}},   // Monday
+        {7, 23, 59, {0x02, 0x3B, 0x17, 0x20, 0x72}}, // Saturday
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day);
@@ -229,7 +229,7 @@ protected:
 };
 
 TEST_F(CP290SyncTest, CountsDownAndSetsTheClockAsTheNextMinuteStarts) {
-    world.setNow(At(2026, 11, 11, 14, 3, 14));  // the port's settle second makes it :15
+    world.setNow(At(2026, 11, 11, 14, 3, 14)); // the port's settle second makes it :15
     serial.expect({0x02, 0x04, 0x0E, 0x04, 0x16}, Bytes(7, 0x00));
     size_t writtenWhenLateEventRan = 0;
     world.schedule(1000 + 44500, [&] { writtenWhenLateEventRan = serial.written().size(); });
@@ -249,7 +249,7 @@ TEST_F(CP290SyncTest, CountsDownAndSetsTheClockAsTheNextMinuteStarts) {
 }
 
 TEST_F(CP290SyncTest, CountdownBlocksBetweenSecondsAndSleepsInSmallSteps) {
-    world.setNow(At(2026, 11, 11, 14, 3, 49, 300));  // :50.300 after the settle second
+    world.setNow(At(2026, 11, 11, 14, 3, 49, 300)); // :50.300 after the settle second
     serial.expect({0x02}, Bytes(7, 0x00), 0);
     int16_t rc = -7;
     int waitsBefore = world.waits();
@@ -262,7 +262,7 @@ TEST_F(CP290SyncTest, CountdownBlocksBetweenSecondsAndSleepsInSmallSteps) {
 }
 
 TEST_F(CP290SyncTest, StartedInSecond59ShowsNoCountdown) {
-    world.setNow(At(2026, 11, 11, 23, 59, 58, 500));  // 23:59:59.500 once the port has settled
+    world.setNow(At(2026, 11, 11, 23, 59, 58, 500)); // 23:59:59.500 once the port has settled
     serial.expect({0x02}, Bytes(7, 0x00));
     int16_t rc = -7;
     CP290_Sync_Clock(app, rc);

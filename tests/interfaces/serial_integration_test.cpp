@@ -76,7 +76,7 @@ protected:
     SerialIntegration() {
         State& s = app.state;
         s.CommPort = 1;
-        s.WaitTime = 2;  // ShortWait 1, LongWait 7: quick failures
+        s.WaitTime = 2; // ShortWait 1, LongWait 7: quick failures
         s.ShortWait = 1;
         s.LongWait = 7;
         s.MonitoredHouseCode = -1;
@@ -238,8 +238,8 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
         const char* fault;
         int16_t rc;
     };
-    for (const Case& c : {Case{"cp290", "short", 98}, Case{"cp290", "badsum", 97},
-                          Case{"cm11a", "short", 98}}) {
+    for (const Case& c :
+         {Case{"cp290", "short", 98}, Case{"cp290", "badsum", 97}, Case{"cm11a", "short", 98}}) {
         SCOPED_TRACE(std::string(c.model) + " " + c.fault);
         start(c.model, {"--fault", c.fault});
         if (app.state.InterfaceType == CP290) {
@@ -276,7 +276,7 @@ TEST_F(SerialIntegration, EchoingPortIsDetected) {
 TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
     start("cm11a", {"--fault", "late:1.5"});
     int16_t hours = -1, minutes = -1;
-    EXPECT_EQ(cm11aStatus(hours, minutes), 0);  // WaitTime 2 covers a 1.5 s delay
+    EXPECT_EQ(cm11aStatus(hours, minutes), 0); // WaitTime 2 covers a 1.5 s delay
     fault("none");
     app.state.WaitTime = 1;
     fault("late 1.5");

@@ -17,8 +17,8 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
         int16_t type;
         const char* settings;
     };
-    for (const Case& c : {Case{CP290, "600,N,8,1"}, Case{CM11A, "4800,N,8,1"},
-                          Case{CP10A, "4800,N,8,1"}}) {
+    for (const Case& c :
+         {Case{CP290, "600,N,8,1"}, Case{CM11A, "4800,N,8,1"}, Case{CP10A, "4800,N,8,1"}}) {
         SCOPED_TRACE(c.type);
         CommPort_CLOSE(app);
         useInterface(c.type);
@@ -60,7 +60,7 @@ TEST_F(SerialLinkTest, FailedOpensShowOneBoxPerNewErrorNumber) {
     EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
     EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(app.state.PortErrorNumber, 13);
-    EXPECT_EQ(world.nowMs(), 0);  // no settle after a failure
+    EXPECT_EQ(world.nowMs(), 0); // no settle after a failure
 
     serial.failOpen(RunError(2, "No such device /dev/ttyS0"));
     CommPort_OPEN(app);
@@ -277,7 +277,7 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
         {7, {1, 2, 3, 4, 11}, false},
         {14, {0x62, 0x00, 0x80, 0x10, 0xF2}, true},
         {0, {255, 255, 255, 255, 252}, true},
-        {17, {0, 0, 0, 0}, false},  // s + 4 beyond the buffer
+        {17, {0, 0, 0, 0}, false}, // s + 4 beyond the buffer
         {-1, {}, false},
     };
     for (const auto& c : cases) {
@@ -313,7 +313,7 @@ TEST_F(SerialLinkTest, SetPcTimeFailureSetsRcToItsNumberOnly) {
     EXPECT_EQ(rc, 70);
     rc = 97;
     Set_PC_Time(app, rc, hours, minutes);
-    EXPECT_EQ(rc, 97);  // written only on failure
+    EXPECT_EQ(rc, 97); // written only on failure
 }
 
 TEST_F(ReadTest, WriteByteSendsBytesAndRefusesOtherValues) {
