@@ -56,6 +56,9 @@ struct MenuBuilderPage::Impl {
     QMenu* popup = nullptr;
     std::array<QAction*, 5> popupEntries{};  // 1..4
     CommandBuilderPanel* builder = nullptr;
+    // The lines the list widget shows, byte for byte (a line from an old settings file need not
+    // be UTF-8, so the widget's own texts cannot stand for them).
+    std::vector<std::string> shown;
     std::string BuilderMode;
     bool LimitWarningShown = false;
 
@@ -77,7 +80,6 @@ struct MenuBuilderPage::Impl {
     void insertLine(int row, const std::string& line);
     void removeLine(int row);
     void replaceLine(int row, const std::string& line);
-    bool listMatchesModel() const;
     void syncList();
     void reloadList();
 
@@ -174,40 +176,35 @@ void MenuBuilderPage::Impl::selectRow(int row) {
 void MenuBuilderPage::Impl::insertLine(int row, const std::string& line) {
     const QSignalBlocker blocker(list);
     app.lstMenuItems.insert(app.lstMenuItems.begin() + row, line);
+    shown.insert(shown.begin() + row, line);
     list->insertItem(row, QString::fromStdString(line));
 }
 
 void MenuBuilderPage::Impl::removeLine(int row) {
     const QSignalBlocker blocker(list);
     app.lstMenuItems.erase(app.lstMenuItems.begin() + row);
+    shown.erase(shown.begin() + row);
     delete list->takeItem(row);
 }
 
 void MenuBuilderPage::Impl::replaceLine(int row, const std::string& line) {
     app.lstMenuItems[static_cast<size_t>(row)] = line;
+    shown[static_cast<size_t>(row)] = line;
     list->item(row)->setText(QString::fromStdString(line));
-}
-
-bool MenuBuilderPage::Impl::listMatchesModel() const {
-    if (static_cast<size_t>(list->count()) != app.lstMenuItems.size())
-        return false;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().toStdString() != app.lstMenuItems[static_cast<size_t>(i)])
-            return false;
-    return true;
 }
 
 // The engine may rewrite the list while the window shows (a scrub by the interface directive);
 // the page then shows the list afresh before it acts on a row.
 void MenuBuilderPage::Impl::syncList() {
-    if (!listMatchesModel())
+    if (shown != app.lstMenuItems)
         reloadList();
 }
 
 void MenuBuilderPage::Impl::reloadList() {
     const QSignalBlocker blocker(list);
     list->clear();
-    for (const std::string& line : app.lstMenuItems)
+    shown = app.lstMenuItems;
+    for (const std::string& line : shown)
         list->addItem(QString::fromStdString(line));
 }
 

@@ -440,6 +440,19 @@ TEST_F(Builder, TestQueuesTheSelectedLineUnchanged) {
     EXPECT_EQ(queue(), (std::vector<std::string>{"Hall~B~ 3~DIM~8", "Hall~B~ 3~DIM~8"}));
 }
 
+TEST_F(Builder, LinesThatAreNotUtf8KeepTheirSelectionAndBytes) {
+    const std::string latin1 = "K\xfc" "che~A~ 1~ON";  // written by an older program
+    open({latin1, "b~B~ 2~ON"});
+    select(0);
+    cmd(4)->click();
+    EXPECT_EQ(queue(), std::vector<std::string>{latin1});
+    select(1);
+    cmd(2)->click();
+    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{latin1});
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(ui.beeps, 0);
+}
+
 TEST_F(Builder, RightReleaseShowsThePopupWithPasteAsTheButton) {
     open(Lines(2));
     page->show();
