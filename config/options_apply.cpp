@@ -11,15 +11,13 @@ namespace {
 
 constexpr std::array<int16_t, 4> RefreshRates{1, 5, 10, 0};
 
-template <size_t N>
-void SelectOnly(std::array<bool, N>& buttons, size_t index) {
+template <size_t N> void SelectOnly(std::array<bool, N>& buttons, size_t index) {
     buttons.fill(false);
     buttons[index] = true;
 }
 
 // Index of the first selected button from `first`, or -1.
-template <size_t N>
-int FirstSelected(const std::array<bool, N>& buttons, size_t first = 0) {
+template <size_t N> int FirstSelected(const std::array<bool, N>& buttons, size_t first = 0) {
     for (size_t i = first; i < N; ++i)
         if (buttons[i])
             return static_cast<int>(i);

@@ -11,12 +11,12 @@ class WindowControls;
 
 // The values of the Options page's controls, indexed as the controls are.
 struct OptionControls {
-    std::array<bool, 9> optComm{};  // 1..8; slot 0 unused
+    std::array<bool, 9> optComm{}; // 1..8; slot 0 unused
     bool chkMonopolize = false;
     std::array<bool, 3> optInterface{};
-    std::array<bool, 3> chkInterfaceOpts{};     // log incoming, log outgoing, display clock
-    std::array<bool, 4> optClockRefreshRate{};  // every minute, 5, 10, on demand
-    std::array<bool, 3> chkGeneralOpts{};       // persistent position, right click, description only
+    std::array<bool, 3> chkInterfaceOpts{};    // log incoming, log outgoing, display clock
+    std::array<bool, 4> optClockRefreshRate{}; // every minute, 5, 10, on demand
+    std::array<bool, 3> chkGeneralOpts{};      // persistent position, right click, description only
 };
 
 // Refresh button index for a rate in minutes, -1 for a rate that has no button.
@@ -28,8 +28,8 @@ OptionControls ControlsFromSettings(const State& state, OptionControls current);
 
 // What applying the controls changed, for the follow-up.
 struct OptionsChanges {
-    bool PortChanged = false;       // port or interface
-    bool moveToDefault = false;     // persistent window position switched off
+    bool PortChanged = false;   // port or interface
+    bool moveToDefault = false; // persistent window position switched off
     bool clockSwitchedOff = false;
     bool clockSwitchedOn = false;
 };

@@ -19,7 +19,7 @@ namespace domira {
 namespace {
 
 struct Place {
-    int left, top, width, height;  // twips, relative to the enclosing frame
+    int left, top, width, height; // twips, relative to the enclosing frame
 };
 
 constexpr std::array<int, 4> PortTops{210, 610, 1010, 1410};
@@ -33,8 +33,8 @@ struct OptionsPage::Impl {
     Domira& app;
     WindowControls& window;
     OptionsPage& page;
-    std::array<QGroupBox*, 6> frmOptions{};  // 0 is the page itself
-    std::array<QRadioButton*, 9> optComm{};  // 1..8
+    std::array<QGroupBox*, 6> frmOptions{}; // 0 is the page itself
+    std::array<QRadioButton*, 9> optComm{}; // 1..8
     QCheckBox* chkMonopolize = nullptr;
     std::array<QRadioButton*, 3> optInterface{};
     std::array<QCheckBox*, 3> chkInterfaceOpts{};
@@ -123,9 +123,9 @@ void OptionsPage::Impl::buildCommPort() {
             {column == 0 ? 90 : 810, PortTops[static_cast<size_t>(row)], 525, 330});
         group->addButton(optComm[static_cast<size_t>(n)], n);
     }
-    chkMonopolize = button<QCheckBox>(QStringLiteral("chkMonopolize"),
-                                      QStringLiteral("Monopolize\nCommPort"), box,
-                                      {1890, 600, 1200, 705});
+    chkMonopolize =
+        button<QCheckBox>(QStringLiteral("chkMonopolize"), QStringLiteral("Monopolize\nCommPort"),
+                          box, {1890, 600, 1200, 705});
     QObject::connect(chkMonopolize, &QCheckBox::toggled, &page, [this] {
         if (!settingUp)
             monopolizeRule();
@@ -135,9 +135,8 @@ void OptionsPage::Impl::buildCommPort() {
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
     const std::array<const char*, 3> captions{"CP290", "CM10A/CM11A", "CP10A"};
-    const std::array<Place, 3> places{{{500, 240, 1000, 330},
-                                       {500, 690, 1815, 330},
-                                       {500, 1200, 1000, 330}}};
+    const std::array<Place, 3> places{
+        {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
     auto* group = new QButtonGroup(&page);
     for (int i = 0; i < 3; ++i) {
         optInterface[static_cast<size_t>(i)] = button<QRadioButton>(
@@ -167,10 +166,8 @@ void OptionsPage::Impl::buildInterfaceOptions() {
     QGroupBox* refresh = frame(4, "Refresh Clock Display", box, {135, 1200, 3255, 1275});
     const std::array<const char*, 4> captions4{"Every Minute", "Every 5 Minutes",
                                                "Every 10 Minutes", "On Demand"};
-    const std::array<Place, 4> places{{{90, 240, 1335, 285},
-                                       {90, 540, 1605, 285},
-                                       {90, 870, 1650, 285},
-                                       {1800, 540, 1290, 285}}};
+    const std::array<Place, 4> places{
+        {{90, 240, 1335, 285}, {90, 540, 1605, 285}, {90, 870, 1650, 285}, {1800, 540, 1290, 285}}};
     auto* group = new QButtonGroup(&page);
     for (int i = 0; i < 4; ++i) {
         optClockRefreshRate[static_cast<size_t>(i)] = button<QRadioButton>(
@@ -288,6 +285,8 @@ void OptionsPage::CONFIG_Setup_Controls() {
         d.interfaceRule(type);
 }
 
-void OptionsPage::CONFIG_Setup_INI() { ApplyOptions(impl_->app, impl_->window, impl_->read()); }
+void OptionsPage::CONFIG_Setup_INI() {
+    ApplyOptions(impl_->app, impl_->window, impl_->read());
+}
 
 } // namespace domira

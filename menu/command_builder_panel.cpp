@@ -53,7 +53,7 @@ QLabel* BorderedLabel(QWidget* parent, const QString& text) {
 struct OptionPlace {
     int option;
     const char* caption;
-    int left, top, width;  // twips in the "X-10 Command" frame
+    int left, top, width; // twips in the "X-10 Command" frame
 };
 
 // Three columns: the unit functions, the interface-specific ones, and the "all" functions.
@@ -119,7 +119,8 @@ void CommandBuilderPanel::buildHouseUnit() {
         vslCB_[i]->setPageStep(4);
         place(vslCB_[i], 540, 240, 225, 990);
         connect(vslCB_[i], &QScrollBar::valueChanged, this, [this, i](int v) {
-            lblCB_[i]->setText(QString::fromStdString(i == 0 ? HouseLabelText(v) : UnitLabelText(v)));
+            lblCB_[i]->setText(
+                QString::fromStdString(i == 0 ? HouseLabelText(v) : UnitLabelText(v)));
         });
     }
 
@@ -205,8 +206,8 @@ void CommandBuilderPanel::buildButtons() {
 void CommandBuilderPanel::Toggle_Command_Ctrls(bool Enable_Flag) {
     enabled_ = Enable_Flag;
     for (int i = 0; i < BuilderOptionCount; ++i)
-        optX10Cmd_[static_cast<size_t>(i)]->setEnabled(
-            Enable_Flag && OptionAvailable(i, interfaceType_));
+        optX10Cmd_[static_cast<size_t>(i)]->setEnabled(Enable_Flag &&
+                                                       OptionAvailable(i, interfaceType_));
     for (QGroupBox* frame : frames_)
         frame->setEnabled(Enable_Flag);
     for (QPushButton* button : cmdCommandBuilder_)
@@ -225,7 +226,9 @@ void CommandBuilderPanel::Toggle_Command_Ctrls(bool Enable_Flag) {
     picture3_->setVisible(Enable_Flag);
 }
 
-void CommandBuilderPanel::setSliderMaximum(int maximum) { sdrBrightness_->setMaximum(maximum); }
+void CommandBuilderPanel::setSliderMaximum(int maximum) {
+    sdrBrightness_->setMaximum(maximum);
+}
 
 void CommandBuilderPanel::preset(bool clearDescription) {
     sdrBrightness_->setValue(0);
@@ -297,7 +300,8 @@ void CommandBuilderPanel::refreshBrightnessLabel() {
 void CommandBuilderPanel::descriptionEdited() {
     const QString text = txtDesc_->text();
     QString filtered = text;
-    filtered.replace(QLatin1Char('~'), QLatin1Char(',')).replace(QLatin1Char('='), QLatin1Char('-'));
+    filtered.replace(QLatin1Char('~'), QLatin1Char(','))
+        .replace(QLatin1Char('='), QLatin1Char('-'));
     if (filtered == text)
         return;
     int cursor = txtDesc_->cursorPosition();

@@ -36,10 +36,13 @@ int SliderForLevel(std::string_view level, int sliderMaximum) {
 bool OptionAvailable(int option, int16_t interfaceType) {
     switch (option) {
     case OptXLightOn:
-    case OptFadeOff: return interfaceType == CP290;
+    case OptFadeOff:
+        return interfaceType == CP290;
     case OptBrighten:
-    case OptStatusRequest: return IsCm11aKind(interfaceType);
-    default: return option >= 0 && option < BuilderOptionCount;
+    case OptStatusRequest:
+        return IsCm11aKind(interfaceType);
+    default:
+        return option >= 0 && option < BuilderOptionCount;
     }
 }
 
@@ -51,11 +54,17 @@ bool IsLevelOption(int option, int16_t interfaceType) {
     return false;
 }
 
-int BrightnessMaximum(int16_t interfaceType) { return IsCm11aKind(interfaceType) ? 22 : 15; }
+int BrightnessMaximum(int16_t interfaceType) {
+    return IsCm11aKind(interfaceType) ? 22 : 15;
+}
 
-std::string HouseLabelText(int value) { return std::string(1, static_cast<char>(80 - value)); }
+std::string HouseLabelText(int value) {
+    return std::string(1, static_cast<char>(80 - value));
+}
 
-std::string UnitLabelText(int value) { return " " + std::to_string(16 - value); }
+std::string UnitLabelText(int value) {
+    return " " + std::to_string(16 - value);
+}
 
 std::string BrightnessLabelText(int16_t interfaceType, int option, int sliderValue) {
     std::string level = std::to_string(sliderValue + 1);
@@ -76,18 +85,28 @@ std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
     std::string unit(unitLabel);
     std::string level = "~" + std::to_string(sliderValue + 1);
     switch (option) {
-    case OptUnitsOff: return line + "~All Units OFF";
-    case OptLightsOn: return line + "~All Lights ON";
-    case OptOn: return line + unit + "~ON";
-    case OptOff: return line + unit + "~OFF";
-    case OptFadeOff: return line + unit + "~Fade OFF";
-    case OptDim: return line + unit + "~DIM" + level;
-    case OptXLightOn: return line + unit + "~X-Light ON" + level;
+    case OptUnitsOff:
+        return line + "~All Units OFF";
+    case OptLightsOn:
+        return line + "~All Lights ON";
+    case OptOn:
+        return line + unit + "~ON";
+    case OptOff:
+        return line + unit + "~OFF";
+    case OptFadeOff:
+        return line + unit + "~Fade OFF";
+    case OptDim:
+        return line + unit + "~DIM" + level;
+    case OptXLightOn:
+        return line + unit + "~X-Light ON" + level;
     case OptLightsOff:
         return line + "~All Lights OFF" + (interfaceType == CP290 ? level : std::string());
-    case OptBrighten: return line + unit + "~BRIGHTEN" + level;
-    case OptStatusRequest: return line + unit + "~Status Request";
-    default: return line;
+    case OptBrighten:
+        return line + unit + "~BRIGHTEN" + level;
+    case OptStatusRequest:
+        return line + unit + "~Status Request";
+    default:
+        return line;
     }
 }
 
@@ -105,7 +124,9 @@ std::string FilterDescription(std::string text) {
     return text;
 }
 
-bool LimitNoticeDue(size_t lineCount, bool alreadyShown) { return lineCount == 64 && !alreadyShown; }
+bool LimitNoticeDue(size_t lineCount, bool alreadyShown) {
+    return lineCount == 64 && !alreadyShown;
+}
 
 std::optional<int> OptionForCommand(std::string_view cmd) {
     static constexpr std::array<std::pair<const char*, int>, BuilderOptionCount> keywords{{

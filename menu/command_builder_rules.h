@@ -59,10 +59,9 @@ std::string FilterDescription(std::string text);
 // The 64-command notice is due on OK or Apply at exactly 64 lines, once per run.
 bool LimitNoticeDue(size_t lineCount, bool alreadyShown);
 
-inline constexpr const char* LimitNoticeText =
-    "A maximum of 64 menu commands will be retained.\r\n"
-    "Any additional menu commands will be discarded\r\n"
-    "when the program terminates.";
+inline constexpr const char* LimitNoticeText = "A maximum of 64 menu commands will be retained.\r\n"
+                                               "Any additional menu commands will be discarded\r\n"
+                                               "when the program terminates.";
 inline constexpr const char* LimitNoticeTitle = "Domira ~ Information";
 inline constexpr const char* InvalidLineText =
     "The highlighted menu item is invalid and will be discarded.";
@@ -76,9 +75,9 @@ std::optional<int> OptionForCommand(std::string_view cmd);
 struct LoadedLine {
     bool valid = false;
     std::optional<std::string> desc;
-    std::optional<int> house;   // scroll-bar value 0..15
-    std::optional<int> unit;    // scroll-bar value 0..15
-    std::optional<int> option;  // unset also for an unknown keyword: the option stays
+    std::optional<int> house;  // scroll-bar value 0..15
+    std::optional<int> unit;   // scroll-bar value 0..15
+    std::optional<int> option; // unset also for an unknown keyword: the option stays
     std::optional<int> slider;
 };
 

@@ -54,7 +54,7 @@ struct MenuBuilderPage::Impl {
     QGroupBox* frmMenuBuilder1 = nullptr;
     std::array<QPushButton*, 5> buttons{};
     QMenu* popup = nullptr;
-    std::array<QAction*, 5> popupEntries{};  // 1..4
+    std::array<QAction*, 5> popupEntries{}; // 1..4
     CommandBuilderPanel* builder = nullptr;
     // The lines the list widget shows, byte for byte (a line from an old settings file need not
     // be UTF-8, so the widget's own texts cannot stand for them).
@@ -211,12 +211,23 @@ void MenuBuilderPage::Impl::reloadList() {
 void MenuBuilderPage::Impl::buttonClicked(int index) {
     syncList();
     switch (index) {
-    case New: doNew(); break;
-    case Edit: doEdit(); break;
-    case Cut: doCut(); break;
-    case Paste: doPaste(); break;
-    case Test: doTest(); break;
-    default: break;
+    case New:
+        doNew();
+        break;
+    case Edit:
+        doEdit();
+        break;
+    case Cut:
+        doCut();
+        break;
+    case Paste:
+        doPaste();
+        break;
+    case Test:
+        doTest();
+        break;
+    default:
+        break;
     }
 }
 
@@ -346,8 +357,12 @@ void MenuBuilderPage::windowOpening() {
         impl_->loadSelectedLine();
 }
 
-void MenuBuilderPage::reloadList() { impl_->reloadList(); }
+void MenuBuilderPage::reloadList() {
+    impl_->reloadList();
+}
 
-void MenuBuilderPage::disableCommandBuilder() { impl_->builder->Toggle_Command_Ctrls(false); }
+void MenuBuilderPage::disableCommandBuilder() {
+    impl_->builder->Toggle_Command_Ctrls(false);
+}
 
 } // namespace domira

@@ -23,7 +23,9 @@ struct Options : PageWorld<OptionsPage>, ::testing::Test {
         makePage();
         page->CONFIG_Setup_Controls();
     }
-    QRadioButton* port(int n) const { return find<QRadioButton>(QStringLiteral("optComm%1").arg(n)); }
+    QRadioButton* port(int n) const {
+        return find<QRadioButton>(QStringLiteral("optComm%1").arg(n));
+    }
     QCheckBox* monopolize() const { return find<QCheckBox>("chkMonopolize"); }
     QRadioButton* kind(int i) const {
         return find<QRadioButton>(QStringLiteral("optInterface%1").arg(i));
@@ -140,9 +142,10 @@ struct InterfaceCase {
 };
 
 TEST_F(Options, InterfaceRuleWarnsOnlyBetweenTheKinds) {
-    for (InterfaceCase c : {InterfaceCase{CP290, CM11A, true}, InterfaceCase{CP290, CP10A, true},
-                            InterfaceCase{CM11A, CP290, true}, InterfaceCase{CP10A, CP290, true},
-                            InterfaceCase{CM11A, CP10A, false}, InterfaceCase{CP10A, CM11A, false}}) {
+    for (InterfaceCase c :
+         {InterfaceCase{CP290, CM11A, true}, InterfaceCase{CP290, CP10A, true},
+          InterfaceCase{CM11A, CP290, true}, InterfaceCase{CP10A, CP290, true},
+          InterfaceCase{CM11A, CP10A, false}, InterfaceCase{CP10A, CM11A, false}}) {
         ui.boxes.clear();
         window.tabs[0] = true;
         app.state.InterfaceType = c.current;
@@ -151,10 +154,9 @@ TEST_F(Options, InterfaceRuleWarnsOnlyBetweenTheKinds) {
         EXPECT_EQ(window.tabs[0], !c.warns) << c.current << " to " << c.chosen;
         ASSERT_EQ(ui.boxes.size(), c.warns ? 1u : 0u) << c.current << " to " << c.chosen;
         if (c.warns) {
-            EXPECT_EQ(ui.boxes[0].text,
-                      "Warning: Any X-10 Commands that you've defined\r\n"
-                      "that are incompatible with the new interface type\r\n"
-                      "will be discarded if you proceed with this change.");
+            EXPECT_EQ(ui.boxes[0].text, "Warning: Any X-10 Commands that you've defined\r\n"
+                                        "that are incompatible with the new interface type\r\n"
+                                        "will be discarded if you proceed with this change.");
             EXPECT_EQ(ui.boxes[0].title, "Domira ~ WARNING");
             EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Exclamation);
             EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::Ok);
@@ -299,14 +301,15 @@ TEST_F(Options, SetupControlsUndoesEdits) {
     EXPECT_TRUE(kind(CP290)->isChecked());
     EXPECT_FALSE(general(2)->isChecked());
     EXPECT_TRUE(window.tabs[0]);
-    EXPECT_EQ(ui.boxes.size(), 1u);  // the one warning of the click
+    EXPECT_EQ(ui.boxes.size(), 1u); // the one warning of the click
 }
 
 TEST_F(Options, NoteIsBoldDarkRedAndBordered) {
     open();
     auto* note = find<QLabel>("lblNote");
-    EXPECT_EQ(note->text(),
-              "Note: updates to Options will not be effected until you click the 'OK' button below.");
+    EXPECT_EQ(
+        note->text(),
+        "Note: updates to Options will not be effected until you click the 'OK' button below.");
     EXPECT_TRUE(note->font().bold());
     EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(128, 0, 0));
     EXPECT_NE(note->frameShape(), QFrame::NoFrame);

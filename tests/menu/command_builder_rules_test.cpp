@@ -61,20 +61,19 @@ TEST_P(Brightness, LabelFollowsOptionAndKind) {
     EXPECT_EQ(BrightnessLabelText(c.interfaceType, c.option, c.slider), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Brightness,
-    ::testing::Values(LabelCase{CP290, OptDim, 0, "1 = 0.0 %"},
-                      LabelCase{CP290, OptDim, 7, "8 = 46.7 %"},
-                      LabelCase{CP290, OptDim, 15, "16 = 100.0 %"},
-                      LabelCase{CP290, OptXLightOn, 3, "4 Relative Step(s)"},
-                      LabelCase{CP290, OptLightsOff, 0, "1 Relative Step(s)"},
-                      LabelCase{CM11A, OptDim, 22, "23 Relative Step(s)"},
-                      LabelCase{CP10A, OptBrighten, 0, "1 Relative Step(s)"},
-                      LabelCase{CM11A, OptLightsOff, 5, ""},
-                      LabelCase{CP290, OptBrighten, 5, ""},
-                      LabelCase{CM11A, OptXLightOn, 5, ""},
-                      LabelCase{CP290, OptOn, 5, ""},
-                      LabelCase{int16_t{7}, OptDim, 5, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, Brightness,
+                         ::testing::Values(LabelCase{CP290, OptDim, 0, "1 = 0.0 %"},
+                                           LabelCase{CP290, OptDim, 7, "8 = 46.7 %"},
+                                           LabelCase{CP290, OptDim, 15, "16 = 100.0 %"},
+                                           LabelCase{CP290, OptXLightOn, 3, "4 Relative Step(s)"},
+                                           LabelCase{CP290, OptLightsOff, 0, "1 Relative Step(s)"},
+                                           LabelCase{CM11A, OptDim, 22, "23 Relative Step(s)"},
+                                           LabelCase{CP10A, OptBrighten, 0, "1 Relative Step(s)"},
+                                           LabelCase{CM11A, OptLightsOff, 5, ""},
+                                           LabelCase{CP290, OptBrighten, 5, ""},
+                                           LabelCase{CM11A, OptXLightOn, 5, ""},
+                                           LabelCase{CP290, OptOn, 5, ""},
+                                           LabelCase{int16_t{7}, OptDim, 5, ""}));
 
 TEST(BuilderRules, OptionsAndLevelsPerKind) {
     for (int16_t kind : {CP290, CM11A, CP10A}) {
@@ -118,12 +117,14 @@ struct LoadCase {
     const char* line;
     int16_t interfaceType;
     bool valid;
-    int house, unit, option, slider;  // -1: not set
+    int house, unit, option, slider; // -1: not set
 };
 
 class Load : public ::testing::TestWithParam<LoadCase> {};
 
-int OrUnset(const std::optional<int>& v) { return v.value_or(-1); }
+int OrUnset(const std::optional<int>& v) {
+    return v.value_or(-1);
+}
 
 TEST_P(Load, FillsTheStepsThatSucceed) {
     const LoadCase& c = GetParam();
@@ -137,30 +138,29 @@ TEST_P(Load, FillsTheStepsThatSucceed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Load,
-    ::testing::Values(
-        LoadCase{"Hall~B~ 3~DIM~8", CP290, true, 14, 13, OptDim, 7},
-        LoadCase{"~A~ 16~ON", CP290, true, 15, 0, OptOn, 0},
-        LoadCase{"~P~1~on", CM11A, true, 0, 15, OptOn, 0},
-        LoadCase{"~C~~All Units OFF", CP290, true, 13, 15, OptUnitsOff, 0},
-        LoadCase{"~C~~all lights off~5", CP290, true, 13, 15, OptLightsOff, 4},
-        LoadCase{"~C~~All Lights OFF~5", CM11A, true, 13, 15, OptLightsOff, 0},
-        LoadCase{"~D~ 2~BRIGHTEN~23", CP10A, true, 12, 14, OptBrighten, 22},
-        LoadCase{"~D~ 2~X-Light ON~4", CP290, true, 12, 14, OptXLightOn, 3},
-        // A hand-edited level outside the slider shows at its nearest end.
-        LoadCase{"~D~ 2~DIM~40", CP290, true, 12, 14, OptDim, 15},
-        LoadCase{"~D~ 2~DIM~99999999", CM11A, true, 12, 14, OptDim, 22},
-        LoadCase{"~D~ 2~DIM", CP290, true, 12, 14, OptDim, 0},
-        // An unknown function keeps the option selected before.
-        LoadCase{"~E~ 5~JUMP~3", CP290, true, 11, 11, -1, 0},
-        LoadCase{"~AB~ 5~ON", CP290, true, 15, 11, OptOn, 0},
-        LoadCase{"x~Q~ 1~ON", CP290, false, -1, -1, -1, -1},
-        LoadCase{"x~a~ 1~ON", CP290, false, -1, -1, -1, -1},
-        LoadCase{"x~~ 1~ON", CP290, false, -1, -1, -1, -1},
-        LoadCase{"x~A~ 0~ON", CP290, false, 15, -1, -1, -1},
-        LoadCase{"x~A~ 17~ON", CP290, false, 15, -1, -1, -1},
-        LoadCase{"x~A~ON~ON", CP290, false, 15, -1, -1, -1},
-        LoadCase{"x~A~ 1e9~ON", CP290, false, 15, -1, -1, -1},
-        LoadCase{"Your Command Here", CP290, false, -1, -1, -1, -1}));
+    ::testing::Values(LoadCase{"Hall~B~ 3~DIM~8", CP290, true, 14, 13, OptDim, 7},
+                      LoadCase{"~A~ 16~ON", CP290, true, 15, 0, OptOn, 0},
+                      LoadCase{"~P~1~on", CM11A, true, 0, 15, OptOn, 0},
+                      LoadCase{"~C~~All Units OFF", CP290, true, 13, 15, OptUnitsOff, 0},
+                      LoadCase{"~C~~all lights off~5", CP290, true, 13, 15, OptLightsOff, 4},
+                      LoadCase{"~C~~All Lights OFF~5", CM11A, true, 13, 15, OptLightsOff, 0},
+                      LoadCase{"~D~ 2~BRIGHTEN~23", CP10A, true, 12, 14, OptBrighten, 22},
+                      LoadCase{"~D~ 2~X-Light ON~4", CP290, true, 12, 14, OptXLightOn, 3},
+                      // A hand-edited level outside the slider shows at its nearest end.
+                      LoadCase{"~D~ 2~DIM~40", CP290, true, 12, 14, OptDim, 15},
+                      LoadCase{"~D~ 2~DIM~99999999", CM11A, true, 12, 14, OptDim, 22},
+                      LoadCase{"~D~ 2~DIM", CP290, true, 12, 14, OptDim, 0},
+                      // An unknown function keeps the option selected before.
+                      LoadCase{"~E~ 5~JUMP~3", CP290, true, 11, 11, -1, 0},
+                      LoadCase{"~AB~ 5~ON", CP290, true, 15, 11, OptOn, 0},
+                      LoadCase{"x~Q~ 1~ON", CP290, false, -1, -1, -1, -1},
+                      LoadCase{"x~a~ 1~ON", CP290, false, -1, -1, -1, -1},
+                      LoadCase{"x~~ 1~ON", CP290, false, -1, -1, -1, -1},
+                      LoadCase{"x~A~ 0~ON", CP290, false, 15, -1, -1, -1},
+                      LoadCase{"x~A~ 17~ON", CP290, false, 15, -1, -1, -1},
+                      LoadCase{"x~A~ON~ON", CP290, false, 15, -1, -1, -1},
+                      LoadCase{"x~A~ 1e9~ON", CP290, false, 15, -1, -1, -1},
+                      LoadCase{"Your Command Here", CP290, false, -1, -1, -1, -1}));
 
 TEST(BuilderRules, LoadKeepsTheDescriptionOfAFailedLine) {
     EXPECT_EQ(LoadLine("Your Command Here", CP290, 15).desc, "Your Command Here");

@@ -27,11 +27,15 @@ struct Builder : PageWorld<MenuBuilderPage>, ::testing::Test {
         page->windowOpening();
     }
     QListWidget* list() const { return find<QListWidget>("lstMenuItems"); }
-    QPushButton* cmd(int i) const { return find<QPushButton>(QStringLiteral("cmdMenuBuilder%1").arg(i)); }
+    QPushButton* cmd(int i) const {
+        return find<QPushButton>(QStringLiteral("cmdMenuBuilder%1").arg(i));
+    }
     QPushButton* builderCmd(int i) const {
         return find<QPushButton>(QStringLiteral("cmdCommandBuilder%1").arg(i));
     }
-    QRadioButton* opt(int i) const { return find<QRadioButton>(QStringLiteral("optX10Cmd%1").arg(i)); }
+    QRadioButton* opt(int i) const {
+        return find<QRadioButton>(QStringLiteral("optX10Cmd%1").arg(i));
+    }
     QScrollBar* vsl(int i) const { return find<QScrollBar>(QStringLiteral("vslCB%1").arg(i)); }
     QString lblCB(int i) const { return find<QLabel>(QStringLiteral("lblCB%1").arg(i))->text(); }
     QSlider* slider() const { return find<QSlider>("sdrBrightness"); }
@@ -39,7 +43,9 @@ struct Builder : PageWorld<MenuBuilderPage>, ::testing::Test {
     QLineEdit* desc() const { return find<QLineEdit>("txtDesc"); }
     QGroupBox* builderFrame() const { return find<QGroupBox>("frmCommandBuilder0"); }
     QMenu* popup() const { return find<QMenu>("mnuListPopup"); }
-    QAction* popupEntry(int i) const { return find<QAction>(QStringLiteral("mnuListEdit%1").arg(i)); }
+    QAction* popupEntry(int i) const {
+        return find<QAction>(QStringLiteral("mnuListEdit%1").arg(i));
+    }
     void select(int row) { list()->setCurrentRow(row); }
     int selected() const {
         auto items = list()->selectedItems();
@@ -90,7 +96,7 @@ TEST_F(Builder, NewThenOkAppendsTheDefaultCommand) {
     builderCmd(0)->click();
     EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"Hall~B~ 3~DIM~8", "~A~ 1~ON"}));
     EXPECT_EQ(shown(), app.lstMenuItems);
-    EXPECT_EQ(selected(), 0);  // adding does not move the selection
+    EXPECT_EQ(selected(), 0); // adding does not move the selection
     expectBrowsing();
     EXPECT_FALSE(builderFrame()->font().bold());
     EXPECT_TRUE(find<QWidget>("Picture3")->isHidden());
@@ -110,7 +116,7 @@ TEST_F(Builder, SelectionLoadsEveryControl) {
     // Browsing: the builder only shows the line.
     EXPECT_FALSE(slider()->isEnabled());
 
-    select(1);  // an "all" line shows unit 1
+    select(1); // an "all" line shows unit 1
     EXPECT_EQ(vsl(1)->value(), 15);
     EXPECT_EQ(lblCB(1), " 1");
     EXPECT_TRUE(opt(OptUnitsOff)->isChecked());
@@ -129,7 +135,7 @@ TEST_F(Builder, TheDesignLabelsHoldUntilTheFirstChange) {
     EXPECT_EQ(lblCB(0), "P");
     EXPECT_EQ(lblCB(1), "16");
     EXPECT_EQ(brightness(), "0.00%");
-    select(0);  // the scroll bars do not move, so their labels stay
+    select(0); // the scroll bars do not move, so their labels stay
     EXPECT_EQ(lblCB(1), "16");
 }
 
@@ -240,12 +246,11 @@ TEST_F(Builder, LimitNoticeOnlyAtExactly64) {
         cmd(0)->click();
         builderCmd(0)->click();
         ASSERT_EQ(ui.boxes.size(), c.shown ? 1u : 0u) << c.lines;
-        EXPECT_EQ(app.lstMenuItems.size(), static_cast<size_t>(c.lines + 1));  // stored anyway
+        EXPECT_EQ(app.lstMenuItems.size(), static_cast<size_t>(c.lines + 1)); // stored anyway
         if (c.shown) {
-            EXPECT_EQ(ui.boxes[0].text,
-                      "A maximum of 64 menu commands will be retained.\r\n"
-                      "Any additional menu commands will be discarded\r\n"
-                      "when the program terminates.");
+            EXPECT_EQ(ui.boxes[0].text, "A maximum of 64 menu commands will be retained.\r\n"
+                                        "Any additional menu commands will be discarded\r\n"
+                                        "when the program terminates.");
             EXPECT_EQ(ui.boxes[0].title, "Domira ~ Information");
             EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Information);
         }
@@ -256,10 +261,10 @@ TEST_F(Builder, LimitNoticeOncePerRunAlsoInEditMode) {
     open(Lines(64));
     select(3);
     cmd(1)->click();
-    builderCmd(2)->click();  // Apply in EDIT mode at 64 lines
+    builderCmd(2)->click(); // Apply in EDIT mode at 64 lines
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(app.lstMenuItems.size(), 64u);
-    builderCmd(0)->click();  // still 64: never again
+    builderCmd(0)->click(); // still 64: never again
     cmd(0)->click();
     builderCmd(0)->click();
     EXPECT_EQ(ui.boxes.size(), 1u);
@@ -273,7 +278,7 @@ TEST_F(Builder, ApplyThreeTimesInAddModeAddsThreeLines) {
         builderCmd(2)->click();
     EXPECT_EQ(app.lstMenuItems,
               (std::vector<std::string>{"x~A~ 1~ON", "~A~ 1~ON", "~A~ 1~ON", "~A~ 1~ON"}));
-    EXPECT_TRUE(builderFrame()->isEnabled());  // Apply stays in the builder
+    EXPECT_TRUE(builderFrame()->isEnabled()); // Apply stays in the builder
 }
 
 TEST_F(Builder, EditReplacesTheSelectedLineAndApplyKeepsRewritingIt) {
@@ -284,8 +289,7 @@ TEST_F(Builder, EditReplacesTheSelectedLineAndApplyKeepsRewritingIt) {
     builderCmd(2)->click();
     vsl(1)->setValue(0);
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems,
-              (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 16~ON", "c~C~ 3~ON"}));
+    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 16~ON", "c~C~ 3~ON"}));
     expectBrowsing();
 }
 
@@ -310,10 +314,10 @@ struct CutCase {
 };
 
 TEST_F(Builder, CutSelectsTheNeighbourAndLoadsIt) {
-    for (const CutCase& c : {CutCase{3, 0, {"L1~A~ 1~ON", "L2~A~ 1~ON"}, 0},
-                             CutCase{3, 2, {"L0~A~ 1~ON", "L1~A~ 1~ON"}, 1},
-                             CutCase{3, 1, {"L0~A~ 1~ON", "L2~A~ 1~ON"}, 0},
-                             CutCase{1, 0, {}, -1}}) {
+    for (const CutCase& c :
+         {CutCase{3, 0, {"L1~A~ 1~ON", "L2~A~ 1~ON"}, 0},
+          CutCase{3, 2, {"L0~A~ 1~ON", "L1~A~ 1~ON"}, 1},
+          CutCase{3, 1, {"L0~A~ 1~ON", "L2~A~ 1~ON"}, 0}, CutCase{1, 0, {}, -1}}) {
         open(Lines(c.lines));
         select(c.cut);
         cmd(2)->click();
@@ -348,8 +352,8 @@ TEST_F(Builder, PasteInsertsInFrontOfTheSelectedLine) {
     cmd(3)->setEnabled(true);
     select(1);
     cmd(3)->click();
-    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"L0~A~ 1~ON", "P~P~ 9~OFF",
-                                                          "L1~A~ 1~ON", "L2~A~ 1~ON"}));
+    EXPECT_EQ(app.lstMenuItems,
+              (std::vector<std::string>{"L0~A~ 1~ON", "P~P~ 9~OFF", "L1~A~ 1~ON", "L2~A~ 1~ON"}));
     EXPECT_EQ(shown(), app.lstMenuItems);
 }
 
@@ -358,7 +362,7 @@ TEST_F(Builder, PasteIsEnabledOnlyWithSomethingCut) {
     EXPECT_FALSE(cmd(3)->isEnabled());
     cmd(0)->click();
     builderCmd(1)->click();
-    EXPECT_FALSE(cmd(3)->isEnabled());  // nothing cut yet
+    EXPECT_FALSE(cmd(3)->isEnabled()); // nothing cut yet
     select(0);
     cmd(2)->click();
     cmd(0)->click();
@@ -378,7 +382,7 @@ TEST_F(Builder, InvalidLineIsDiscardedWithAWarning) {
         EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"ok~A~ 1~ON", "ok2~B~ 2~ON"})) << bad;
         EXPECT_EQ(shown(), app.lstMenuItems);
         EXPECT_EQ(selected(), -1) << bad;
-        EXPECT_EQ(desc()->text(), "x");  // the steps before the failure show
+        EXPECT_EQ(desc()->text(), "x"); // the steps before the failure show
     }
 }
 
@@ -426,7 +430,7 @@ TEST_F(Builder, DoubleClickEditsTheLine) {
     EXPECT_EQ(selected(), 1);
     EXPECT_FALSE(list()->isEnabled());
     EXPECT_TRUE(builderFrame()->isEnabled());
-    EXPECT_TRUE(slider()->isEnabled());  // Dim takes a level
+    EXPECT_TRUE(slider()->isEnabled()); // Dim takes a level
     EXPECT_EQ(slider()->value(), 4);
     builderCmd(0)->click();
     EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 2~DIM~5"}));
@@ -441,7 +445,8 @@ TEST_F(Builder, TestQueuesTheSelectedLineUnchanged) {
 }
 
 TEST_F(Builder, LinesThatAreNotUtf8KeepTheirSelectionAndBytes) {
-    const std::string latin1 = "K\xfc" "che~A~ 1~ON";  // written by an older program
+    const std::string latin1 = "K\xfc"
+                               "che~A~ 1~ON"; // written by an older program
     open({latin1, "b~B~ 2~ON"});
     select(0);
     cmd(4)->click();
@@ -458,7 +463,7 @@ TEST_F(Builder, RightReleaseShowsThePopupWithPasteAsTheButton) {
     page->show();
     EXPECT_EQ(popup()->title(), "List_Popup");
     QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(popup()->isVisible());  // also with no line selected
+    EXPECT_TRUE(popup()->isVisible()); // also with no line selected
     EXPECT_FALSE(popupEntry(3)->isEnabled());
     popup()->hide();
 
@@ -466,7 +471,7 @@ TEST_F(Builder, RightReleaseShowsThePopupWithPasteAsTheButton) {
     EXPECT_FALSE(popup()->isVisible());
 
     select(0);
-    popupEntry(2)->trigger();  // Cut through the pop-up
+    popupEntry(2)->trigger(); // Cut through the pop-up
     QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_TRUE(popupEntry(3)->isEnabled());
     popup()->hide();

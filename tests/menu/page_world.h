@@ -47,8 +47,7 @@ public:
     void moveWindow(int left, int top) override { moves.emplace_back(left, top); }
 };
 
-template <class Page>
-struct PageWorld : EngineWorld {
+template <class Page> struct PageWorld : EngineWorld {
     RecordingWindow window;
     Page* page = nullptr;
 
@@ -58,8 +57,7 @@ struct PageWorld : EngineWorld {
         delete page;
         page = new Page(app, window);
     }
-    template <class W>
-    W* find(const QString& name) const {
+    template <class W> W* find(const QString& name) const {
         W* w = page->template findChild<W*>(name);
         if (!w)
             ADD_FAILURE() << "no control " << name.toStdString();
@@ -77,7 +75,7 @@ inline void ExpectTidyLayout(const QWidget* root) {
             continue;
         const QString name = w->objectName();
         if (name.isEmpty())
-            continue;  // parts of a composite control
+            continue; // parts of a composite control
         const QRect parent = w->parentWidget()->rect();
         EXPECT_TRUE(parent.contains(w->geometry())) << name.toStdString() << " leaves its frame";
         for (const QWidget* other : all) {
