@@ -70,11 +70,21 @@ modules_until() {
     fail "x10sim never printed '$text'"
 }
 
+# The rest of x10sim's "module" lines, once it has been told to end.
+modules_until_end() {
+    local line
+    while IFS= read -r -t 20 -u 3 line; do
+        [[ $line == module* ]] && echo "${line% level *}"
+    done
+    return 0
+}
+
 # x10sim as a CM11A; its output on fd 3, its device in $device.
 start_sim() {
     mkfifo "$work/sim.out"
     "$bin/x10sim" --interface cm11a </dev/null >"$work/sim.out" 2>"$work/sim.err" &
-    pids+=($!)
+    sim_pid=$!
+    pids+=("$sim_pid")
     exec 3<"$work/sim.out"
     IFS= read -r -t 20 -u 3 device || fail "x10sim printed no device"
 }
@@ -173,6 +183,10 @@ scenario_commands() {
     check_send 1 "ASYNC=OFF;IGNORED-Domira always in Async Mode" "async=off"
     check_send 0 "~B~2~OFF;OK" "b,2,off" --timeout 60
     expect_sim "module B2 OFF"
+    # Clock directives end in texts of their own; SYNC needs the house code the refresh learnt.
+    check_send 0 "Clock Refresh;OK" refreshclock
+    check_send 0 "Synchronize Interface Clock to PC Clock;OK" sync
+    expect_sim "clock set"
     check_send 1 "$no_command_text" ""
     local long
     long=$(printf 'x%.0s' $(seq 256))
@@ -196,9 +210,9 @@ scenario_commands() {
     expect_modules "module A6 ON" "module A2 ON" "module A3 ON" "module A4 OFF" "module A5 ON" \
         "module A6 ON"
 
-    # EXIT with three commands behind it: while they drain, every execute is dropped with the
+    # EXIT with six commands behind it: while they drain, every execute is dropped with the
     # shutdown text and still acknowledged.
-    for c in EXIT a,7,on a,8,on a,9,on; do
+    for c in EXIT a,7,on a,8,on a,9,on a,10,on a,11,on a,12,on; do
         "$ctl" execute "$c" || fail "execute $c"
     done
     expect_label "EXIT;OK"
@@ -209,7 +223,13 @@ scenario_commands() {
     status=0
     wait "$domira_pid" || status=$?
     ((status == 0)) || fail "Domira ended with $status"
-    expect_modules "module A9 ON" "module A7 ON" "module A8 ON" "module A9 ON"
+    # The exit comes once the queue is empty, so it may cut the last command short.
+    kill -TERM "$sim_pid"
+    local performed
+    performed=$(modules_until_end)
+    local through_a11=$'module A7 ON\nmodule A8 ON\nmodule A9 ON\nmodule A10 ON\nmodule A11 ON'
+    [[ $performed == "$through_a11" || $performed == "$through_a11"$'\nmodule A12 ON' ]] ||
+        fail "after EXIT x10sim performed"$'\n'"$performed"
     status=0
     wait "$watch_pid" || status=$?
     ((status == 0)) || fail "domira-ctl watch ended with $status when Domira ended"
