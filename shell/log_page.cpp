@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace domira {
 
@@ -69,11 +70,17 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
 
 void LogPage::logChanged() {
     QScrollBar* bar = lstLog_->verticalScrollBar();
-    bool atEnd = bar->value() == bar->maximum();
+    bool follow = lstLog_->isVisible() && bar->value() == bar->maximum();
     model_->sync();
     // Follow new lines while the user looks at the newest; leave a scrolled-back view alone.
-    if (atEnd)
-        lstLog_->scrollToBottom();
+    // One scroll for a burst of lines: scrolling lays the list out, which is costly per line.
+    if (follow && !scrollPending_) {
+        scrollPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollPending_ = false;
+            lstLog_->scrollToBottom();
+        });
+    }
 }
 
 void LogPage::statusLabelChanged(const std::string& text) {

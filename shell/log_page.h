@@ -49,6 +49,7 @@ private:
     QLabel* lblDDEStatus_;
     QPushButton* copy_;
     QPushButton* clear_;
+    bool scrollPending_ = false;
 };
 
 } // namespace domira
