@@ -4,7 +4,7 @@
 # gdbus as a plain client and by domira-ctl.
 #
 # Usage: command_interface_test.sh BIN_DIR BUS_STRESS SCENARIO
-#   BIN_DIR holds domira, domira-ctl and x10sim; SCENARIO is commands, flood or nobus.
+#   BIN_DIR holds domira, domira-ctl and x10sim; SCENARIO is commands, nested, flood or nobus.
 set -euo pipefail
 
 bin=$1
@@ -58,6 +58,12 @@ expect_line() {
 }
 expect_sim() { expect_line 3 has "$@"; }
 expect_label() { expect_line 4 is "$@"; }
+# The very next text of the label is TEXT.
+expect_next_label() {
+    local line
+    IFS= read -r -t 60 -u 4 line || fail "no further text of the label"
+    [[ $line == "$1" ]] || fail "the label showed '$line', expected '$1'"
+}
 
 # The "module" lines x10sim prints up to and including the one that contains TEXT, without
 # their brightness.
@@ -79,13 +85,14 @@ modules_until_end() {
     return 0
 }
 
-# x10sim as a CM11A; its output on fd 3, its device in $device.
+# start_sim [OPTIONS...]: x10sim as a CM11A; its output on fd 3, its commands on fd 5, its
+# device in $device.
 start_sim() {
-    mkfifo "$work/sim.out"
-    "$bin/x10sim" --interface cm11a </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+    mkfifo "$work/sim.out" "$work/sim.in"
+    "$bin/x10sim" --interface cm11a "$@" <"$work/sim.in" >"$work/sim.out" 2>"$work/sim.err" &
     sim_pid=$!
     pids+=("$sim_pid")
-    exec 3<"$work/sim.out"
+    exec 5>"$work/sim.in" 3<"$work/sim.out"
     IFS= read -r -t 20 -u 3 device || fail "x10sim printed no device"
 }
 
@@ -193,8 +200,9 @@ scenario_commands() {
     check_send 1 "" "$long"
     [[ $(execute "$long") == *"org.domira.Domira.Refused: $too_long_text"* ]] ||
         fail "a 256-character execute was not refused"
+    # Item names compare without regard to case, as DDE item names do.
     [[ $(gdbus call --session --dest org.domira.Domira --object-path /Domira \
-        --method org.domira.Domira.Request lblDDEStatus) == "('$too_long_text',)" ]] ||
+        --method org.domira.Domira.Request LblDdeStatus) == "('$too_long_text',)" ]] ||
         fail "Request lblDDEStatus"
 
     # SUSPEND twice: the second only echoes. Executes wait until UNSUSPEND, then run in order.
@@ -204,6 +212,12 @@ scenario_commands() {
     for c in a,2,on a,3,on a,4,off; do
         "$ctl" execute "$c" || fail "execute $c"
     done
+    # Nothing else moves the label while suspended: the same text twice is two changes.
+    expect_label "Domira ~ Command: A,4,OFF accepted for processing."
+    execute "same,1" >/dev/null
+    execute "same,1" >/dev/null
+    expect_next_label "Domira ~ Command: SAME,1 accepted for processing."
+    expect_next_label "Domira ~ Command: SAME,1 accepted for processing."
     check_send 2 "" a,5,on --timeout 4
     check_send 0 "UNSUSPEND;OK" unsuspend
     check_send 0 "~A~6~ON;OK" a,6,on
@@ -235,6 +249,23 @@ scenario_commands() {
     ((status == 0)) || fail "domira-ctl watch ended with $status when Domira ended"
     check_send 2 "" a,1,on
     grep -q "^COM1=$device" "$work/prog/Domira.INI" || fail "the saved settings lost [Ports]"
+}
+
+# A SUSPEND while a command waits for the interface's late answer is handled inside that wait
+# and closes the port under it; the command fails, and Domira carries on.
+scenario_nested() {
+    start_sim --fault late:3
+    make_program "$work/prog"
+    start_domira "$work/prog"
+    "$ctl" execute a,1,on || fail "execute a,1,on"
+    expect_sim "rx 04 66"
+    check_send 0 "SUSPEND;OK" suspend --timeout 2
+    [[ $("$ctl" status) == "SUSPEND;OK" ]] || fail "after the nested SUSPEND: $("$ctl" status)"
+    echo "fault none" >&5
+    expect_line 3 is "ok fault none"
+    check_send 0 "UNSUSPEND;OK" unsuspend
+    check_send 0 "~A~2~ON;OK" a,2,on --timeout 120
+    expect_modules "module A2 ON" "module A2 ON"
 }
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
