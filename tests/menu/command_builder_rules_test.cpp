@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace domira {
@@ -18,6 +19,10 @@ struct ComposeCase {
     int slider;
     const char* line;
 };
+
+void PrintTo(const ComposeCase& c, std::ostream* os) {
+    *os << c.line;
+}
 
 class Compose : public ::testing::TestWithParam<ComposeCase> {};
 
@@ -53,6 +58,10 @@ struct LabelCase {
     int slider;
     const char* text;
 };
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << "kind " << c.interfaceType << " option " << c.option << " at " << c.slider;
+}
 
 class Brightness : public ::testing::TestWithParam<LabelCase> {};
 
@@ -119,6 +128,10 @@ struct LoadCase {
     bool valid;
     int house, unit, option, slider; // -1: not set
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.line << " kind " << c.interfaceType;
+}
 
 class Load : public ::testing::TestWithParam<LoadCase> {};
 
