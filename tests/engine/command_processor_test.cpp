@@ -23,6 +23,8 @@ struct Case {
     const char* calls;  // the interface operations, space-joined with "|"
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << "\" on " << c.interface; }
+
 class ProcessorCases : public Processor, public ::testing::WithParamInterface<Case> {};
 
 std::string Join(const std::vector<std::string>& v) {
