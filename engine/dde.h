@@ -12,7 +12,8 @@ struct Domira;
 constexpr size_t MaxCommandLength = 255;
 
 // Texts the label takes for an execute. domira-ctl reads them too, to recognise its own command.
-inline constexpr const char* ShutdownIgnoredText = "Domira ~ Shutdown in progress; Command Ignored.";
+inline constexpr const char* ShutdownIgnoredText =
+    "Domira ~ Shutdown in progress; Command Ignored.";
 inline constexpr const char* NoCommandText = "Domira ~ ERROR: No Command String passed.";
 inline constexpr const char* CommandTooLongText =
     "Domira ~ ERROR: Command String too long; Command Ignored.";

@@ -35,7 +35,9 @@ TEST_F(Dde, ScreensEachStringInOrder) {
     };
     const std::vector<Row> rows = {
         {"a,1,on", {AcceptedText("A,1,ON")}, {"DDE=~A~1~ON"}, false},
-        {"b,,all lights off", {AcceptedText("B,,ALL LIGHTS OFF")}, {"DDE=~B~~ALL LIGHTS OFF"},
+        {"b,,all lights off",
+         {AcceptedText("B,,ALL LIGHTS OFF")},
+         {"DDE=~B~~ALL LIGHTS OFF"},
          false},
         {"A1 ON", {AcceptedText("A1 ON")}, {"DDE=A1 ON"}, false},
         {"commport=2", {AcceptedText("COMMPORT=2")}, {"DDE=COMMPORT=2"}, false},
@@ -59,6 +61,15 @@ TEST_F(Dde, ScreensEachStringInOrder) {
         EXPECT_EQ(queue(), r.queued) << r.command.substr(0, 40);
         EXPECT_FALSE(app.state.Suspended);
     }
+}
+
+TEST_F(Dde, TheLinkHearsEveryTextAlsoTheSameAgain) {
+    Lines heard;
+    app.statusLabelObservers.push_back([&](const std::string& text) { heard.push_back(text); });
+    DdeExecute(app, "");
+    DdeExecute(app, "");
+    DdeExecute(app, "x,1");
+    EXPECT_EQ(heard, (Lines{NoCommandText, NoCommandText, AcceptedText("X,1")}));
 }
 
 TEST_F(Dde, SuspendTwiceChangesTheStateOnce) {
@@ -147,7 +158,7 @@ TEST_F(Dde, ExecutesQueuedWhileSuspendedRunInOrderAfterResume) {
 
 TEST_F(Dde, SuspendWithTheOptionsTabShowingLeavesTheLoopPausedAfterResume) {
     startLoop();
-    app.Timer2->setPeriod(0);  // the Options tab is showing
+    app.Timer2->setPeriod(0); // the Options tab is showing
     DdeExecute(app, "SUSPEND");
     DdeExecute(app, "UNSUSPEND");
     EXPECT_TRUE(app.Timer2->enabled());
@@ -158,9 +169,9 @@ TEST_F(Dde, AfterExitEveryExecuteGetsTheShutdownTextAndIsAcknowledged) {
     startLoop();
     DdeExecute(app, "EXIT");
     DdeExecute(app, "A,1,ON");
-    world.advance(1500);  // EXIT performed; A,1,ON still queued
+    world.advance(1500); // EXIT performed; A,1,ON still queued
     ASSERT_GT(app.Timer1->period(), 0);
-    mnuSuspend_Click(app);  // from the tray: the queue cannot drain now
+    mnuSuspend_Click(app); // from the tray: the queue cannot drain now
     newLabels();
     for (const std::string& command :
          Lines{"UNSUSPEND", "SUSPEND", "A,2,ON", "", "EXIT", std::string(1 << 20, 'x')}) {
@@ -189,7 +200,8 @@ TEST_F(Dde, AFloodIsQueuedUntilFullThenRefusedWithAText) {
     EXPECT_EQ(queued, static_cast<int>(CommandQueue::Capacity));
     EXPECT_EQ(refused, flood - queued);
     EXPECT_EQ(app.lstCommandStack.size(), CommandQueue::Capacity);
-    EXPECT_EQ(app.lstCommandStack.back(), "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
+    EXPECT_EQ(app.lstCommandStack.back(),
+              "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
     // The words that act at once still work on a full queue.
     EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
     EXPECT_TRUE(app.state.Suspended);
@@ -238,7 +250,7 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
     bool portOpenWhenSuspended = false;
     serial.onWrite = [&](uint8_t) {
         if (serial.written().size() != 2)
-            return;  // after header and code: the driver now waits for the checksum
+            return; // after header and code: the driver now waits for the checksum
         world.schedule(500, [&] {
             portOpenWhenSuspended = serial.isOpen();
             EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
@@ -257,8 +269,8 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
     EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=" + std::to_string(errnum::PortNotOpen));
     ASSERT_EQ(app.lstLog.size(), 2u);
     EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
-    EXPECT_TRUE(app.lstLog.lines()[1].ends_with(" [DDE] ;Error  " +
-                                                std::to_string(errnum::PortNotOpen)));
+    EXPECT_TRUE(
+        app.lstLog.lines()[1].ends_with(" [DDE] ;Error  " + std::to_string(errnum::PortNotOpen)));
     world.advance(30000);
     EXPECT_EQ(serial.opens(), 1);
     ASSERT_EQ(app.lstCommandStack.size(), 1u);
