@@ -1,0 +1,84 @@
+// 32,767 log lines appended, shown and copied through the real Log page.
+// Prints the time of each step and the longest the event loop was kept from running.
+#include "engine/domira.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/fake/fake_world.h"
+#include "shell/log_page.h"
+#include "shell/transmission_log.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+class NoSerial : public domira::SerialPort {
+public:
+    void setPortNumber(int) override {}
+    void setSettings(const std::string&) override {}
+    bool isOpen() const override { return false; }
+    void open() override {}
+    void close() override {}
+    int waitingCount() override { return 0; }
+    void discardInput() override {}
+    uint8_t readByte() override { return 0; }
+    void writeByte(uint8_t) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    domira::fake::FakeWorld world;
+    domira::fake::FakeUi ui;
+    NoSerial serial;
+    domira::Platform platform{world, world, world, serial, ui, world};
+    domira::Domira app(platform);
+    domira::LogPage page(app);
+    page.resize(512, 320);
+    page.show();
+    QApplication::processEvents();
+
+    // A 10 ms heartbeat; the largest gap between beats is how long the window stayed unresponsive.
+    QElapsedTimer beat;
+    qint64 worstGap = 0;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        worstGap = std::max(worstGap, beat.restart());
+    });
+    heart.start(10);
+    beat.start();
+
+    QElapsedTimer t;
+    t.start();
+    const std::string text = "~A~1~ON;OK";
+    for (size_t i = 0; i < domira::TransmissionLog::Capacity; ++i) {
+        domira::Write_Log(app, -2, text);
+        page.logChanged();
+        if (i % 256 == 0)
+            QApplication::processEvents();  // events keep flowing, as between bus calls
+    }
+    QApplication::processEvents();
+    qint64 appendMs = t.restart();
+
+    page.list()->scrollToBottom();
+    page.list()->scrollToTop();
+    QApplication::processEvents();
+    qint64 showMs = t.restart();
+
+    QApplication::clipboard()->setText(QString::fromStdString(app.lstLog.clipboardText()));
+    QApplication::processEvents();
+    qint64 copyMs = t.restart();
+
+    std::printf("log: %zu lines appended and shown in %lld ms, scrolled end to end in %lld ms, "
+                "copied in %lld ms; longest event-loop gap %lld ms\n",
+                app.lstLog.size(), static_cast<long long>(appendMs),
+                static_cast<long long>(showMs), static_cast<long long>(copyMs),
+                static_cast<long long>(worstGap));
+    return 0;
+}
