@@ -1,7 +1,7 @@
+#include "config/port_map.h"
 #include "engine/dde.h"
 #include "engine/domira.h"
 #include "engine/startup.h"
-#include "config/port_map.h"
 #include "interfaces/real_interface_ops.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/qt_clock.h"
@@ -42,9 +42,8 @@ int main(int argc, char** argv) {
     domira::QtProcess process;
     domira::Domira* appRef = nullptr;
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
-    domira::QtSerialPort serial([&appRef](int port) {
-        return domira::DeviceForPort(appRef->state.IniPath, port);
-    });
+    domira::QtSerialPort serial(
+        [&appRef](int port) { return domira::DeviceForPort(appRef->state.IniPath, port); });
     domira::Shell ui;
     domira::Platform platform{timers, pump, clock, serial, ui, process};
     domira::Domira app(platform);

@@ -62,9 +62,13 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
 
 ConfigWindow::~ConfigWindow() = default;
 
-void ConfigWindow::configure() { OpenConfigWindow(app_, *this); }
+void ConfigWindow::configure() {
+    OpenConfigWindow(app_, *this);
+}
 
-void ConfigWindow::cmdDomira_Click(int index) { domira::cmdDomira_Click(app_, *this, index); }
+void ConfigWindow::cmdDomira_Click(int index) {
+    domira::cmdDomira_Click(app_, *this, index);
+}
 
 void ConfigWindow::setTabCaptions(const std::string& captions) {
     QStringList names = QString::fromStdString(captions).split('|');
@@ -97,13 +101,27 @@ void ConfigWindow::showPage(int index) {
     shownPage_ = tabDomira_->currentIndex();
 }
 
-bool ConfigWindow::pageEnabled(int index) const { return tabDomira_->isTabEnabled(index); }
-void ConfigWindow::setPageEnabled(int index, bool on) { tabDomira_->setTabEnabled(index, on); }
-void ConfigWindow::menuBuilderOpening() { menuBuilder_->windowOpening(); }
-void ConfigWindow::menuBuilderReload() { menuBuilder_->reloadList(); }
-void ConfigWindow::applyOptions() { options_->CONFIG_Setup_INI(); }
-void ConfigWindow::resetOptions() { options_->CONFIG_Setup_Controls(); }
-void ConfigWindow::setAboutText(const std::string& text) { about_->setAboutText(text); }
+bool ConfigWindow::pageEnabled(int index) const {
+    return tabDomira_->isTabEnabled(index);
+}
+void ConfigWindow::setPageEnabled(int index, bool on) {
+    tabDomira_->setTabEnabled(index, on);
+}
+void ConfigWindow::menuBuilderOpening() {
+    menuBuilder_->windowOpening();
+}
+void ConfigWindow::menuBuilderReload() {
+    menuBuilder_->reloadList();
+}
+void ConfigWindow::applyOptions() {
+    options_->CONFIG_Setup_INI();
+}
+void ConfigWindow::resetOptions() {
+    options_->CONFIG_Setup_Controls();
+}
+void ConfigWindow::setAboutText(const std::string& text) {
+    about_->setAboutText(text);
+}
 
 void ConfigWindow::showWindow() {
     show();
@@ -111,7 +129,9 @@ void ConfigWindow::showWindow() {
     activateWindow();
 }
 
-void ConfigWindow::hideWindow() { hide(); }
+void ConfigWindow::hideWindow() {
+    hide();
+}
 
 void ConfigWindow::openHelp(const std::string& path) {
     // A missing page is the browser's to report.
@@ -123,9 +143,15 @@ void ConfigWindow::setOkCancelEnabled(bool on) {
     cmdDomira_[1]->setEnabled(on);
 }
 
-void ConfigWindow::setTabEnabled(int index, bool on) { setPageEnabled(index, on); }
-bool ConfigWindow::tabEnabled(int index) const { return pageEnabled(index); }
-void ConfigWindow::moveWindow(int leftTwips, int topTwips) { moveToTwips(leftTwips, topTwips); }
+void ConfigWindow::setTabEnabled(int index, bool on) {
+    setPageEnabled(index, on);
+}
+bool ConfigWindow::tabEnabled(int index) const {
+    return pageEnabled(index);
+}
+void ConfigWindow::moveWindow(int leftTwips, int topTwips) {
+    moveToTwips(leftTwips, topTwips);
+}
 
 // Escape does not close the window: only OK, Cancel and the close box do.
 void ConfigWindow::reject() {}

@@ -36,7 +36,9 @@ std::string AboutText() {
            "  Build Date: " + "1998/11/11" + "\r\n";
 }
 
-void INIT_About_Text(ConfigWindowView& view) { view.setAboutText(AboutText()); }
+void INIT_About_Text(ConfigWindowView& view) {
+    view.setAboutText(AboutText());
+}
 
 bool tabDomira_BeforeChange(Domira& app, ConfigWindowView& view, int, int newPage) {
     if (newPage == page::Options) {

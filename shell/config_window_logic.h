@@ -27,8 +27,8 @@ public:
     virtual void menuBuilderOpening() = 0;
     // lstMenuItems was set back: the menu builder shows it again.
     virtual void menuBuilderReload() = 0;
-    virtual void applyOptions() = 0;  // CONFIG_Setup_INI
-    virtual void resetOptions() = 0;  // CONFIG_Setup_Controls
+    virtual void applyOptions() = 0; // CONFIG_Setup_INI
+    virtual void resetOptions() = 0; // CONFIG_Setup_Controls
     virtual void setAboutText(const std::string& text) = 0;
     virtual void showWindow() = 0;
     virtual void hideWindow() = 0;

@@ -16,7 +16,9 @@ namespace domira {
 LogModel::LogModel(const TransmissionLog& log, QObject* parent)
     : QAbstractListModel(parent), log_(log), shown_(static_cast<int>(log.size())) {}
 
-int LogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+int LogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shown_;
+}
 
 QVariant LogModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_)

@@ -15,8 +15,8 @@ void ShowPortState(Domira& app) {
     } catch (...) {
         // A port whose state cannot be read counts as closed.
     }
-    app.platform.ui.messageBox(open ? "CommPort is OPEN." : "CommPort is CLOSED.",
-                               InformationTitle, MsgIcon::None, MsgButtons::Ok);
+    app.platform.ui.messageBox(open ? "CommPort is OPEN." : "CommPort is CLOSED.", InformationTitle,
+                               MsgIcon::None, MsgButtons::Ok);
 }
 
 void OfferClockRefresh(Domira& app) {
@@ -46,9 +46,14 @@ void staStatus_PanelClick(Domira& app, int panel) {
         return;
     try {
         switch (ClassifyPanelText(app.panel(panel))) {
-        case PanelKind::Port: ShowPortState(app); break;
-        case PanelKind::Clock: OfferClockRefresh(app); break;
-        case PanelKind::Other: break;
+        case PanelKind::Port:
+            ShowPortState(app);
+            break;
+        case PanelKind::Clock:
+            OfferClockRefresh(app);
+            break;
+        case PanelKind::Other:
+            break;
         }
     } catch (...) {
         // Clicks never fail visibly.

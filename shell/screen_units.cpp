@@ -15,8 +15,12 @@ double ScreenDpi() {
     return dpi > 0 ? dpi : 96.0;
 }
 
-int ToPixels(int twips) { return TwipsToPixels(twips, ScreenDpi()); }
-int ToTwips(int pixels) { return PixelsToTwips(pixels, ScreenDpi()); }
+int ToPixels(int twips) {
+    return TwipsToPixels(twips, ScreenDpi());
+}
+int ToTwips(int pixels) {
+    return PixelsToTwips(pixels, ScreenDpi());
+}
 
 QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));

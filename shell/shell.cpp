@@ -20,11 +20,16 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::None: break;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -78,7 +83,9 @@ void Shell::beep() {
         QApplication::beep();
 }
 
-bool Shell::configWindowVisible() { return window_ && window_->isVisible(); }
+bool Shell::configWindowVisible() {
+    return window_ && window_->isVisible();
+}
 
 void Shell::hideConfigWindow() {
     if (window_)
@@ -118,8 +125,12 @@ void Shell::moveConfigWindow(int leftTwips, int topTwips) {
         window_->moveToTwips(leftTwips, topTwips);
 }
 
-int Shell::screenWidthTwips() { return ToTwips(ScreenSize().width()); }
-int Shell::screenHeightTwips() { return ToTwips(ScreenSize().height()); }
+int Shell::screenWidthTwips() {
+    return ToTwips(ScreenSize().width());
+}
+int Shell::screenHeightTwips() {
+    return ToTwips(ScreenSize().height());
+}
 
 void Shell::setCaption(const std::string& caption) {
     if (window_)

@@ -75,6 +75,8 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
     }
     panels_[1]->setFixedWidth(PanelWidthFor(this, "CM11A Clock: 12:00 PM"));
     panels_[2]->setFixedWidth(PanelWidthFor(this, "CommPort:  8"));
+    for (StatusPanel* fixed : {panels_[1], panels_[2]})
+        fixed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
 void StatusBar::setPanelText(int panel, const std::string& text) {
@@ -82,6 +84,8 @@ void StatusBar::setPanelText(int panel, const std::string& text) {
         panels_[panel - 1]->setText(QString::fromStdString(text));
 }
 
-QString StatusBar::panelText(int panel) const { return panels_.at(panel - 1)->text(); }
+QString StatusBar::panelText(int panel) const {
+    return panels_.at(panel - 1)->text();
+}
 
 } // namespace domira

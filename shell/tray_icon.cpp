@@ -32,10 +32,14 @@ QString MenuText(const std::string& caption) {
 
 int TrayMessageFor(QSystemTrayIcon::ActivationReason reason, bool suspended) {
     switch (reason) {
-    case QSystemTrayIcon::Trigger: return traymsg::LeftDown;
-    case QSystemTrayIcon::DoubleClick: return traymsg::LeftDoubleClick;
-    case QSystemTrayIcon::Context: return suspended ? traymsg::RightDown : traymsg::RightUp;
-    default: return 0;
+    case QSystemTrayIcon::Trigger:
+        return traymsg::LeftDown;
+    case QSystemTrayIcon::DoubleClick:
+        return traymsg::LeftDoubleClick;
+    case QSystemTrayIcon::Context:
+        return suspended ? traymsg::RightDown : traymsg::RightUp;
+    default:
+        return 0;
     }
 }
 
@@ -84,7 +88,9 @@ void TrayIcon::add() {
     icon_.show();
 }
 
-void TrayIcon::remove() { icon_.hide(); }
+void TrayIcon::remove() {
+    icon_.hide();
+}
 
 void TrayIcon::rebuildUserEntries() {
     const auto& captions = app_.trayCaptions;
@@ -120,7 +126,9 @@ void TrayIcon::popUpMenu() {
     mnuX10_.exec(QCursor::pos());
 }
 
-void TrayIcon::openConfigWindow() { window_.configure(); }
+void TrayIcon::openConfigWindow() {
+    window_.configure();
+}
 
 void TrayIcon::bringConfigWindowToTop() {
     window_.raise();

@@ -37,15 +37,22 @@ void TrayMessage(Domira& app, TrayView& view, int message, bool shiftHeld) {
     TrayContext context{app.state.Suspended, app.state.RightClickToConfigure, shiftHeld,
                         app.platform.ui.configWindowVisible()};
     switch (RouteTrayMessage(message, context)) {
-    case TrayAction::PopUp: view.popUpMenu(); break;
-    case TrayAction::Configure: view.openConfigWindow(); break;
-    case TrayAction::BringToTop: view.bringConfigWindowToTop(); break;
+    case TrayAction::PopUp:
+        view.popUpMenu();
+        break;
+    case TrayAction::Configure:
+        view.openConfigWindow();
+        break;
+    case TrayAction::BringToTop:
+        view.bringConfigWindowToTop();
+        break;
     case TrayAction::AskUnload:
         if (app.platform.ui.messageBox(UnloadQuestion, "Domira ~ QUESTION", MsgIcon::Question,
                                        MsgButtons::YesNo) == MsgResult::Yes)
             UnloadRequest(app);
         break;
-    case TrayAction::Ignore: break;
+    case TrayAction::Ignore:
+        break;
     }
 }
 

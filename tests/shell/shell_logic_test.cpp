@@ -32,7 +32,7 @@ TEST(TrayRouting, NormalStateForBothButtonSettings) {
         {513, false, true, false, AskUnload},
         {513, false, true, true, AskUnload},
         {517, false, false, false, PopUp},
-        {517, false, true, false, PopUp},  // Shift counts on the configure path only
+        {517, false, true, false, PopUp}, // Shift counts on the configure path only
         {517, false, false, true, PopUp},
         {516, false, false, false, Ignore},
         {518, false, false, false, Ignore},
@@ -70,22 +70,21 @@ TEST(TrayRouting, SuspendedEveryClickPopsUpAndTheWindowCannotBeReached) {
     };
     const std::vector<Row> rows = {{513, TrayAction::PopUp},
                                    {515, TrayAction::PopUp},
-                                   {516, TrayAction::PopUp},  // on the press, not the release
+                                   {516, TrayAction::PopUp}, // on the press, not the release
                                    {518, TrayAction::PopUp},
                                    {517, TrayAction::Ignore}};
     for (const Row& r : rows)
         for (bool rctc : {false, true})
             for (bool shift : {false, true})
                 for (bool visible : {false, true})
-                    EXPECT_EQ(RouteTrayMessage(r.message, {true, rctc, shift, visible}),
-                              r.expected)
+                    EXPECT_EQ(RouteTrayMessage(r.message, {true, rctc, shift, visible}), r.expected)
                         << r.message << " rctc " << rctc << " shift " << shift;
 }
 
 TEST(TrayRouting, PopupEnablingTable) {
     struct Row {
         bool visible, suspendChecked;
-        PopupEnabling expected;  // configure, unload, suspend, sync, user entries
+        PopupEnabling expected; // configure, unload, suspend, sync, user entries
     };
     const std::vector<Row> rows = {
         {true, false, {false, false, false, true, true}},
@@ -169,14 +168,14 @@ TEST(PanelClick, KindByTheFirstFourCharacters) {
         const char* text;
         PanelKind kind;
     };
-    for (Row r : {Row{"CommPort:  1", PanelKind::Port}, Row{"Comm", PanelKind::Port},
-                  Row{"Comm 1", PanelKind::Port}, Row{"CommLamp~A~1~ON;OK", PanelKind::Port},
-                  Row{"COMMPORT=2;OK", PanelKind::Other}, Row{"comm", PanelKind::Other},
-                  Row{"Com", PanelKind::Other}, Row{"", PanelKind::Other},
-                  Row{"CP290", PanelKind::Clock}, Row{"CM11A Clock: 1:30 PM", PanelKind::Clock},
-                  Row{"CP10A Clock: ", PanelKind::Clock}, Row{"CM1", PanelKind::Other},
-                  Row{"cp29", PanelKind::Other}, Row{"Interface Time:", PanelKind::Other},
-                  Row{" CP290", PanelKind::Other}})
+    for (Row r :
+         {Row{"CommPort:  1", PanelKind::Port}, Row{"Comm", PanelKind::Port},
+          Row{"Comm 1", PanelKind::Port}, Row{"CommLamp~A~1~ON;OK", PanelKind::Port},
+          Row{"COMMPORT=2;OK", PanelKind::Other}, Row{"comm", PanelKind::Other},
+          Row{"Com", PanelKind::Other}, Row{"", PanelKind::Other}, Row{"CP290", PanelKind::Clock},
+          Row{"CM11A Clock: 1:30 PM", PanelKind::Clock}, Row{"CP10A Clock: ", PanelKind::Clock},
+          Row{"CM1", PanelKind::Other}, Row{"cp29", PanelKind::Other},
+          Row{"Interface Time:", PanelKind::Other}, Row{" CP290", PanelKind::Other}})
         EXPECT_EQ(ClassifyPanelText(r.text), r.kind) << r.text;
 }
 
@@ -188,7 +187,7 @@ TEST_F(Panels, ClicksShowThePortOrOfferARefresh) {
         std::string text;
         bool displayClock, portOpen;
         MsgResult answer;
-        std::string box;  // empty: no box
+        std::string box; // empty: no box
         MsgIcon icon;
         MsgButtons buttons;
         size_t refreshes;
@@ -377,7 +376,7 @@ TEST_F(Window, OpeningStartsOnMenuBuilderWithAFreshBackup) {
 TEST_F(Window, OpeningAfterASuspendHidTheOptionsPageRestartsTheLoop) {
     open();
     select(page::Options);
-    ui.hideConfigWindow();  // what a suspend does: nothing applied or undone
+    ui.hideConfigWindow(); // what a suspend does: nothing applied or undone
     EXPECT_EQ(app.Timer2->period(), 0);
     OpenConfigWindow(app, view);
     EXPECT_EQ(app.Timer2->period(), 1500);
@@ -474,9 +473,9 @@ TEST(Geometry, TwipsAndPixelsAtTheLogicalDpi) {
         double dpi;
         int pixels;
     };
-    for (Row r : {Row{7680, 96, 512}, Row{6000, 96, 400}, Row{15, 96, 1}, Row{7, 96, 0},
-                  Row{8, 96, 1}, Row{7680, 144, 768}, Row{4815, 96, 321}, Row{1860, 96, 124},
-                  Row{7680, 120, 640}})
+    for (Row r :
+         {Row{7680, 96, 512}, Row{6000, 96, 400}, Row{15, 96, 1}, Row{7, 96, 0}, Row{8, 96, 1},
+          Row{7680, 144, 768}, Row{4815, 96, 321}, Row{1860, 96, 124}, Row{7680, 120, 640}})
         EXPECT_EQ(TwipsToPixels(r.twips, r.dpi), r.pixels) << r.twips << " at " << r.dpi;
     EXPECT_EQ(PixelsToTwips(512, 96), 7680);
     EXPECT_EQ(PixelsToTwips(67, 96), 1005);
@@ -495,7 +494,7 @@ TEST(Geometry, CentringFallsBackTo100TwipsOnASmallScreen) {
         EXPECT_EQ(at.top, r.top) << r.screenH;
     }
     TwipsPoint splash = CentredPosition(19200, 12000, 4815, 1860);
-    EXPECT_EQ(splash.left, 7193);  // 7192.5: halves away from zero
+    EXPECT_EQ(splash.left, 7193); // 7192.5: halves away from zero
     EXPECT_EQ(splash.top, 5070);
 }
 

@@ -73,8 +73,7 @@ TEST_F(Windows, StartLeavesTheFixedSizeWindowHiddenWithItsCaptionTabsAndPanels) 
 TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
     ConfigWindow& w = window();
     const QRect client = w.rect();
-    std::vector<QWidget*> own = {w.tabs(), w.button(0), w.button(1), w.button(2),
-                                 w.statusBar()};
+    std::vector<QWidget*> own = {w.tabs(), w.button(0), w.button(1), w.button(2), w.statusBar()};
     for (size_t i = 0; i < own.size(); ++i) {
         EXPECT_TRUE(client.contains(own[i]->geometry())) << i;
         for (size_t j = i + 1; j < own.size(); ++j)
@@ -90,6 +89,23 @@ TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
     }
     for (QPushButton* b : {w.button(0), w.button(1), w.button(2), log->button(0), log->button(1)})
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    // The panels side by side inside the bar, the clock and the port whole.
+    w.show();
+    QApplication::processEvents();
+    StatusBar& bar = *w.statusBar();
+    app.setPanel(2, "CM11A Clock: 12:05 AM");
+    app.setPanel(3, "CommPort:  8");
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(bar.rect().contains(bar.panel(n)->geometry())) << n;
+        if (n < 3) {
+            EXPECT_LT(bar.panel(n)->geometry().right(), bar.panel(n + 1)->geometry().left()) << n;
+        }
+    }
+    for (int n : {2, 3})
+        EXPECT_LT(bar.panel(n)->fontMetrics().horizontalAdvance(bar.panelText(n)),
+                  bar.panel(n)->contentsRect().width())
+            << n;
+    EXPECT_GT(bar.panel(1)->width(), bar.panel(2)->width());
 }
 
 TEST_F(Windows, ConfigureOpensOnMenuBuilderAndQueuesAnOnDemandRefresh) {
@@ -144,7 +160,7 @@ TEST_F(Windows, CloseBoxActsAsOkAndTheProgramRunsOn) {
 TEST_F(Windows, OkAndCancelButtonsCloseTheWindow) {
     for (int button : {0, 1}) {
         window().configure();
-        window().setTabEnabled(0, false);  // an incompatible interface choice pending
+        window().setTabEnabled(0, false); // an incompatible interface choice pending
         window().button(button)->click();
         EXPECT_FALSE(window().isVisible()) << button;
         EXPECT_TRUE(window().tabEnabled(0)) << button;
@@ -204,7 +220,8 @@ TEST_F(Windows, TrayMenuHasTheFixedEntriesWithConfigureAsDefault) {
     QStringList sync;
     for (QAction* a : tray().syncClocks()->menu()->actions())
         sync << a->text();
-    EXPECT_EQ(sync, (QStringList{"Interface Clock (Use PC Time)", "PC Clock (Use Interface Time)"}));
+    EXPECT_EQ(sync,
+              (QStringList{"Interface Clock (Use PC Time)", "PC Clock (Use Interface Time)"}));
     tray().syncClocks()->menu()->actions()[0]->trigger();
     tray().syncClocks()->menu()->actions()[1]->trigger();
     EXPECT_EQ(queue(), (Lines{"SYNC", "SYNCPC"}));
@@ -231,8 +248,8 @@ TEST_F(Windows, PopUpEnablingFollowsTheWindowAndTheSuspendMark) {
     CONFIG_Setup_Menu_Popup(app);
     auto state = [this] {
         std::string s;
-        for (QAction* a : {tray().configure(), tray().unload(), tray().suspend(),
-                           tray().syncClocks()})
+        for (QAction* a :
+             {tray().configure(), tray().unload(), tray().suspend(), tray().syncClocks()})
             s += a->isEnabled() ? '1' : '0';
         for (QAction* a : tray().userEntries())
             s += a->isEnabled() ? '1' : '0';
@@ -265,12 +282,11 @@ TEST(TrayMessages, ActivationsStandForTheMouseMessages) {
         bool suspended;
         int message;
     };
-    for (Row r : {Row{QSystemTrayIcon::Trigger, false, 513}, Row{QSystemTrayIcon::Trigger, true, 513},
-                  Row{QSystemTrayIcon::DoubleClick, false, 515},
-                  Row{QSystemTrayIcon::Context, false, 517},
-                  Row{QSystemTrayIcon::Context, true, 516},
-                  Row{QSystemTrayIcon::MiddleClick, false, 0},
-                  Row{QSystemTrayIcon::Unknown, true, 0}})
+    for (Row r :
+         {Row{QSystemTrayIcon::Trigger, false, 513}, Row{QSystemTrayIcon::Trigger, true, 513},
+          Row{QSystemTrayIcon::DoubleClick, false, 515}, Row{QSystemTrayIcon::Context, false, 517},
+          Row{QSystemTrayIcon::Context, true, 516}, Row{QSystemTrayIcon::MiddleClick, false, 0},
+          Row{QSystemTrayIcon::Unknown, true, 0}})
         EXPECT_EQ(TrayMessageFor(r.reason, r.suspended), r.message) << r.reason << r.suspended;
 }
 
