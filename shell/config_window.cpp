@@ -60,7 +60,10 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
     moveToTwips(app.windowLeft, app.windowTop);
 }
 
-ConfigWindow::~ConfigWindow() = default;
+ConfigWindow::~ConfigWindow() {
+    // Deleting the pages changes the current tab: no page rule may run on a window going away.
+    tabDomira_->disconnect(this);
+}
 
 void ConfigWindow::configure() {
     OpenConfigWindow(app_, *this);
