@@ -3,6 +3,7 @@
 #include "engine/domira.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
+#include "platform/fake/unused_serial.h"
 #include "shell/log_page.h"
 #include "shell/transmission_log.h"
 
@@ -17,26 +18,13 @@
 
 namespace {
 
-class NoSerial : public domira::SerialPort {
-public:
-    void setPortNumber(int) override {}
-    void setSettings(const std::string&) override {}
-    bool isOpen() const override { return false; }
-    void open() override {}
-    void close() override {}
-    int waitingCount() override { return 0; }
-    void discardInput() override {}
-    uint8_t readByte() override { return 0; }
-    void writeByte(uint8_t) override {}
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     domira::fake::FakeWorld world;
     domira::fake::FakeUi ui;
-    NoSerial serial;
+    domira::fake::UnusedSerial serial;
     domira::Platform platform{world, world, world, serial, ui, world};
     domira::Domira app(platform);
     domira::LogPage page(app);

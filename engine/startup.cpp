@@ -6,9 +6,9 @@
 #include "engine/service_loop.h"
 #include "menu/user_commands.h"
 #include "shell/status_panels.h"
+#include "shell/window_geometry.h"
 #include "x10/code_tables.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace domira {
@@ -52,16 +52,10 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
 }
 
 void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top) {
-    double screenW = app.platform.ui.screenWidthTwips();
-    double screenH = app.platform.ui.screenHeightTwips();
-    double l = (screenW - widthTwips) / 2;
-    double t = (screenH - heightTwips) / 2;
-    if (l < 100 || l + widthTwips > screenW)
-        l = 100;
-    if (t < 100 || t + heightTwips > screenH)
-        t = 100;
-    left = static_cast<int>(std::lround(l));
-    top = static_cast<int>(std::lround(t));
+    TwipsPoint at = CentredPosition(app.platform.ui.screenWidthTwips(),
+                                    app.platform.ui.screenHeightTwips(), widthTwips, heightTwips);
+    left = at.left;
+    top = at.top;
     app.platform.ui.moveConfigWindow(left, top);
 }
 

@@ -32,19 +32,6 @@ bool IsCP10A(const Domira& app) {
     return app.state.InterfaceType == CP10A;
 }
 
-int16_t CheckedIndex(int16_t index, const char* what) {
-    if (index < 0 || index > 15)
-        throw RunError(errnum::InvalidArgument,
-                       std::string("Invalid ") + what + " index " + std::to_string(index));
-    return index;
-}
-
-void StartReply(Domira& app, int16_t expected) {
-    app.link.ExpectedCount = expected;
-    app.link.ReceivedCount = 0;
-    INIT_Response_Buffer(app);
-}
-
 // One more byte into slot 0, without clearing the buffer.
 void ReadOne(Domira& app, int16_t& rc, int16_t waitSeconds) {
     app.link.ReceivedCount = 0;

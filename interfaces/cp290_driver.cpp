@@ -19,19 +19,6 @@ constexpr int ClockReplyLength = 12;
 constexpr int SetClockReplyLength = 7;
 constexpr int FinalWaitStepMs = 50;
 
-int16_t CheckedIndex(int16_t index, const char* what) {
-    if (index < 0 || index > 15)
-        throw RunError(errnum::InvalidArgument,
-                       std::string("Invalid ") + what + " index " + std::to_string(index));
-    return index;
-}
-
-void StartReply(Domira& app, int16_t expected) {
-    app.link.ExpectedCount = expected;
-    app.link.ReceivedCount = 0;
-    INIT_Response_Buffer(app);
-}
-
 // Level in the high four bits: dim sends 15 - level, codes 6 and 7 the level, 0 to 4 nothing.
 int FunctionByte(int16_t Cmd, int16_t Level) {
     if (Cmd >= 0 && Cmd <= 4)

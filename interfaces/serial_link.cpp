@@ -152,4 +152,17 @@ void WriteByte(Domira& app, int value) {
     app.platform.serial.writeByte(static_cast<uint8_t>(value));
 }
 
+void StartReply(Domira& app, int16_t expected) {
+    app.link.ExpectedCount = expected;
+    app.link.ReceivedCount = 0;
+    INIT_Response_Buffer(app);
+}
+
+int16_t CheckedIndex(int16_t index, const char* what) {
+    if (index < 0 || index > 15)
+        throw RunError(errnum::InvalidArgument,
+                       std::string("Invalid ") + what + " index " + std::to_string(index));
+    return index;
+}
+
 } // namespace domira

@@ -22,4 +22,10 @@ void Set_PC_Time(Domira& app, int16_t& rc, int16_t& XComm_Hours, int16_t& XComm_
 // One byte to the interface.
 void WriteByte(Domira& app, int value);
 
+// Prepares the reply buffer for a read of `expected` bytes.
+void StartReply(Domira& app, int16_t expected);
+
+// A house or unit index 0..15; any other value is a fault of the caller (RunError 5).
+int16_t CheckedIndex(int16_t index, const char* what);
+
 } // namespace domira

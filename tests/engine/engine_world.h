@@ -6,6 +6,7 @@
 #include "engine/startup.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
+#include "platform/fake/unused_serial.h"
 #include "platform/run_error.h"
 #include "x10/code_tables.h"
 
@@ -14,20 +15,6 @@
 #include <vector>
 
 namespace domira::test {
-
-// A serial port that is never used: the engine reaches the interface through InterfaceOps.
-class UnusedSerial : public SerialPort {
-public:
-    void setPortNumber(int) override {}
-    void setSettings(const std::string&) override {}
-    bool isOpen() const override { return false; }
-    void open() override {}
-    void close() override {}
-    int waitingCount() override { return 0; }
-    void discardInput() override {}
-    uint8_t readByte() override { return 0; }
-    void writeByte(uint8_t) override {}
-};
 
 // Records the interface operations the engine asks for and answers with scripted results.
 class RecordingOps : public InterfaceOps {
@@ -101,7 +88,7 @@ private:
 struct EngineWorld {
     fake::FakeWorld world;
     fake::FakeUi ui;
-    UnusedSerial serial;
+    fake::UnusedSerial serial;
     Platform platform{world, world, world, serial, ui, world};
     Domira app{platform};
     RecordingOps ops;

@@ -3,6 +3,7 @@
 #include "engine/domira.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
+#include "platform/fake/unused_serial.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +16,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class UnusedSerial : public SerialPort {
-public:
-    void setPortNumber(int) override {}
-    void setSettings(const std::string&) override {}
-    bool isOpen() const override { return false; }
-    void open() override {}
-    void close() override {}
-    int waitingCount() override { return 0; }
-    void discardInput() override {}
-    uint8_t readByte() override { return 0; }
-    void writeByte(uint8_t) override {}
-};
-
 class UserCommandsTest : public ::testing::Test {
 protected:
     fake::FakeWorld world;
-    UnusedSerial serial;
+    fake::UnusedSerial serial;
     fake::FakeUi ui;
     Platform platform{world, world, world, serial, ui, world};
     Domira app{platform};

@@ -32,7 +32,7 @@ struct ShellWorld {
     TempFolder folder;
     fake::FakeWorld world;
     fake::FakeUi boxes;
-    UnusedSerial serial;
+    fake::UnusedSerial serial;
     Shell shell;
     Platform platform{world, world, world, serial, shell, world};
     Domira app{platform};
