@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -25,16 +26,20 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!std::strcmp(argv[i], "--help")) {
-            std::printf("Usage: domira\n\nDomira sits in the system tray and drives X10 modules "
-                        "through a CP290, CM11A or CP10A\ninterface on a serial port. Its settings "
-                        "are in Domira.INI beside the program.\n");
+            std::printf(
+                "Usage: domira [--help | --version]\n\n"
+                "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
+                "CP10A interface on a serial port. Click its tray icon for the menu of your\n"
+                "commands and for the configuration window; its Help button opens the manual.\n\n"
+                "Settings: Domira.INI beside the program, or ~/.config/Domira/Domira.INI when\n"
+                "the program's folder is not writable. Serial port n is the device in key COMn\n"
+                "of its [Ports] section (default /dev/ttyS<n-1>).\n"
+                "Other programs drive it with domira-ctl or over D-Bus (org.domira.Domira).\n");
             return 0;
         }
     }
     QApplication qapp(argc, argv);
     qapp.setQuitOnLastWindowClosed(false);
-    domira::Splash splash;
-    splash.showNow();
 
     domira::QtTimerFactory timers;
     domira::QtEventPump pump;
@@ -65,8 +70,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "domira: %s; running without the command interface\n",
                      bus.problem().c_str());
     }
+    domira::Splash splash;
+    splash.showNow();
     ui.attach(app);
     domira::MainStartSequence(app, ui, programDirectory);
+    // An installed program keeps its help page in the data folder, not beside itself.
+    QString installedHelp = QCoreApplication::applicationDirPath() + "/../share/domira/Domira.html";
+    if (!QFileInfo::exists(QString::fromStdString(app.state.HelpFilePath)) &&
+        QFileInfo::exists(installedHelp))
+        app.state.HelpFilePath = QFileInfo(installedHelp).canonicalFilePath().toStdString();
     // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.
     domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
     return qapp.exec();
