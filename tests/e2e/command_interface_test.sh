@@ -183,6 +183,9 @@ scenario_commands() {
     expect_label "~A~1~ON;OK"
     expect_sim "module A1 ON"
     [[ $("$ctl" status) == "~A~1~ON;OK" ]] || fail "domira-ctl status: $("$ctl" status)"
+    # Offscreen there is no tray: Domira said so once and works all the same.
+    [[ $(grep -c "no system tray found" "$work/domira.err") == 1 ]] ||
+        fail "Domira did not say once that it runs without a tray icon"
 
     check_send 1 "A1 ON; Syntax Error" "A1 ON"
     check_send 1 "~COMMPORT=2~3;Invalid Directive" "COMMPORT=2,3"
