@@ -81,5 +81,5 @@ int main(int argc, char** argv) {
         app.state.HelpFilePath = QFileInfo(installedHelp).canonicalFilePath().toStdString();
     // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.
     domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
-    return qapp.exec();
+    domira::RunEvents(app);
 }

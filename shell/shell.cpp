@@ -60,6 +60,11 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
     return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
 }
 
+void RunEvents(Domira& app) {
+    QApplication::exec();
+    ExitSequence(app);
+}
+
 Shell::Shell() = default;
 Shell::~Shell() = default;
 

@@ -59,6 +59,11 @@ private:
     UiSink* boxes_ = nullptr;
 };
 
+// Runs the program on its events; never returns. The exit sequence normally ends the process
+// from inside the loop, but the desktop's session manager ends it at logout by telling the
+// application to quit: that end too takes the exit sequence, so the settings are saved.
+[[noreturn]] void RunEvents(Domira& app);
+
 // A modal message box with the given title, text, icon and buttons. CR LF ends a line.
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,29 @@ TEST_F(Started, ASavedPositionIsUsedEvenOffTheScreen) {
     EXPECT_EQ(app.windowLeft, 30000);
     EXPECT_EQ(window().statusBar()->panelText(2), "CM11A");
     EXPECT_EQ(window().statusBar()->panelText(3), "CommPort:  8");
+}
+
+TEST_F(Started, TheSessionEndingAtLogoutSavesTheSettings) {
+    start("[Domira]\nInterface=CM11A\n");
+    app.lstMenuItems = {"Lamp~A~1~ON"};
+    window().configure();
+    // At logout the session manager tells the application to quit.
+    QTimer::singleShot(0, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    });
+    try {
+        RunEvents(app);
+        FAIL() << "the program went on";
+    } catch (const fake::ProcessEnded& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    std::string saved = ReadFile(folder.file("Domira.INI"));
+    EXPECT_NE(saved.find("Interface=CM11A"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Lamp~A~1~ON"), std::string::npos) << saved;
+    EXPECT_FALSE(window().isVisible());
+    ASSERT_FALSE(ops.calls.empty());
+    EXPECT_EQ(ops.calls.back(), "close");
 }
 
 } // namespace
