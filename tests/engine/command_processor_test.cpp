@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace domira::test {
 namespace {
 
@@ -144,6 +146,27 @@ TEST_F(Processor, DirectivesDropTheQueueAndKeepTheLearntValues) {
     EXPECT_EQ(ui.trayRebuilds, 1);
 }
 
+// A port that failed to open stays refused after the directives: only the Options page clears it.
+TEST_F(Processor, PortDirectivesLeaveAPortProblemInPlace) {
+    // The CM11A polls before its send; the refused send itself reaches no driver.
+    for (auto [line, calls] :
+         {std::pair{"COMMPORT=2", "close"}, std::pair{"INTERFACE=CM11A", "inbound|close"}}) {
+        app.state.PortErrorNumber = 3;
+        app.state.MonitoredHouseCode = 0x60;
+        app.state.CP10AStatusValue = 7;
+        ProcessCommand(app, line);
+        EXPECT_EQ(app.statusLabel(), std::string(line) + ";OK");
+        EXPECT_EQ(app.state.PortErrorNumber, 3) << line;
+        EXPECT_EQ(app.state.MonitoredHouseCode, 0x60) << line;
+        EXPECT_EQ(app.state.CP10AStatusValue, 7) << line;
+        ops.calls.clear();
+        ProcessCommand(app, "~A~1~ON");
+        EXPECT_EQ(app.statusLabel(), "~A~1~ON;aborted-CommPort Problem") << line;
+        EXPECT_EQ(Join(ops.calls), calls) << line;
+    }
+    EXPECT_EQ(app.state.CommPort, 2);
+}
+
 TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     app.state.InterfaceType = CM11A;
     ProcessCommand(app, "SYNC");
@@ -162,11 +185,29 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     EXPECT_FALSE(app.state.ClockSyncInProgress);
 }
 
+// A failure the clock setting lets through must not keep the Options tab locked for good.
+TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
+    app.setStatusLabel("before");
+    ops.throwOnSync = 8005;
+    ProcessCommand(app, "SYNC");
+    EXPECT_FALSE(app.state.ClockSyncInProgress);
+    EXPECT_EQ(app.statusLabel(), "before");
+    EXPECT_EQ(lastLog(), "[Domira] Synchronize Interface Clock to PC Clock;Error  8005");
+    EXPECT_EQ(app.panel(1), "SYNC completed rc=8005");
+    EXPECT_EQ(Join(ops.calls), "sync");
+}
+
 TEST_F(Processor, MonopolizeKeepsThePortOpenExceptForPortDirectives) {
     app.state.MonopolizeCommPort = true;
     ProcessCommand(app, "~A~1~ON");
     ProcessCommand(app, "ASYNC=ON");
     EXPECT_EQ(Join(ops.calls), "cp290 0 0 2 -1");
+    // Refused port directives and the clock lines keep it open too.
+    for (const char* line : {"COMMPORT=9", "INTERFACE=CM10A", "XYZ=1", "REFRESHCLOCK", "SYNCPC"}) {
+        ops.calls.clear();
+        ProcessCommand(app, line);
+        EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "close"), 0) << line;
+    }
     for (const char* line : {"RELEASEPORT", "COMMPORT=3", "INTERFACE=CP290"}) {
         ops.calls.clear();
         ProcessCommand(app, line);

@@ -27,6 +27,8 @@ public:
     std::function<void()> duringSend;
     // Thrown by the next send, as a serial-layer failure.
     int throwOnSend = 0;
+    // Thrown by the next interface clock setting, which lets its failures through.
+    int throwOnSync = 0;
     bool syncFlagSeen = false;
 
     void CommPort_OPEN() override {
@@ -66,6 +68,11 @@ public:
     }
     void CommPort_CLOCK_SYNC(int16_t& rc) override {
         calls.push_back("sync");
+        if (throwOnSync) {
+            int n = throwOnSync;
+            throwOnSync = 0;
+            throw RunError(n, "Device error");
+        }
         rc = clockRc;
     }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace domira::test {
 namespace {
@@ -46,6 +47,43 @@ TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
     EXPECT_EQ(app.panel(3), "CommPort:  1");
     EXPECT_EQ(app.panel(2), "CP290");
     EXPECT_EQ(app.HouseCodeTable[0], 96);
+}
+
+// The settings file is read over the defaults, the waits are derived from what it gave, and the
+// clock display is filled soon after start only when it refreshes by itself.
+TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
+    struct Row {
+        const char* ini;  // nullptr: no settings file
+        bool displayClock, logOutgoing;
+        int16_t shortWait, longWait, savedLeft;
+        std::vector<std::string> queued;
+    };
+    const Row rows[] = {
+        {nullptr, false, false, 10, 20, 2940, {}},
+        {"[Domira]\nDisplayClock=True\nClockRefreshRate=5\n", true, false, 10, 20, 2940,
+         {"REFRESHCLOCK"}},
+        {"[Domira]\nDisplayClock=True\nClockRefreshRate=0\n", true, false, 10, 20, 2940, {}},
+        {"[Domira]\nDisplayClock=False\nClockRefreshRate=5\n", false, false, 10, 20, 2940, {}},
+        {"[Domira]\nWaitTime=3\nLogOutgoingTransmissions=True\nLeft=500\n", false, true, 1, 8,
+         500, {}},
+    };
+    for (const Row& r : rows) {
+        EngineWorld fresh;
+        RecordingHooks freshHooks;
+        std::filesystem::remove(folder + "/Domira.INI");
+        if (r.ini)
+            std::ofstream(folder + "/Domira.INI") << r.ini;
+        const std::string where = r.ini ? r.ini : "no file";
+        MainStartSequence(fresh.app, freshHooks, folder);
+        const State& s = fresh.app.state;
+        EXPECT_EQ(s.DisplayClock, r.displayClock) << where;
+        EXPECT_EQ(s.LogOutgoingTransmissions, r.logOutgoing) << where;
+        EXPECT_EQ(s.ShortWait, r.shortWait) << where;
+        EXPECT_EQ(s.LongWait, r.longWait) << where;
+        EXPECT_EQ(s.SavedLeft, r.savedLeft) << where;
+        EXPECT_EQ(s.MonitoredHouseCode, -1) << where;
+        EXPECT_EQ(fresh.queue(), r.queued) << where;
+    }
 }
 
 TEST_F(Startup, DerivesTheWaits) {

@@ -62,6 +62,9 @@ const ParseCase kCases[] = {
     {"~A~~ON", CM11A, BAD},
     {"~A~~DIM~5", CP290, BAD},
     {"~A~~STATUS REQUEST", CM11A, BAD},
+    // A unit field of blanks is no missing unit: it reads as unit 0, which fails.
+    {"~B~ ~ALL LIGHTS OFF", CM11A, BAD},
+    {"~C~ ~All Units OFF", CP290, BAD},
     // House letter.
     {"~b~1~ON", CP290, BAD},
     {"~AB~1~ON", CM11A, OK, 0, 0, 2, -1},
