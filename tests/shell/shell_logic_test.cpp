@@ -2,6 +2,7 @@
 
 #include "shell/config_window_logic.h"
 #include "shell/panel_click.h"
+#include "shell/status_panels.h"
 #include "shell/tray_routing.h"
 #include "shell/window_geometry.h"
 
@@ -237,6 +238,22 @@ TEST_F(Panels, ClicksShowThePortOrOfferARefresh) {
         EXPECT_TRUE(ops.calls.empty()) << r.text;
         EXPECT_EQ(ops.open, r.portOpen);
     }
+}
+
+TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
+    struct Row {
+        int16_t interfaceType;
+        std::string clockPanel; // after a clock reading that showed a time
+    };
+    for (const Row& r : {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"},
+                         Row{3, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
+        app.setPanel(2, "CM11A Clock: 1:30 PM");
+        app.state.InterfaceType = r.interfaceType;
+        INIT_Clock_Display(app);
+        EXPECT_EQ(app.panel(2), r.clockPanel) << r.interfaceType;
+    }
+    EXPECT_EQ(PortPanelText(1), "CommPort:  1");
+    EXPECT_EQ(PortPanelText(8), "CommPort:  8");
 }
 
 TEST_F(Panels, NumbersOutsideOneToThreeDoNothing) {
