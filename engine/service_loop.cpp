@@ -4,6 +4,8 @@
 #include "engine/domira.h"
 #include "platform/run_error.h"
 
+#include <exception>
+
 #include <limits>
 
 namespace domira {
@@ -56,7 +58,7 @@ void Timer2_Tick(Domira& app) {
                 ScheduleRefresh(app);
             }
         }
-    } catch (const RunError&) {
+    } catch (const std::exception&) {
         // The work reports its own failures; this only keeps the loop alive.
     }
     app.LoopBusy = false;

@@ -25,10 +25,6 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
 // edges when it does not fit. Returns the new left and top through the out-parameters.
 void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top);
 
-// Close request of the main window. Returns true when the close is to go ahead (the process
-// then unloads); a user's close box acts as OK of the configuration window instead.
-enum class CloseReason { UserCloseBox, Program, SystemShutdown, TaskList };
-
 // Unload request: the exit sequence. Never returns.
 [[noreturn]] void UnloadRequest(Domira& app);
 [[noreturn]] void ExitSequence(Domira& app);
