@@ -1,0 +1,128 @@
+// The Qt serial port on a pseudo-terminal: what goes over the line, byte for byte, and what a
+// discard throws away.
+#include "platform/qt/qt_event_pump.h"
+#include "platform/qt/qt_serial_port.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace domira {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using SteadyClock = std::chrono::steady_clock;
+
+QCoreApplication& QtApp() {
+    static int argc = 1;
+    static char name[] = "test_qt_serial_port";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+Bytes AllByteValues() {
+    Bytes all(256);
+    for (int b = 0; b < 256; ++b)
+        all[b] = static_cast<uint8_t>(b);
+    return all;
+}
+
+// The far end of the line is the pty master; the port opens the slave, as on the simulator.
+class QtSerialPortTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QtApp(); }
+
+    QtSerialPortTest() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        device = ptsname(master);
+        // The device is left cooked: the port itself must make the line transparent.
+        port.setPortNumber(1);
+        port.setSettings("4800,N,8,1");
+        port.open();
+    }
+    ~QtSerialPortTest() override {
+        port.close();
+        if (master >= 0)
+            close(master);
+    }
+
+    void sendFromInterface(const Bytes& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the interface received within a few seconds, up to `count` bytes.
+    Bytes receivedByInterface(size_t count) {
+        Bytes got;
+        auto deadline = SteadyClock::now() + std::chrono::seconds(3);
+        while (got.size() < count && SteadyClock::now() < deadline) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 100) <= 0)
+                continue;
+            uint8_t buffer[512];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+    // Blocks on events until `count` bytes wait in the port, or a few seconds passed.
+    void awaitWaiting(int count) {
+        auto deadline = SteadyClock::now() + std::chrono::seconds(3);
+        while (port.waitingCount() < count && SteadyClock::now() < deadline)
+            pump.waitForEvents(50);
+    }
+
+    int master = -1;
+    std::string device;
+    QtEventPump pump;
+    QtSerialPort port{[this](int) { return device; }};
+};
+
+TEST_F(QtSerialPortTest, EveryByteValueReachesTheInterfaceUnchanged) {
+    ASSERT_TRUE(port.isOpen());
+    for (uint8_t b : AllByteValues())
+        port.writeByte(b);
+    EXPECT_EQ(receivedByInterface(256), AllByteValues());
+}
+
+TEST_F(QtSerialPortTest, EveryByteValueFromTheInterfaceIsReadUnchanged) {
+    ASSERT_TRUE(port.isOpen());
+    // Twice over, so that flow-control, line-end and signal characters also follow each other.
+    Bytes sent = AllByteValues();
+    Bytes again = AllByteValues();
+    sent.insert(sent.end(), again.rbegin(), again.rend());
+    sendFromInterface(sent);
+    awaitWaiting(static_cast<int>(sent.size()));
+    ASSERT_EQ(port.waitingCount(), static_cast<int>(sent.size()));
+    Bytes read;
+    while (port.waitingCount() > 0)
+        read.push_back(port.readByte());
+    EXPECT_EQ(read, sent);
+}
+
+TEST_F(QtSerialPortTest, DiscardThrowsAwayWhatWaitsAlreadyCounted) {
+    ASSERT_TRUE(port.isOpen());
+    sendFromInterface({0x5A, 0x5A, 0x5A});
+    awaitWaiting(3);
+    ASSERT_EQ(port.waitingCount(), 3);
+    port.discardInput();
+    EXPECT_EQ(port.waitingCount(), 0);
+    sendFromInterface({0x03});
+    awaitWaiting(1);
+    EXPECT_EQ(port.readByte(), 0x03);
+}
+
+} // namespace
+} // namespace domira
