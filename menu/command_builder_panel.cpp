@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace domira {
@@ -183,7 +184,7 @@ void CommandBuilderPanel::buildDescription() {
 
     txtDesc_ = new QLineEdit(frame);
     txtDesc_->setObjectName(QStringLiteral("txtDesc"));
-    txtDesc_->setMaxLength(20);
+    txtDesc_->setMaxLength(DescriptionTypingLimit);
     place(txtDesc_, 120, 270, 4230, 330);
     connect(txtDesc_, &QLineEdit::textEdited, this, [this] { descriptionEdited(); });
 }
@@ -236,12 +237,12 @@ void CommandBuilderPanel::preset(bool clearDescription) {
     vslCB_[1]->setValue(15);
     selectOption(OptOn);
     if (clearDescription)
-        txtDesc_->clear();
+        setDescription(QString());
 }
 
 void CommandBuilderPanel::load(const LoadedLine& loaded) {
     if (loaded.desc)
-        txtDesc_->setText(QString::fromStdString(*loaded.desc));
+        setDescription(QString::fromStdString(*loaded.desc));
     if (loaded.house)
         vslCB_[0]->setValue(*loaded.house);
     if (loaded.unit)
@@ -297,8 +298,16 @@ void CommandBuilderPanel::refreshBrightnessLabel() {
         BrightnessLabelText(interfaceType_, selectedOption(), sdrBrightness_->value())));
 }
 
+// The limit holds typing only: a longer description from a hand-edited file is shown and kept
+// whole (a line edit would cut it at its maximum length), and typing cannot make it longer.
+void CommandBuilderPanel::setDescription(const QString& text) {
+    txtDesc_->setMaxLength(std::max(DescriptionTypingLimit, static_cast<int>(text.size())));
+    txtDesc_->setText(text);
+}
+
 void CommandBuilderPanel::descriptionEdited() {
     const QString text = txtDesc_->text();
+    txtDesc_->setMaxLength(std::max(DescriptionTypingLimit, static_cast<int>(text.size())));
     QString filtered = text;
     filtered.replace(QLatin1Char('~'), QLatin1Char(','))
         .replace(QLatin1Char('='), QLatin1Char('-'));

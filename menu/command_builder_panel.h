@@ -52,10 +52,13 @@ private:
     void optionClicked(int option);
     void setBrightnessEnabled(bool on);
     void refreshBrightnessLabel();
+    void setDescription(const QString& text);
     void descriptionEdited();
     // Size in twips, converted at the screen's logical DPI.
     int px(int twips) const;
     void place(QWidget* w, int left, int top, int width, int height) const;
+
+    static constexpr int DescriptionTypingLimit = 20;
 
     const int16_t& interfaceType_;
     bool enabled_ = true;

@@ -234,6 +234,30 @@ TEST_F(Builder, DescriptionFiltersPastedTextAndHoldsTwentyCharacters) {
     EXPECT_EQ(desc()->text(), "12345678901234567890");
 }
 
+TEST_F(Builder, ALongerDescriptionFromTheFileIsShownAndKeptWhole) {
+    const std::string longDesc = "Garden lights by the pond"; // 25 characters, written by hand
+    open({longDesc + "~A~ 1~ON"});
+    select(0);
+    EXPECT_EQ(desc()->text().toStdString(), longDesc);
+    cmd(1)->click();
+    QTest::keyClick(desc(), Qt::Key_End);
+    QTest::keyClicks(desc(), "x"); // typing cannot make it longer
+    EXPECT_EQ(desc()->text().toStdString(), longDesc);
+    builderCmd(0)->click();
+    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{longDesc + "~A~ 1~ON"});
+
+    cmd(1)->click();
+    QTest::keyClick(desc(), Qt::Key_End);
+    QTest::keyClick(desc(), Qt::Key_Backspace);
+    QTest::keyClicks(desc(), "d"); // past the limit a deleted character cannot be typed back
+    EXPECT_EQ(desc()->text().toStdString(), longDesc.substr(0, 24));
+    builderCmd(1)->click();
+
+    cmd(0)->click(); // New starts from an empty description with the usual limit
+    QTest::keyClicks(desc(), "123456789012345678901234");
+    EXPECT_EQ(desc()->text(), "12345678901234567890");
+}
+
 struct NoticeCase {
     int lines;
     bool shown;
