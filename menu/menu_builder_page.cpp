@@ -122,7 +122,11 @@ void MenuBuilderPage::Impl::buildList() {
     list->setContextMenuPolicy(Qt::NoContextMenu);
     place(list, 90, 90, 2670, 3990);
     QObject::connect(list, &QListWidget::itemSelectionChanged, &page, [this] {
-        if (selectedRow() >= 0)
+        // A row chosen in a list that the engine has rewritten meanwhile names no line of it:
+        // the list is shown afresh, with nothing selected.
+        if (shown != app.lstMenuItems)
+            reloadList();
+        else if (selectedRow() >= 0)
             loadSelectedLine();
     });
     list->onRelease = [this](Qt::MouseButton b, QPoint at) { listReleased(b, at); };

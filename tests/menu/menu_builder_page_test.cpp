@@ -532,6 +532,26 @@ TEST_F(Builder, ListRewrittenUnderTheBuilderLosesNothing) {
     EXPECT_EQ(shown(), app.lstMenuItems);
 }
 
+struct StaleCase {
+    std::vector<std::string> rewritten; // what the engine left in lstMenuItems
+    int clicked;                        // a row of the list as it was shown
+};
+
+TEST_F(Builder, ASelectionInAListRewrittenMeanwhileShowsTheNewList) {
+    // The interface directive scrubs lstMenuItems while the window shows; the next selection
+    // must act on the list as it now is, not on the rows still on screen.
+    for (const StaleCase& c : {StaleCase{{"a~A~ 1~ON"}, 2}, StaleCase{{"a~A~ 1~ON", "bad~Q~ 1~ON"}, 1}}) {
+        open({"a~A~ 1~ON", "b~B~ 2~BRIGHTEN~4", "bad~Q~ 1~ON"}, CM11A);
+        ui.boxes.clear();
+        app.lstMenuItems = c.rewritten;
+        select(c.clicked);
+        EXPECT_EQ(app.lstMenuItems, c.rewritten);
+        EXPECT_EQ(shown(), c.rewritten);
+        EXPECT_EQ(selected(), -1);
+        EXPECT_TRUE(ui.boxes.empty());
+    }
+}
+
 TEST_F(Builder, LayoutIsTidy) {
     open({"Hall~B~ 3~DIM~8"}, CM11A);
     cmd(0)->click();
