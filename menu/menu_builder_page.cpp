@@ -365,6 +365,10 @@ void MenuBuilderPage::reloadList() {
     impl_->reloadList();
 }
 
+void MenuBuilderPage::syncList() {
+    impl_->syncList();
+}
+
 void MenuBuilderPage::disableCommandBuilder() {
     impl_->builder->Toggle_Command_Ctrls(false);
 }

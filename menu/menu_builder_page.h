@@ -18,6 +18,9 @@ public:
     void windowOpening();
     // lstMenuItems was changed from outside (Cancel restored it): show it again.
     void reloadList();
+    // Shows lstMenuItems afresh only when it differs from what the list shows (the engine
+    // rewrote it, e.g. the interface directive's scrub), so an unchanged list keeps its selection.
+    void syncList();
     // Toggle_Command_Ctrls(false), as at start.
     void disableCommandBuilder();
 

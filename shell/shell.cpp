@@ -100,6 +100,9 @@ void Shell::hideConfigWindow() {
 void Shell::rebuildTrayMenu() {
     if (tray_)
         tray_->rebuildUserEntries();
+    // The list may have been rewritten under an open window (the interface directive's scrub).
+    if (window_)
+        window_->menuBuilderPage()->syncList();
 }
 
 void Shell::panelChanged(int panel, const std::string& text) {

@@ -1,6 +1,8 @@
 #include "shell_world.h"
 
+#include "engine/command_processor.h"
 #include "engine/dde.h"
+#include "menu/menu_builder_page.h"
 #include "menu/user_commands.h"
 #include "shell/about_page.h"
 #include "shell/log_page.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QListWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
@@ -156,6 +159,18 @@ TEST_F(Windows, CloseBoxActsAsOkAndTheProgramRunsOn) {
     EXPECT_EQ(app.Timer2->period(), 1500);
     EXPECT_EQ(captions(), (Lines{"Lamp~A~1~ON", "Fan~B~2~OFF"}));
     EXPECT_EQ(ops.calls, (Lines{"close"}));
+}
+
+TEST_F(Windows, TheInterfaceDirectiveScrubShowsInTheOpenMenuBuilder) {
+    app.lstMenuItems = {"Lamp~A~1~ON", "Up~A~1~BRIGHTEN~3", "Ask~A~1~Status Request"};
+    app.state.InterfaceType = CM11A;
+    window().configure();
+    auto* list = window().menuBuilderPage()->findChild<QListWidget*>("lstMenuItems");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    ProcessCommand(app, "INTERFACE=CP290");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "Lamp~A~1~ON");
 }
 
 TEST_F(Windows, OkAndCancelButtonsCloseTheWindow) {
