@@ -1,4 +1,5 @@
 #include "config/settings_file.h"
+#include "x10/text_case.h"
 
 #include "engine/domira.h"
 #include "platform/profile_file.h"
@@ -53,11 +54,7 @@ void ReadRanged(const ProfileFile& ini, const char* key, int64_t missingValue, i
 }
 
 bool IsWord(const std::string& value, const char* word) {
-    std::string upper = value;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return upper == word;
+    return AsciiUpper(value) == word;
 }
 
 // TRUE or FALSE in any case; any other text keeps the field; a missing key reads as "False".

@@ -1,4 +1,5 @@
 #include "engine/command_processor.h"
+#include "x10/text_case.h"
 
 #include "engine/domira.h"
 #include "engine/service_loop.h"
@@ -15,12 +16,6 @@ namespace domira {
 namespace {
 
 const std::string Product = "Domira";
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-    return text;
-}
 
 // What one line does, and how it ended.
 struct Line {
@@ -161,7 +156,7 @@ void ProcessCommand(Domira& app, const std::string& queued) {
             marker = -2;
         }
         app.setPanel(1, l.text + "  in Progress...");
-        std::string key = Upper(l.text);
+        std::string key = AsciiUpper(l.text);
         if (key.empty())
             app.setStatusLabel("ERROR: No Command String passed.");
         else
@@ -213,7 +208,7 @@ bool Parse_CommPort(Domira& app, int16_t CommPort) {
 }
 
 bool Parse_Interface(Domira& app, const std::string& Interface) {
-    std::string name = Upper(Interface);
+    std::string name = AsciiUpper(Interface);
     if (name == "CP290")
         app.state.InterfaceType = CP290;
     else if (name == "CM11A")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "x10/text_case.h"
+
 #include <cstddef>
 #include <string>
 
@@ -19,12 +21,7 @@ inline constexpr const char* CommandTooLongText =
     "Domira ~ ERROR: Command String too long; Command Ignored.";
 
 // Upper case of the letters a to z only: other bytes, UTF-8 sequences among them, pass unchanged.
-inline std::string UpperCommand(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
+inline std::string UpperCommand(const std::string& text) { return AsciiUpper(text); }
 
 inline std::string AcceptedText(const std::string& upperCommand) {
     return "Domira ~ Command: " + upperCommand + " accepted for processing.";

@@ -1,4 +1,5 @@
 #include "menu/command_builder_rules.h"
+#include "x10/text_case.h"
 
 #include "engine/state.h"
 #include "platform/run_error.h"
@@ -15,14 +16,6 @@ namespace {
 
 bool IsCm11aKind(int16_t interfaceType) {
     return interfaceType == CM11A || interfaceType == CP10A;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 // The slider value for a stored level, held inside the slider's range.
@@ -141,7 +134,7 @@ std::optional<int> OptionForCommand(std::string_view cmd) {
         {"ALL LIGHTS ON", OptLightsOn},
         {"ALL LIGHTS OFF", OptLightsOff},
     }};
-    std::string upper = Upper(cmd);
+    std::string upper = AsciiUpper(cmd);
     for (const auto& [keyword, option] : keywords)
         if (upper == keyword)
             return option;
@@ -174,7 +167,7 @@ LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaxi
     }
     out.unit = unit;
 
-    std::string cmd = Upper(f.Cmd);
+    std::string cmd = AsciiUpper(f.Cmd);
     out.option = OptionForCommand(cmd);
     bool takesLevel = cmd == "DIM" || cmd == "BRIGHTEN" || cmd == "X-LIGHT ON" ||
                       (cmd == "ALL LIGHTS OFF" && interfaceType == CP290);

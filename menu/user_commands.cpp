@@ -1,4 +1,5 @@
 #include "menu/user_commands.h"
+#include "x10/text_case.h"
 
 #include "engine/domira.h"
 #include "platform/run_error.h"
@@ -20,13 +21,6 @@ const char* const InformationTitle = "Domira ~ INFORMATION";
 // Run-time error numbers of the failures a click can meet.
 constexpr int OutOfMemory = 7;         // the queue takes no more lines
 constexpr int SubscriptOutOfRange = 9; // no such entry or line
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
 
 std::string Caption(const std::string& line, bool descriptionOnly) {
     if (!descriptionOnly)
@@ -72,7 +66,7 @@ Verdict Examine(std::string& line, int16_t interfaceType) {
     CommandFields f;
     if (!SplitCommandLine(line, f))
         return Verdict::Remove;
-    std::string F = Upper(f.Cmd);
+    std::string F = AsciiUpper(f.Cmd);
     if (F == "ON" || F == "OFF" || F == "ALL LIGHTS ON" || F == "ALL UNITS OFF")
         return Verdict::Keep;
     Verdict verdict = Verdict::Keep;

@@ -1,4 +1,5 @@
 #include "x10/command_parser.h"
+#include "x10/text_case.h"
 
 #include "x10/command_line.h"
 #include "x10/numeric.h"
@@ -46,16 +47,8 @@ bool IsCP290(int16_t Interface) {
     return Interface == 0;
 }
 
-std::string UpperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 int16_t FunctionCode(std::string_view field, int16_t Interface) {
-    const std::string upper = UpperCase(field);
+    const std::string upper = AsciiUpper(field);
     for (const Keyword& k : kKeywords)
         if (k.text == upper)
             return IsCP290(Interface) ? k.cp290 : k.cm11a;
