@@ -16,9 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -36,9 +34,8 @@ int main(int argc, char** argv) {
     QElapsedTimer beat;
     qint64 worstGap = 0;
     QTimer heart;
-    QObject::connect(&heart, &QTimer::timeout, [&] {
-        worstGap = std::max(worstGap, beat.restart());
-    });
+    QObject::connect(&heart, &QTimer::timeout,
+                     [&] { worstGap = std::max(worstGap, beat.restart()); });
     heart.start(10);
     beat.start();
 
@@ -49,7 +46,7 @@ int main(int argc, char** argv) {
         domira::Write_Log(app, -2, text);
         page.logChanged();
         if (i % 256 == 0)
-            QApplication::processEvents();  // events keep flowing, as between bus calls
+            QApplication::processEvents(); // events keep flowing, as between bus calls
     }
     QApplication::processEvents();
     qint64 appendMs = t.restart();
@@ -65,8 +62,7 @@ int main(int argc, char** argv) {
 
     std::printf("log: %zu lines appended and shown in %lld ms, scrolled end to end in %lld ms, "
                 "copied in %lld ms; longest event-loop gap %lld ms\n",
-                app.lstLog.size(), static_cast<long long>(appendMs),
-                static_cast<long long>(showMs), static_cast<long long>(copyMs),
-                static_cast<long long>(worstGap));
+                app.lstLog.size(), static_cast<long long>(appendMs), static_cast<long long>(showMs),
+                static_cast<long long>(copyMs), static_cast<long long>(worstGap));
     return 0;
 }

@@ -136,13 +136,20 @@ void Perform(Line& l, const std::string& key) {
 
 std::string ResultSuffix(int16_t rc) {
     switch (rc) {
-    case 0: return ";OK";
-    case 96: return ";Interface Powerfail";
-    case 97: return ";Checksum mismatch";
-    case 98: return ";Timed out waiting for response";
-    case 99: return ";No response from Interface";
-    case 100: return ";aborted-CommPort Problem";
-    default: return ";Error " + SignedNumber(rc);
+    case 0:
+        return ";OK";
+    case 96:
+        return ";Interface Powerfail";
+    case 97:
+        return ";Checksum mismatch";
+    case 98:
+        return ";Timed out waiting for response";
+    case 99:
+        return ";No response from Interface";
+    case 100:
+        return ";aborted-CommPort Problem";
+    default:
+        return ";Error " + SignedNumber(rc);
     }
 }
 
@@ -167,7 +174,7 @@ void ProcessCommand(Domira& app, const std::string& queued) {
         l.status += ";Error " + SignedNumber(l.rc);
     } catch (const std::exception&) {
         failed = true;
-        l.rc = 51;  // internal error
+        l.rc = 51; // internal error
         l.status += ";Error " + SignedNumber(l.rc);
     }
     // After an unexpected failure the port is left as it is.

@@ -21,7 +21,9 @@ inline constexpr const char* CommandTooLongText =
     "Domira ~ ERROR: Command String too long; Command Ignored.";
 
 // Upper case of the letters a to z only: other bytes, UTF-8 sequences among them, pass unchanged.
-inline std::string UpperCommand(const std::string& text) { return AsciiUpper(text); }
+inline std::string UpperCommand(const std::string& text) {
+    return AsciiUpper(text);
+}
 
 inline std::string AcceptedText(const std::string& upperCommand) {
     return "Domira ~ Command: " + upperCommand + " accepted for processing.";

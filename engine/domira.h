@@ -35,8 +35,8 @@ struct Domira {
     std::vector<std::string> trayCaptions{"Your Command Here"};
     TransmissionLog lstLog;
 
-    std::unique_ptr<Timer> Timer1;  // pending termination
-    std::unique_ptr<Timer> Timer2;  // service loop
+    std::unique_ptr<Timer> Timer1; // pending termination
+    std::unique_ptr<Timer> Timer2; // service loop
     bool LoopBusy = false;
     int32_t ClockRefreshElapsed = 0;
     bool mnuSuspendChecked = false;

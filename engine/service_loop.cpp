@@ -71,7 +71,11 @@ void Purge_Stack(Domira& app) {
     app.Timer2->setPeriod(period);
 }
 
-void mnuSync_Click(Domira& app) { app.enqueue("SYNC"); }
-void mnuSyncPC_Click(Domira& app) { app.enqueue("SYNCPC"); }
+void mnuSync_Click(Domira& app) {
+    app.enqueue("SYNC");
+}
+void mnuSyncPC_Click(Domira& app) {
+    app.enqueue("SYNCPC");
+}
 
 } // namespace domira

@@ -59,7 +59,9 @@ void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& 
     app.platform.ui.moveConfigWindow(left, top);
 }
 
-void UnloadRequest(Domira& app) { ExitSequence(app); }
+void UnloadRequest(Domira& app) {
+    ExitSequence(app);
+}
 
 void ExitSequence(Domira& app) {
     app.platform.ui.removeTrayIcon();
@@ -71,7 +73,7 @@ void ExitSequence(Domira& app) {
     INI_Save(app);
     app.platform.ui.closeHelp();
     app.platform.process.endProcess(0);
-    std::abort();  // endProcess does not return
+    std::abort(); // endProcess does not return
 }
 
 void Timer1_Tick(Domira& app) {

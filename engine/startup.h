@@ -14,8 +14,8 @@ public:
     virtual void selectFirstTab() = 0;
     virtual void addTrayIcon() = 0;
     virtual void setTabCaptions(const std::string& captions) = 0;
-    virtual void setupOptionControls() = 0;     // CONFIG_Setup_Controls
-    virtual void disableCommandBuilder() = 0;   // Toggle_Command_Ctrls(false)
+    virtual void setupOptionControls() = 0;   // CONFIG_Setup_Controls
+    virtual void disableCommandBuilder() = 0; // Toggle_Command_Ctrls(false)
 };
 
 // The main start sequence; programDirectory is the folder of the program file.

@@ -20,8 +20,8 @@ struct State {
     bool PersistentWindowPosition = false;
     bool RightClickToConfigure = false;
     bool ShowDescriptionOnly = false;
-    int32_t Interval = 0;  // never written back
-    int16_t WaitTime = 0;  // never written back
+    int32_t Interval = 0; // never written back
+    int16_t WaitTime = 0; // never written back
 
     // Derived once at start from WaitTime.
     int16_t ShortWait = 0;
@@ -34,7 +34,7 @@ struct State {
     int16_t CP10AStatusValue = 0;
     int16_t PortErrorNumber = 0;
     std::string CutBuffer;
-    std::string ProgramDirectory;  // always ends in a separator
+    std::string ProgramDirectory; // always ends in a separator
     std::string IniPath;
     std::string HelpFilePath;
     int16_t DefaultLeft = 0;

@@ -38,8 +38,12 @@ const std::string Incomplete = "Incomplete Transmission";
 const std::string ProcessingText = "Processing incoming transmission...";
 const std::string DoneText = "Processing incoming transmission ...done";
 
-int HighNibble(int value) { return (value & 0xF0) >> 4; }
-int LowNibble(int value) { return value & 0x0F; }
+int HighNibble(int value) {
+    return (value & 0xF0) >> 4;
+}
+int LowNibble(int value) {
+    return value & 0x0F;
+}
 
 std::string HouseLetter(int code) {
     std::string letter;
@@ -161,7 +165,9 @@ std::string PowerFailPoll(Domira& app) {
     return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc);
 }
 
-std::string Undecoded(int c) { return "Undecoded transmission: " + SignedNumber(c); }
+std::string Undecoded(int c) {
+    return "Undecoded transmission: " + SignedNumber(c);
+}
 
 std::string ReceiveCM11A(Domira& app) {
     SerialPort& port = app.platform.serial;
@@ -184,14 +190,19 @@ std::string ReceiveCM11A(Domira& app) {
 
 std::string Receive(Domira& app) {
     switch (app.state.InterfaceType) {
-    case CP290: return ReceiveCP290Report(app);
+    case CP290:
+        return ReceiveCP290Report(app);
     case CM11A:
-    case CP10A: return ReceiveCM11A(app);
-    default: return {};
+    case CP10A:
+        return ReceiveCM11A(app);
+    default:
+        return {};
     }
 }
 
-std::string ErrorText(long number) { return "Incoming Transmission;Error " + SignedNumber(number); }
+std::string ErrorText(long number) {
+    return "Incoming Transmission;Error " + SignedNumber(number);
+}
 
 } // namespace
 

@@ -4,14 +4,14 @@ namespace domira {
 
 struct LocalDateTime {
     int year = 2000;
-    int month = 1;  // 1..12
-    int day = 1;    // 1..31
-    int hour = 0;   // 0..23
+    int month = 1; // 1..12
+    int day = 1;   // 1..31
+    int hour = 0;  // 0..23
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int weekday = 7;  // 1 = Sunday .. 7 = Saturday
-    int yearDay = 0;  // 0 = 1 January
+    int weekday = 7; // 1 = Sunday .. 7 = Saturday
+    int yearDay = 0; // 0 = 1 January
 
     double secondsSinceMidnight() const {
         return hour * 3600.0 + minute * 60.0 + second + millisecond / 1000.0;

@@ -21,10 +21,10 @@ private:
 
 // Error numbers the program itself raises.
 namespace errnum {
-constexpr int Overflow = 6;          // a number does not fit in 16 bits
-constexpr int InvalidArgument = 5;   // a value out of range (hours, minutes, ...)
-constexpr int PortNotOpen = 8002;    // an operation on a closed serial port
-constexpr int DeviceLost = 8005;     // the device vanished or an I/O call failed
+constexpr int Overflow = 6;        // a number does not fit in 16 bits
+constexpr int InvalidArgument = 5; // a value out of range (hours, minutes, ...)
+constexpr int PortNotOpen = 8002;  // an operation on a closed serial port
+constexpr int DeviceLost = 8005;   // the device vanished or an I/O call failed
 } // namespace errnum
 
 } // namespace domira

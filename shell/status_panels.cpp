@@ -11,6 +11,8 @@ void INIT_Clock_Display(Domira& app) {
         app.setPanel(2, name);
 }
 
-std::string PortPanelText(int16_t commPort) { return "CommPort: " + SignedNumber(commPort); }
+std::string PortPanelText(int16_t commPort) {
+    return "CommPort: " + SignedNumber(commPort);
+}
 
 } // namespace domira

@@ -28,12 +28,18 @@ std::string TransmissionLog::clipboardText() const {
 
 std::string LogTag(int16_t marker) {
     switch (marker) {
-    case 0: return " [CP290] ";
-    case 1: return " [CM11A] ";
-    case 2: return " [CP10A] ";
-    case -1: return " [Domira] ";
-    case -2: return " [DDE] ";
-    default: return {};
+    case 0:
+        return " [CP290] ";
+    case 1:
+        return " [CM11A] ";
+    case 2:
+        return " [CP10A] ";
+    case -1:
+        return " [Domira] ";
+    case -2:
+        return " [DDE] ";
+    default:
+        return {};
     }
 }
 

@@ -42,7 +42,7 @@ double NumericValue(std::string_view text) {
 }
 
 int16_t RoundTo16(double value) {
-    double r = std::nearbyint(value);  // the default rounding mode sends halves to even
+    double r = std::nearbyint(value); // the default rounding mode sends halves to even
     if (!(r >= -32768.0 && r <= 32767.0))
         throw RunError(errnum::Overflow, "Overflow");
     return static_cast<int16_t>(r);

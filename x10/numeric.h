@@ -14,7 +14,9 @@ double NumericValue(std::string_view text);
 int16_t RoundTo16(double value);
 
 // Both in one: the 16-bit integer of a text.
-inline int16_t RoundedValue16(std::string_view text) { return RoundTo16(NumericValue(text)); }
+inline int16_t RoundedValue16(std::string_view text) {
+    return RoundTo16(NumericValue(text));
+}
 
 // Signed-number form: one blank before a value that is zero or positive, a minus sign before a
 // negative one (" 51", "-3").

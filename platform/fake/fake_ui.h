@@ -24,7 +24,7 @@ public:
     int hides = 0;
     bool trayIconRemoved = false;
     bool helpClosed = false;
-    std::vector<std::string> labels;  // every text the status label took
+    std::vector<std::string> labels; // every text the status label took
     int screenWidth = 1920 * 15, screenHeight = 1080 * 15;
     int movedLeft = -1, movedTop = -1;
 

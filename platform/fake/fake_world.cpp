@@ -39,7 +39,9 @@ LocalDateTime MsToLocal(int64_t ms) {
 
 } // namespace
 
-FakeTimer::~FakeTimer() { world_.timers_.erase(id_); }
+FakeTimer::~FakeTimer() {
+    world_.timers_.erase(id_);
+}
 
 void FakeTimer::setPeriod(int ms) {
     period_ = ms < 0 ? 0 : ms;
@@ -63,9 +65,13 @@ FakeWorld::FakeWorld() {
     setNow(start);
 }
 
-void FakeWorld::setNow(const LocalDateTime& at) { epochMs_ = LocalToMs(at) - now_; }
+void FakeWorld::setNow(const LocalDateTime& at) {
+    epochMs_ = LocalToMs(at) - now_;
+}
 
-LocalDateTime FakeWorld::now() { return MsToLocal(epochMs_ + now_); }
+LocalDateTime FakeWorld::now() {
+    return MsToLocal(epochMs_ + now_);
+}
 
 void FakeWorld::setTimeOfDay(int hours, int minutes, int seconds) {
     if (clockError_ != 0) {
@@ -142,7 +148,9 @@ bool FakeWorld::runDue() {
     return ran;
 }
 
-void FakeWorld::processEvents() { runDue(); }
+void FakeWorld::processEvents() {
+    runDue();
+}
 
 void FakeWorld::waitForEvents(int maxMs) {
     ++waits_;
@@ -167,7 +175,7 @@ void FakeWorld::advance(int64_t ms) {
         now_ = std::max(now_, next);
         runDue();
     }
-    now_ = std::max(now_, target);  // a nested wait may have gone further
+    now_ = std::max(now_, target); // a nested wait may have gone further
 }
 
 } // namespace domira::fake

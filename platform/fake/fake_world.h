@@ -90,7 +90,7 @@ private:
     // Runs everything due at or before now_; returns whether anything ran.
     bool runDue();
 
-    int64_t epochMs_ = 0;  // local time of nowMs() == 0, in ms since 1970 (as if UTC)
+    int64_t epochMs_ = 0; // local time of nowMs() == 0, in ms since 1970 (as if UTC)
     int64_t now_ = 0;
     uint64_t seq_ = 0;
     int nextTimerId_ = 1;

@@ -22,7 +22,7 @@ LocalDateTime QtClock::now() {
     r.minute = t.minute();
     r.second = t.second();
     r.millisecond = t.msec();
-    r.weekday = d.dayOfWeek() % 7 + 1;  // Qt: Monday 1 .. Sunday 7
+    r.weekday = d.dayOfWeek() % 7 + 1; // Qt: Monday 1 .. Sunday 7
     r.yearDay = d.dayOfYear() - 1;
     return r;
 }
@@ -37,9 +37,9 @@ void QtClock::setTimeOfDay(int hours, int minutes, int seconds) {
     if (!time.isValid())
         throw RunError(errnum::InvalidArgument, "Invalid time of day");
     QDateTime target(QDate::currentDate(), time);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.timedate1", "/org/freedesktop/timedate1", "org.freedesktop.timedate1",
-        "SetTime");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.timedate1", "/org/freedesktop/timedate1",
+                                       "org.freedesktop.timedate1", "SetTime");
     call << qint64(target.toMSecsSinceEpoch()) * 1000 << false << true;
     call.setInteractiveAuthorizationAllowed(true);
     QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, 120000);
@@ -49,7 +49,8 @@ void QtClock::setTimeOfDay(int hours, int minutes, int seconds) {
                              name.contains("NotAuthorized")
                          ? 70
                          : 5;
-        throw RunError(number, ("Setting the PC clock failed: " + reply.errorMessage()).toStdString());
+        throw RunError(number,
+                       ("Setting the PC clock failed: " + reply.errorMessage()).toStdString());
     }
 }
 

@@ -7,7 +7,9 @@
 
 namespace domira {
 
-void QtEventPump::processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventPump::processEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtEventPump::waitForEvents(int maxMs) {
     // A one-shot timer bounds the block; any other event (serial data, a bus call, a tray click)

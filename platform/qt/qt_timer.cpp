@@ -24,7 +24,7 @@ void QtTimer::setEnabled(bool on) {
 
 void QtTimer::apply() {
     if (enabled_ && period_ > 0)
-        timer_.start(period_);  // start() restarts the count
+        timer_.start(period_); // start() restarts the count
     else
         timer_.stop();
 }

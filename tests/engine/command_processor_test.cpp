@@ -20,12 +20,14 @@ struct Case {
     const char* line;
     int16_t interface;
     const char* label;
-    const char* log;  // after the time stamp; "<none>" when nothing was logged
+    const char* log; // after the time stamp; "<none>" when nothing was logged
     int rc;
-    const char* calls;  // the interface operations, space-joined with "|"
+    const char* calls; // the interface operations, space-joined with "|"
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << "\" on " << c.interface; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.line << "\" on " << c.interface;
+}
 
 class ProcessorCases : public Processor, public ::testing::WithParamInterface<Case> {};
 
@@ -56,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
              "cp290 0 0 2 -1|close"},
         Case{"Lamp~A~1~ON", 1, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", 0,
              "inbound|cm11a 0 0 2 -1|close"},
-        Case{"DDE=~A~1~ON", 1, "~A~1~ON;OK", "[DDE] ~A~1~ON;OK", 0,
-             "inbound|cm11a 0 0 2 -1|close"},
+        Case{"DDE=~A~1~ON", 1, "~A~1~ON;OK", "[DDE] ~A~1~ON;OK", 0, "inbound|cm11a 0 0 2 -1|close"},
         Case{"DDE=A1 ON", 1, "A1 ON; Syntax Error", "[DDE] A1 ON; Syntax Error", -1, "close"},
         Case{"~P~16~DIM~23", 0, "~P~16~DIM~23; Syntax Error", "[Domira] ~P~16~DIM~23; Syntax Error",
              -1, "close"},
@@ -94,9 +95,9 @@ TEST_F(Processor, ResultSuffixes) {
         const char* suffix;
     };
     for (Row r : {Row{0, ";OK"}, Row{96, ";Interface Powerfail"}, Row{97, ";Checksum mismatch"},
-                  Row{98, ";Timed out waiting for response"}, Row{99, ";No response from Interface"},
-                  Row{100, ";aborted-CommPort Problem"}, Row{13, ";Error  13"},
-                  Row{-5, ";Error -5"}, Row{95, ";Error  95"}})
+                  Row{98, ";Timed out waiting for response"},
+                  Row{99, ";No response from Interface"}, Row{100, ";aborted-CommPort Problem"},
+                  Row{13, ";Error  13"}, Row{-5, ";Error -5"}, Row{95, ";Error  95"}})
         EXPECT_EQ(ResultSuffix(r.rc), r.suffix);
 }
 
@@ -113,7 +114,8 @@ TEST_F(Processor, APortProblemRefusesWithoutSending) {
     EXPECT_EQ(app.statusLabel(), "~A~1~ON;aborted-CommPort Problem");
     EXPECT_EQ(Join(ops.calls), "close");
     ProcessCommand(app, "SYNCPC");
-    EXPECT_EQ(app.statusLabel(), "Domira ~ Synchronize PC Clock to Interface Clock;aborted-CommPort Problem");
+    EXPECT_EQ(app.statusLabel(),
+              "Domira ~ Synchronize PC Clock to Interface Clock;aborted-CommPort Problem");
 }
 
 TEST_F(Processor, AFailureRaisedByTheDriverLeavesPortAndLabelAlone) {
@@ -181,7 +183,8 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     app.state.MonitoredHouseCode = 0x60;
     ops.clockRc = 99;
     ProcessCommand(app, "SYNC");
-    EXPECT_EQ(app.statusLabel(), "Synchronize Interface Clock to PC Clock;No response from Interface");
+    EXPECT_EQ(app.statusLabel(),
+              "Synchronize Interface Clock to PC Clock;No response from Interface");
     EXPECT_FALSE(app.state.ClockSyncInProgress);
 }
 

@@ -31,7 +31,7 @@ TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
     ops.duringSend = [&] {
         ops.duringSend = nullptr;
         size_t before = ops.calls.size();
-        replyWait(15000);  // ten nested ticks happen in here
+        replyWait(15000); // ten nested ticks happen in here
         sendsWhileWaiting = static_cast<int>(ops.calls.size() - before);
     };
     start();
@@ -54,7 +54,7 @@ TEST_F(ServiceLoop, IncomingTrafficTakesPrecedenceOverTheQueue) {
     world.advance(3000);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "inbound", "open", "inbound"}));
     world.advance(1500);
-    EXPECT_EQ(ops.calls.back(), "cp290 0 0 2 -1");  // the port stays open: no close
+    EXPECT_EQ(ops.calls.back(), "cp290 0 0 2 -1"); // the port stays open: no close
 }
 
 TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {
@@ -71,10 +71,10 @@ TEST_F(ServiceLoop, SchedulesARefreshAfterTheRateAndRestartsAtOnePeriod) {
     start();
     world.advance(199 * 1500);
     EXPECT_TRUE(app.lstCommandStack.empty());
-    world.advance(1500);  // tick 200: five minutes counted
+    world.advance(1500); // tick 200: five minutes counted
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
     EXPECT_EQ(app.ClockRefreshElapsed, 1500);
-    world.advance(198 * 1500);  // tick 201 performs the refresh; 199 more are needed
+    world.advance(198 * 1500); // tick 201 performs the refresh; 199 more are needed
     EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "refresh"), 1);
     EXPECT_TRUE(app.lstCommandStack.empty());
     world.advance(1500);

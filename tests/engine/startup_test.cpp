@@ -37,10 +37,9 @@ struct Startup : EngineWorld, ::testing::Test {
 
 TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
     MainStartSequence(app, hooks, folder);
-    EXPECT_EQ(hooks.steps,
-              (std::vector<std::string>{"caption Domira ~ Domira", "first tab", "tray icon",
-                                        "tabs Menu Builder|Log|Options|About", "options",
-                                        "builder off"}));
+    EXPECT_EQ(hooks.steps, (std::vector<std::string>{
+                               "caption Domira ~ Domira", "first tab", "tray icon",
+                               "tabs Menu Builder|Log|Options|About", "options", "builder off"}));
     EXPECT_EQ(app.state.ProgramDirectory, folder + "/");
     EXPECT_EQ(app.state.IniPath, folder + "/Domira.INI");
     EXPECT_EQ(app.Timer2->period(), 1500);
@@ -53,19 +52,29 @@ TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
 // clock display is filled soon after start only when it refreshes by itself.
 TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
     struct Row {
-        const char* ini;  // nullptr: no settings file
+        const char* ini; // nullptr: no settings file
         bool displayClock, logOutgoing;
         int16_t shortWait, longWait, savedLeft;
         std::vector<std::string> queued;
     };
     const Row rows[] = {
         {nullptr, false, false, 10, 20, 2940, {}},
-        {"[Domira]\nDisplayClock=True\nClockRefreshRate=5\n", true, false, 10, 20, 2940,
+        {"[Domira]\nDisplayClock=True\nClockRefreshRate=5\n",
+         true,
+         false,
+         10,
+         20,
+         2940,
          {"REFRESHCLOCK"}},
         {"[Domira]\nDisplayClock=True\nClockRefreshRate=0\n", true, false, 10, 20, 2940, {}},
         {"[Domira]\nDisplayClock=False\nClockRefreshRate=5\n", false, false, 10, 20, 2940, {}},
-        {"[Domira]\nWaitTime=3\nLogOutgoingTransmissions=True\nLeft=500\n", false, true, 1, 8,
-         500, {}},
+        {"[Domira]\nWaitTime=3\nLogOutgoingTransmissions=True\nLeft=500\n",
+         false,
+         true,
+         1,
+         8,
+         500,
+         {}},
     };
     for (const Row& r : rows) {
         EngineWorld fresh;
@@ -90,7 +99,8 @@ TEST_F(Startup, DerivesTheWaits) {
     struct Row {
         int16_t wait, shortWait, longWait;
     };
-    for (Row r : {Row{1, 1, 6}, Row{5, 1, 10}, Row{6, 1, 11}, Row{15, 10, 20}, Row{119, 114, 124}}) {
+    for (Row r :
+         {Row{1, 1, 6}, Row{5, 1, 10}, Row{6, 1, 11}, Row{15, 10, 20}, Row{119, 114, 124}}) {
         app.state.WaitTime = r.wait;
         DeriveWaits(app.state);
         EXPECT_EQ(app.state.ShortWait, r.shortWait) << r.wait;
@@ -181,12 +191,12 @@ TEST_F(Startup, SuspendWhileTerminatingKeepsTheProgramAlive) {
     app.Timer2->setPeriod(1500);
     app.enqueue("EXIT");
     app.enqueue("~A~1~ON");
-    world.advance(1500);  // EXIT performed
+    world.advance(1500); // EXIT performed
     mnuSuspend_Click(app);
     world.advance(30000);
     EXPECT_EQ(app.lstCommandStack.size(), 1u);
     EXPECT_TRUE(DdeExecute(app, "UNSUSPEND") == false);
-    EXPECT_TRUE(app.state.Suspended);  // refused while terminating
+    EXPECT_TRUE(app.state.Suspended); // refused while terminating
     mnuSuspend_Click(app);
     EXPECT_THROW(world.advance(10000), fake::ProcessEnded);
 }

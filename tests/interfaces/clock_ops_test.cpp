@@ -48,10 +48,10 @@ struct RefreshCase {
 
 TEST(ClockRefresh, ShowsTheInterfaceTimeInPanelTwo) {
     const std::vector<RefreshCase> cases = {
-        {CM11A, 0, 5, "CM11A Clock: 12:05 AM"},   {CP290, 13, 30, "CP290 Clock: 1:30 PM"},
-        {CP290, 12, 0, "CP290 Clock: 12:00 PM"},  {CP10A, 23, 59, "CP10A Clock: 11:59 PM"},
-        {CM11A, 15, 15, "CM11A Clock: 3:15 PM"},  {CM11A, 11, 59, "CM11A Clock: 11:59 AM"},
-        {CP290, 0, 0, "CP290 Clock: 12:00 AM"},   {CP290, 9, 7, "CP290 Clock: 9:07 AM"},
+        {CM11A, 0, 5, "CM11A Clock: 12:05 AM"},  {CP290, 13, 30, "CP290 Clock: 1:30 PM"},
+        {CP290, 12, 0, "CP290 Clock: 12:00 PM"}, {CP10A, 23, 59, "CP10A Clock: 11:59 PM"},
+        {CM11A, 15, 15, "CM11A Clock: 3:15 PM"}, {CM11A, 11, 59, "CM11A Clock: 11:59 AM"},
+        {CP290, 0, 0, "CP290 Clock: 12:00 AM"},  {CP290, 9, 7, "CP290 Clock: 9:07 AM"},
     };
     for (const auto& c : cases) {
         MonitorWorld w(c.interfaceType);
@@ -81,12 +81,10 @@ TEST(ClockRefresh, AClockOutOfRangeIsARunTimeError) {
         Bytes reply;
     };
     const std::vector<Case> cases = {
-        {CP290, CP290ClockReply(24, 0)},
-        {CP290, CP290ClockReply(7, 60)},
-        {CP290, CP290ClockReply(255, 255)},
-        {CM11A, StatusReply(CM11A, 5, 12)},     // 24:05
-        {CM11A, StatusReply(CM11A, 255, 11)},  // 23 plus 195 minutes
-        {CP10A, StatusReply(CP10A, 130, 3)},   // 7:70
+        {CP290, CP290ClockReply(24, 0)},      {CP290, CP290ClockReply(7, 60)},
+        {CP290, CP290ClockReply(255, 255)},   {CM11A, StatusReply(CM11A, 5, 12)}, // 24:05
+        {CM11A, StatusReply(CM11A, 255, 11)}, // 23 plus 195 minutes
+        {CP10A, StatusReply(CP10A, 130, 3)},  // 7:70
     };
     for (const auto& c : cases) {
         MonitorWorld w(c.interfaceType);
@@ -120,7 +118,7 @@ TEST(ClockRefresh, AnUnusablePortIsRefusedWithoutTouchingThePanel) {
 TEST(ClockSync, ASuccessfulSettingQueuesARefreshLast) {
     MonitorWorld w(CM11A);
     w.app.state.MonitoredHouseCode = 0x60;
-    w.serial.expect({0x60}, {0x21}, 10);  // the checksum after the set-clock message
+    w.serial.expect({0x60}, {0x21}, 10); // the checksum after the set-clock message
     w.app.enqueue("~A~1~ON");
     int16_t rc = -7;
     CommPort_CLOCK_SYNC(w.app, rc);

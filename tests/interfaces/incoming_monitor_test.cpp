@@ -30,11 +30,13 @@ std::string CaseName(const char* what) {
 
 struct UploadCase {
     const char* what;
-    Bytes afterAnswer;  // what the interface sends after our 0xC3: size, mask, data
+    Bytes afterAnswer; // what the interface sends after our 0xC3: size, mask, data
     std::string text;
 };
 
-void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const UploadCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Upload : public ::testing::TestWithParam<UploadCase> {};
 
@@ -74,17 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"extended code, then an address",
                    {6, 0x0E, 0x66, 0x67, 5, 49, 0xE2},
                    "A~1~A~Extended Code~ 5~ 49~B~3~"},
-        UploadCase{"largest upload", {9, 0x00, 0x66, 0x6E, 0x62, 0x6A, 0x61, 0x69, 0x65, 0xCC},
+        UploadCase{"largest upload",
+                   {9, 0x00, 0x66, 0x6E, 0x62, 0x6A, 0x61, 0x69, 0x65, 0xCC},
                    "A~1~A~2~A~3~A~4~A~5~A~6~A~7~P~16~"},
-        UploadCase{"size 0", {0}, ""},
-        UploadCase{"size 1: a mask without data", {1, 0xFF}, ""},
+        UploadCase{"size 0", {0}, ""}, UploadCase{"size 1: a mask without data", {1, 0xFF}, ""},
         // Slots that received nothing hold -1: house and code both read as 15.
         UploadCase{"cut short after one data byte", {3, 0x02, 0x66}, "A~1~J~Status Request~"},
         UploadCase{"cut short after the size", {3}, "J~Status Request~J~Status Request~"},
         UploadCase{"dim as the last byte", {3, 0x02, 0x66, 0x64}, "A~1~A~DIM~ 0~"},
-        UploadCase{"extended code as the last byte",
-                   {3, 0x02, 0x66, 0x67},
-                   "A~1~A~Extended Code~-1~-1~"},
+        UploadCase{
+            "extended code as the last byte", {3, 0x02, 0x66, 0x67}, "A~1~A~Extended Code~-1~-1~"},
         UploadCase{"extended code one byte short",
                    {4, 0x02, 0x66, 0x67, 9},
                    "A~1~A~Extended Code~ 9~-1~"}),
@@ -94,12 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PollCase {
     const char* what;
-    std::vector<Bytes> answers;  // the interface's reply to each 0xC3 in turn
-    int pollAnswers;             // 0xC3 written
+    std::vector<Bytes> answers; // the interface's reply to each 0xC3 in turn
+    int pollAnswers;            // 0xC3 written
     std::string text;
 };
 
-void PrintTo(const PollCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const PollCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PollExchange : public ::testing::TestWithParam<PollCase> {};
 
@@ -187,21 +190,21 @@ TEST_P(SingleByte, IsAnsweredAndNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Monitor, SingleByte,
-    ::testing::Values(
-        ByteCase{CM11A, 0x33, "Undecoded transmission:  51", {}},
-        ByteCase{CM11A, 0x00, "Undecoded transmission:  0", {}},
-        ByteCase{CM11A, 0xA6, "Undecoded transmission:  166", {}},
-        ByteCase{CM11A, 0xF3, "Undecoded transmission:  243", {}},
-        ByteCase{CP10A, 0xA5, "Undecoded transmission:  165", {}},
-        ByteCase{CP10A, 0xF3, "Interface Input Filter Fail Poll", {0xF3}},
-        ByteCase{CM11A, 0xA5, "Interface Power-Fail Poll; Clock Sync Failed  95", {}},
-        ByteCase{CP10A, 0xA6, "Interface Power-Fail Poll; Clock Sync Failed  95", {}}));
+    ::testing::Values(ByteCase{CM11A, 0x33, "Undecoded transmission:  51", {}},
+                      ByteCase{CM11A, 0x00, "Undecoded transmission:  0", {}},
+                      ByteCase{CM11A, 0xA6, "Undecoded transmission:  166", {}},
+                      ByteCase{CM11A, 0xF3, "Undecoded transmission:  243", {}},
+                      ByteCase{CP10A, 0xA5, "Undecoded transmission:  165", {}},
+                      ByteCase{CP10A, 0xF3, "Interface Input Filter Fail Poll", {0xF3}},
+                      ByteCase{CM11A, 0xA5, "Interface Power-Fail Poll; Clock Sync Failed  95", {}},
+                      ByteCase{
+                          CP10A, 0xA6, "Interface Power-Fail Poll; Clock Sync Failed  95", {}}));
 
 TEST(Monitor, PowerFailPollSetsTheInterfaceClock) {
     MonitorWorld w(CM11A);
     w.app.state.MonitoredHouseCode = 0x60;
     w.waiting({0xA5});
-    w.serial.expect({0x60}, {0x3C}, 10);  // the set-clock message ends with the house code
+    w.serial.expect({0x60}, {0x3C}, 10); // the set-clock message ends with the house code
     Process_INBOUND(w.app);
     Bytes written = w.serial.writtenBytes();
     ASSERT_EQ(written.size(), 7u);
@@ -229,7 +232,7 @@ TEST(Monitor, AFloodOfUnknownBytesIsTakenOneByteACall) {
         Process_INBOUND(w.app);
         ASSERT_EQ(w.serial.buffered(), 50 - call);
     }
-    Process_INBOUND(w.app);  // nothing waiting: nothing more logged
+    Process_INBOUND(w.app); // nothing waiting: nothing more logged
     EXPECT_EQ(w.app.lstLog.size(), 50u);
 }
 
@@ -298,16 +301,20 @@ TEST(Monitor, APortThatWillNotOpenFailsOnceThenIsLeftAlone) {
 
 // --- CP290 reports ----------------------------------------------------------------------
 
-Bytes Report(uint8_t b7, uint8_t b8, uint8_t b9) { return {0, 0, 0, 0, 0, 0, 0, b7, b8, b9, 0, 0}; }
+Bytes Report(uint8_t b7, uint8_t b8, uint8_t b9) {
+    return {0, 0, 0, 0, 0, 0, 0, b7, b8, b9, 0, 0};
+}
 
 struct ReportCase {
     const char* what;
     Bytes bytes;
-    int64_t gapMs;  // between arriving bytes
+    int64_t gapMs; // between arriving bytes
     std::string text;
 };
 
-void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class CP290Report : public ::testing::TestWithParam<ReportCase> {};
 
@@ -345,7 +352,7 @@ TEST(Monitor, CP290WaitLetsEventsRunAndCanLoseItsPortToThem) {
     bool suspended = false;
     w.world.schedule(400, [&] {
         suspended = true;
-        CommPort_CLOSE(w.app);  // a nested suspend
+        CommPort_CLOSE(w.app); // a nested suspend
     });
     Process_INBOUND(w.app);
     EXPECT_TRUE(suspended);
@@ -370,7 +377,7 @@ TEST(Monitor, CP290DecodeCommand) {
         {0x61, 0xFF, 0xFF, "ALL Lights ON~A"},
         {0x68, 0x00, 0x80, "Transmission Error"},
         {0x6F, 0x00, 0x80, "Transmission Error"},
-        {-1, 0x00, 0x80, "Transmission Error"},  // never received
+        {-1, 0x00, 0x80, "Transmission Error"}, // never received
         {0x62, -1, 0x00, "ON~A 9-16"},
     };
     for (const auto& c : cases) {
@@ -387,14 +394,10 @@ TEST(Monitor, CP290DecodeCommand) {
 
 TEST(Monitor, CP290BuildUnit) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"0000000000000000", ""},
-        {"1111111111111111", " 1-16"},
-        {"0000000011000000", " 9-10"},
-        {"1110100000000000", " 1-3 5"},
-        {"0000000111000001", " 8-10 16"},
-        {"1000000000000000", " 1"},
-        {"0000000000000001", " 16"},
-        {"1010101010101010", " 1 3 5 7 9 11 13 15"},
+        {"0000000000000000", ""},         {"1111111111111111", " 1-16"},
+        {"0000000011000000", " 9-10"},    {"1110100000000000", " 1-3 5"},
+        {"0000000111000001", " 8-10 16"}, {"1000000000000000", " 1"},
+        {"0000000000000001", " 16"},      {"1010101010101010", " 1 3 5 7 9 11 13 15"},
         {"0111111111111110", " 2-15"},
     };
     for (const auto& [units, list] : cases) {

@@ -540,7 +540,8 @@ struct StaleCase {
 TEST_F(Builder, ASelectionInAListRewrittenMeanwhileShowsTheNewList) {
     // The interface directive scrubs lstMenuItems while the window shows; the next selection
     // must act on the list as it now is, not on the rows still on screen.
-    for (const StaleCase& c : {StaleCase{{"a~A~ 1~ON"}, 2}, StaleCase{{"a~A~ 1~ON", "bad~Q~ 1~ON"}, 1}}) {
+    for (const StaleCase& c :
+         {StaleCase{{"a~A~ 1~ON"}, 2}, StaleCase{{"a~A~ 1~ON", "bad~Q~ 1~ON"}, 1}}) {
         open({"a~A~ 1~ON", "b~B~ 2~BRIGHTEN~4", "bad~Q~ 1~ON"}, CM11A);
         ui.boxes.clear();
         app.lstMenuItems = c.rewritten;

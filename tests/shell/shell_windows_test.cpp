@@ -12,10 +12,10 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QListWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
