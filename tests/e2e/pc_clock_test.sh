@@ -4,39 +4,17 @@
 # it), so the machine's clock is never touched. Run under dbus-run-session.
 #
 # Usage: pc_clock_test.sh BIN_DIR
-set -euo pipefail
-bin=$1
+BIN=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/domira-clock.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; cat "$work"/*.err >&2 2>/dev/null || true; exit 1; }
-
-unset DISPLAY WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$here/lib.sh"
 
 # The private "system bus" that stands in for the machine's.
 dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/system.address" 4>"$work/system.pid"
 pids+=("$(cat "$work/system.pid")")
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system.address")
 
-"$bin/x10sim" --interface cm11a --clock 15:15:00 --link "$work/com1" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
-pids+=($!)
-for _ in $(seq 100); do [[ -e $work/com1 ]] && break; sleep 0.05; done
-
-mkdir -p "$work/prog"
-cp "$bin/domira" "$work/prog/"
-printf '[Domira]\nInterface=CM11A\nDisplayClock=False\nInterval=300\n[Ports]\nCOM1=%s\n' "$work/com1" \
-    >"$work/prog/Domira.INI"
-"$work/prog/domira" 2>"$work/domira.err" &
-pids+=($!)
-gdbus wait --session --timeout 20 org.domira.Domira || fail "Domira did not start"
+start_sim --clock 15:15:00
+start_domira $'Interface=CM11A\nDisplayClock=False\nInterval=300'
 
 standin() {
     mkfifo "$work/standin.$1"
@@ -50,7 +28,7 @@ standin() {
 
 # Accepted: the PC is set to the interface's 15:15 with the PC's own seconds, on today's date.
 standin accept
-out=$("$bin/domira-ctl" send SYNCPC --timeout 60) || fail "SYNCPC failed: $out"
+out=$("$BIN/domira-ctl" send SYNCPC --timeout 60) || fail "SYNCPC failed: $out"
 [[ $out == "Domira ~ Synchronize PC Clock to Interface Clock;OK" ]] || fail "SYNCPC printed '$out'"
 IFS= read -r -t 20 -u 6 call || fail "the time service was not called"
 read -r _ usec relative interactive <<<"$call"
@@ -61,6 +39,6 @@ kill "$standin_pid"; exec 6<&-
 
 # Refused: the outcome carries the error number, nothing else happens.
 standin refuse
-out=$("$bin/domira-ctl" send SYNCPC --timeout 60) && fail "a refused SYNCPC exited 0: $out"
+out=$("$BIN/domira-ctl" send SYNCPC --timeout 60) && fail "a refused SYNCPC exited 0: $out"
 [[ $out == "Domira ~ Synchronize PC Clock to Interface Clock;Error  70" ]] || fail "refused SYNCPC printed '$out'"
 echo "PASS"
