@@ -1,16 +1,16 @@
-#include "config/port_map.h"
-#include "engine/dde.h"
-#include "engine/domira.h"
-#include "engine/startup.h"
-#include "interfaces/real_interface_ops.h"
+#include "core/engine/dde.h"
+#include "core/engine/domira.h"
+#include "core/engine/startup.h"
+#include "core/interfaces/real_interface_ops.h"
+#include "core/settings/port_map.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
-#include "shell/shell.h"
-#include "shell/splash.h"
+#include "ui/shell.h"
+#include "ui/splash.h"
 
 #include <QApplication>
 #include <QDir>

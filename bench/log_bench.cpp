@@ -1,11 +1,11 @@
 // 32,767 log lines appended, shown and copied through the real Log page.
 // Prints the time of each step and the longest the event loop was kept from running.
-#include "engine/domira.h"
+#include "core/engine/domira.h"
+#include "core/engine/transmission_log.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
 #include "platform/fake/unused_serial.h"
-#include "shell/log_page.h"
-#include "shell/transmission_log.h"
+#include "ui/log_page.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Any text through the splitter and the parser, for every interface kind.
-#include "x10/command_line.h"
-#include "x10/command_parser.h"
-#include "x10/numeric.h"
+#include "core/x10/command_line.h"
+#include "core/x10/command_parser.h"
+#include "core/x10/numeric.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any reply bytes to each driver operation: results stay within their codes, nothing overflows.
+#include "core/interfaces/cm11a_driver.h"
+#include "core/interfaces/cp290_driver.h"
 #include "fuzz_world.h"
-#include "interfaces/cm11a_driver.h"
-#include "interfaces/cp290_driver.h"
 
 #include <vector>
 

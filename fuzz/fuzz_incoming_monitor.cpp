@@ -1,6 +1,6 @@
 // A hostile interface: any bytes arriving unasked, served by the monitor until they are used up.
+#include "core/interfaces/incoming_monitor.h"
 #include "fuzz_world.h"
-#include "interfaces/incoming_monitor.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Any bytes as a settings file: reading never crashes, and what a save writes reads back the same.
-#include "config/settings_file.h"
+#include "core/settings/settings_file.h"
 #include "fuzz_world.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/domira.h"
+#include "core/engine/domira.h"
+#include "core/x10/code_tables.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
-#include "x10/code_tables.h"
 
 namespace domira::fuzz {
 

@@ -1,6 +1,6 @@
 #include "tools/domira-ctl/outcome.h"
 
-#include "engine/dde.h"
+#include "core/engine/dde.h"
 
 #include <algorithm>
 

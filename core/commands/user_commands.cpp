@@ -1,0 +1,137 @@
+#include "core/commands/user_commands.h"
+#include "core/x10/text_case.h"
+
+#include "core/engine/domira.h"
+#include "core/x10/command_line.h"
+#include "core/x10/numeric.h"
+#include "platform/run_error.h"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace domira {
+
+namespace {
+
+const char* const Placeholder = "Your Command Here";
+const char* const InformationTitle = "Domira ~ INFORMATION";
+
+// Run-time error numbers of the failures a click can meet.
+constexpr int OutOfMemory = 7;         // the queue takes no more lines
+constexpr int SubscriptOutOfRange = 9; // no such entry or line
+
+std::string Caption(const std::string& line, bool descriptionOnly) {
+    if (!descriptionOnly)
+        return line;
+    CommandFields f;
+    SplitCommandLine(line, f);
+    return f.Desc.empty() ? "No Description" : f.Desc;
+}
+
+std::string Rewritten(const CommandFields& f) {
+    std::string line = f.Desc + "~" + f.House + "~" + f.Unit + "~" + f.Cmd;
+    return f.Level.empty() ? line : line + "~" + f.Level;
+}
+
+enum class Verdict { Keep, Remove, Rewrite };
+
+Verdict ForCP290(const std::string& F, CommandFields& f) {
+    if (F == "BRIGHTEN" || F == "STATUS REQUEST")
+        return Verdict::Remove;
+    if (F == "DIM" && NumericValue(f.Level) > 16) {
+        f.Level = "16";
+        return Verdict::Rewrite;
+    }
+    if (F == "ALL LIGHTS OFF") {
+        f.Level = "1";
+        return Verdict::Rewrite;
+    }
+    return Verdict::Keep;
+}
+
+Verdict ForCM11A(const std::string& F, CommandFields& f) {
+    if (F == "X-LIGHT ON" || F == "FADE OFF")
+        return Verdict::Remove;
+    if (F == "ALL LIGHTS OFF") {
+        f.Level.clear();
+        return Verdict::Rewrite;
+    }
+    return Verdict::Keep;
+}
+
+// What the interface type makes of one line; the line is rewritten in place when it must be.
+Verdict Examine(std::string& line, int16_t interfaceType) {
+    CommandFields f;
+    if (!SplitCommandLine(line, f))
+        return Verdict::Remove;
+    std::string F = AsciiUpper(f.Cmd);
+    if (F == "ON" || F == "OFF" || F == "ALL LIGHTS ON" || F == "ALL UNITS OFF")
+        return Verdict::Keep;
+    Verdict verdict = Verdict::Keep;
+    if (interfaceType == CP290)
+        verdict = ForCP290(F, f);
+    else if (interfaceType == CM11A || interfaceType == CP10A)
+        verdict = ForCM11A(F, f);
+    if (verdict == Verdict::Rewrite)
+        line = Rewritten(f);
+    return verdict;
+}
+
+void Warn(Domira& app, int number) {
+    app.platform.ui.messageBox("Command could not be processed, rc = " + SignedNumber(number),
+                               InformationTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+} // namespace
+
+void CONFIG_Setup_Menu_Popup(Domira& app) {
+    auto& captions = app.trayCaptions;
+    captions.clear();
+    for (const std::string& line : app.lstMenuItems)
+        captions.push_back(Caption(line, app.state.ShowDescriptionOnly));
+    if (captions.empty())
+        captions.push_back(Placeholder);
+    app.platform.ui.rebuildTrayMenu();
+}
+
+void CNV_Scrub_Listbox(Domira& app) {
+    // A new list built line by line: a removal can never make the next line be skipped.
+    std::vector<std::string> kept;
+    kept.reserve(app.lstMenuItems.size());
+    for (std::string& line : app.lstMenuItems) {
+        try {
+            if (Examine(line, app.state.InterfaceType) != Verdict::Remove)
+                kept.push_back(std::move(line));
+        } catch (...) {
+            // A line that cannot be examined is dropped.
+        }
+    }
+    app.lstMenuItems = std::move(kept);
+}
+
+void UserCommandClick(Domira& app, int index) {
+    try {
+        const auto& captions = app.trayCaptions;
+        if (index < 0 || static_cast<size_t>(index) >= captions.size())
+            throw RunError(SubscriptOutOfRange, "Subscript out of range");
+        if (captions[index] == Placeholder) {
+            app.platform.ui.messageBox("This is a placeholder menu entry, please CONFIGURE.",
+                                       InformationTitle, MsgIcon::Information, MsgButtons::Ok);
+            return;
+        }
+        const auto& list =
+            app.platform.ui.configWindowVisible() ? app.lstBackupMenuItems : app.lstMenuItems;
+        if (static_cast<size_t>(index) >= list.size())
+            throw RunError(SubscriptOutOfRange, "Subscript out of range");
+        if (!app.enqueue(list[index]))
+            throw RunError(OutOfMemory, "Out of memory");
+    } catch (const RunError& e) {
+        Warn(app, e.number());
+    } catch (const std::bad_alloc&) {
+        Warn(app, OutOfMemory);
+    }
+}
+
+} // namespace domira

@@ -1,0 +1,18 @@
+#include "core/engine/status_panels.h"
+
+#include "core/engine/domira.h"
+#include "core/x10/numeric.h"
+
+namespace domira {
+
+void INIT_Clock_Display(Domira& app) {
+    std::string name = InterfaceName(app.state.InterfaceType);
+    if (!name.empty())
+        app.setPanel(2, name);
+}
+
+std::string PortPanelText(int16_t commPort) {
+    return "CommPort: " + SignedNumber(commPort);
+}
+
+} // namespace domira

@@ -1,0 +1,179 @@
+#include "core/windows/command_builder_rules.h"
+#include "core/x10/text_case.h"
+
+#include "core/engine/state.h"
+#include "core/x10/command_line.h"
+#include "core/x10/numeric.h"
+#include "platform/run_error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace domira {
+
+namespace {
+
+bool IsCm11aKind(int16_t interfaceType) {
+    return interfaceType == CM11A || interfaceType == CP10A;
+}
+
+// The slider value for a stored level, held inside the slider's range.
+int SliderForLevel(std::string_view level, int sliderMaximum) {
+    double value = std::clamp(NumericValue(level) - 1.0, 0.0, static_cast<double>(sliderMaximum));
+    return RoundTo16(value);
+}
+
+} // namespace
+
+bool OptionAvailable(int option, int16_t interfaceType) {
+    switch (option) {
+    case OptXLightOn:
+    case OptFadeOff:
+        return interfaceType == CP290;
+    case OptBrighten:
+    case OptStatusRequest:
+        return IsCm11aKind(interfaceType);
+    default:
+        return option >= 0 && option < BuilderOptionCount;
+    }
+}
+
+bool IsLevelOption(int option, int16_t interfaceType) {
+    if (interfaceType == CP290)
+        return option == OptDim || option == OptXLightOn || option == OptLightsOff;
+    if (IsCm11aKind(interfaceType))
+        return option == OptDim || option == OptBrighten;
+    return false;
+}
+
+int BrightnessMaximum(int16_t interfaceType) {
+    return IsCm11aKind(interfaceType) ? 22 : 15;
+}
+
+std::string HouseLabelText(int value) {
+    return std::string(1, static_cast<char>(80 - value));
+}
+
+std::string UnitLabelText(int value) {
+    return " " + std::to_string(16 - value);
+}
+
+std::string BrightnessLabelText(int16_t interfaceType, int option, int sliderValue) {
+    std::string level = std::to_string(sliderValue + 1);
+    if (interfaceType == CP290 && option == OptDim) {
+        std::array<char, 32> percent{};
+        std::snprintf(percent.data(), percent.size(), "%.1f %%", sliderValue / 15.0 * 100.0);
+        return level + " = " + percent.data();
+    }
+    if (IsLevelOption(option, interfaceType))
+        return level + " Relative Step(s)";
+    return {};
+}
+
+std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
+                        std::string_view unitLabel, int option, int16_t interfaceType,
+                        int sliderValue) {
+    std::string line = std::string(desc) + "~" + std::string(houseLabel) + "~";
+    std::string unit(unitLabel);
+    std::string level = "~" + std::to_string(sliderValue + 1);
+    switch (option) {
+    case OptUnitsOff:
+        return line + "~All Units OFF";
+    case OptLightsOn:
+        return line + "~All Lights ON";
+    case OptOn:
+        return line + unit + "~ON";
+    case OptOff:
+        return line + unit + "~OFF";
+    case OptFadeOff:
+        return line + unit + "~Fade OFF";
+    case OptDim:
+        return line + unit + "~DIM" + level;
+    case OptXLightOn:
+        return line + unit + "~X-Light ON" + level;
+    case OptLightsOff:
+        return line + "~All Lights OFF" + (interfaceType == CP290 ? level : std::string());
+    case OptBrighten:
+        return line + unit + "~BRIGHTEN" + level;
+    case OptStatusRequest:
+        return line + unit + "~Status Request";
+    default:
+        return line;
+    }
+}
+
+char FilterDescriptionChar(char c) {
+    if (c == '~')
+        return ',';
+    if (c == '=')
+        return '-';
+    return c;
+}
+
+std::string FilterDescription(std::string text) {
+    for (char& c : text)
+        c = FilterDescriptionChar(c);
+    return text;
+}
+
+bool LimitNoticeDue(size_t lineCount, bool alreadyShown) {
+    return lineCount == 64 && !alreadyShown;
+}
+
+std::optional<int> OptionForCommand(std::string_view cmd) {
+    static constexpr std::array<std::pair<const char*, int>, BuilderOptionCount> keywords{{
+        {"ON", OptOn},
+        {"OFF", OptOff},
+        {"DIM", OptDim},
+        {"BRIGHTEN", OptBrighten},
+        {"FADE OFF", OptFadeOff},
+        {"X-LIGHT ON", OptXLightOn},
+        {"STATUS REQUEST", OptStatusRequest},
+        {"ALL UNITS OFF", OptUnitsOff},
+        {"ALL LIGHTS ON", OptLightsOn},
+        {"ALL LIGHTS OFF", OptLightsOff},
+    }};
+    std::string upper = AsciiUpper(cmd);
+    for (const auto& [keyword, option] : keywords)
+        if (upper == keyword)
+            return option;
+    return std::nullopt;
+}
+
+LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaximum) {
+    LoadedLine out;
+    CommandFields f;
+    if (!SplitCommandLine(line, f))
+        return out;
+    out.desc = f.Desc;
+
+    if (f.House.empty())
+        return out;
+    int house = 80 - static_cast<unsigned char>(f.House[0]);
+    if (house < 0 || house > 15)
+        return out;
+    out.house = house;
+
+    int unit = 15;
+    if (!f.Unit.empty()) {
+        try {
+            unit = RoundTo16(16.0 - NumericValue(f.Unit));
+        } catch (const RunError&) {
+            return out;
+        }
+        if (unit < 0 || unit > 15)
+            return out;
+    }
+    out.unit = unit;
+
+    std::string cmd = AsciiUpper(f.Cmd);
+    out.option = OptionForCommand(cmd);
+    bool takesLevel = cmd == "DIM" || cmd == "BRIGHTEN" || cmd == "X-LIGHT ON" ||
+                      (cmd == "ALL LIGHTS OFF" && interfaceType == CP290);
+    out.slider = takesLevel ? SliderForLevel(f.Level, sliderMaximum) : 0;
+    out.valid = true;
+    return out;
+}
+
+} // namespace domira

@@ -1,0 +1,120 @@
+#include "core/x10/command_parser.h"
+#include "core/x10/text_case.h"
+
+#include "core/x10/command_line.h"
+#include "core/x10/numeric.h"
+
+#include <array>
+#include <exception>
+#include <string>
+
+namespace domira {
+
+namespace {
+
+constexpr int16_t kRejected = -1;
+
+struct Keyword {
+    std::string_view text;
+    int16_t cp290; // CP290's own numbering
+    int16_t cm11a; // X10 function code, CM11A and CP10A
+};
+
+constexpr std::array<Keyword, 20> kKeywords = {{
+    {"ON", 2, 2},
+    {"OFF", 3, 3},
+    {"DIM", 5, 4},
+    {"BRIGHTEN", kRejected, 5},
+    {"ALL LIGHTS OFF", 7, 6},
+    {"ALLLIGHTSOFF", 7, 6},
+    {"ALOFF", 7, 6},
+    {"ALL LIGHTS ON", 1, 1},
+    {"ALLLIGHTSON", 1, 1},
+    {"ALON", 1, 1},
+    {"ALL UNITS OFF", 0, 0},
+    {"ALLUNITSOFF", 0, 0},
+    {"AUOFF", 0, 0},
+    {"FADE OFF", 4, kRejected},
+    {"FADE", 4, kRejected},
+    {"FADEOFF", 4, kRejected},
+    {"X-LIGHT ON", 6, kRejected},
+    {"XLIGHT", 6, kRejected},
+    {"STATUS REQUEST", kRejected, 15},
+    {"STATUSREQUEST", kRejected, 15},
+}};
+
+bool IsCP290(int16_t Interface) {
+    return Interface == 0;
+}
+
+int16_t FunctionCode(std::string_view field, int16_t Interface) {
+    const std::string upper = AsciiUpper(field);
+    for (const Keyword& k : kKeywords)
+        if (k.text == upper)
+            return IsCP290(Interface) ? k.cp290 : k.cm11a;
+    return kRejected;
+}
+
+bool HouseOk(std::string_view field, int16_t& House) {
+    if (field.empty())
+        return false;
+    House = static_cast<int16_t>(static_cast<unsigned char>(field[0]) - 65);
+    return House >= 0 && House <= 15;
+}
+
+bool UnitOk(std::string_view field, int16_t& Unit) {
+    if (field.empty()) {
+        Unit = -1;
+        return true;
+    }
+    Unit = RoundTo16(NumericValue(field) - 1);
+    return Unit >= 0 && Unit <= 15;
+}
+
+// Only the dim-like functions take a level, and each interface has its own range.
+bool LevelOk(int16_t Interface, int16_t Cmd, int16_t Level) {
+    if (Level == -1)
+        return true;
+    if (IsCP290(Interface))
+        return (Cmd == 5 || Cmd == 6 || Cmd == 7) && Level >= 0 && Level <= 15;
+    return (Cmd == 4 || Cmd == 5) && Level >= 0 && Level <= 22;
+}
+
+// Without a unit only the whole-house functions make sense.
+bool UnitRequirementOk(int16_t Interface, int16_t Unit, int16_t Cmd) {
+    if (Unit != -1)
+        return true;
+    const int16_t allLightsOff = IsCP290(Interface) ? 7 : 6;
+    return Cmd == 0 || Cmd == 1 || Cmd == allLightsOff;
+}
+
+bool Parse(std::string_view CmdString, int16_t Interface, int16_t& House, int16_t& Unit,
+           int16_t& Cmd, int16_t& Level) {
+    CommandFields f;
+    if (!SplitCommandLine(CmdString, f))
+        return false;
+    if (!HouseOk(f.House, House) || !UnitOk(f.Unit, Unit))
+        return false;
+    const int16_t code = FunctionCode(f.Cmd, Interface);
+    if (code == kRejected)
+        return false;
+    Cmd = code;
+    Level = RoundTo16(NumericValue(f.Level) - 1);
+    return LevelOk(Interface, Cmd, Level) && UnitRequirementOk(Interface, Unit, Cmd);
+}
+
+} // namespace
+
+void CNV_CmdStr_2_Int(std::string_view CmdString, int16_t& rc, int16_t Interface, int16_t& House,
+                      int16_t& Unit, int16_t& Cmd, int16_t& Level) {
+    rc = 0;
+    try {
+        if (!Parse(CmdString, Interface, House, Unit, Cmd, Level))
+            rc = -1;
+    } catch (const std::exception&) {
+        // A number that does not fit in 16 bits is a syntax error like any other.
+        rc = -1;
+    }
+}
+
+} // namespace domira

@@ -1,0 +1,234 @@
+#include "engine_world.h"
+
+#include "core/engine/command_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace domira::test {
+namespace {
+
+struct Processor : EngineWorld, ::testing::Test {
+    std::string lastLog() const {
+        return app.lstLog.size() ? app.lstLog.lines().back().substr(15) : std::string("<none>");
+    }
+};
+
+// One line each: what the label, the log and the panel show afterwards.
+struct Case {
+    const char* line;
+    int16_t interface;
+    const char* label;
+    const char* log; // after the time stamp; "<none>" when nothing was logged
+    int rc;
+    const char* calls; // the interface operations, space-joined with "|"
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.line << "\" on " << c.interface;
+}
+
+class ProcessorCases : public Processor, public ::testing::WithParamInterface<Case> {};
+
+std::string Join(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v)
+        s += (s.empty() ? "" : "|") + x;
+    return s;
+}
+
+TEST_P(ProcessorCases, EndsInItsTexts) {
+    const Case& c = GetParam();
+    app.state.InterfaceType = c.interface;
+    ProcessCommand(app, c.line);
+    EXPECT_EQ(app.statusLabel(), c.label);
+    EXPECT_EQ(lastLog(), c.log);
+    std::string text = c.line;
+    if (text.rfind("DDE=", 0) == 0)
+        text.erase(0, 4);
+    EXPECT_EQ(app.panel(1), text + " completed rc=" + std::to_string(c.rc));
+    EXPECT_EQ(Join(ops.calls), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProcessorCases,
+    ::testing::Values(
+        Case{"Lamp~A~1~ON", 0, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", 0,
+             "cp290 0 0 2 -1|close"},
+        Case{"Lamp~A~1~ON", 1, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", 0,
+             "inbound|cm11a 0 0 2 -1|close"},
+        Case{"DDE=~A~1~ON", 1, "~A~1~ON;OK", "[DDE] ~A~1~ON;OK", 0, "inbound|cm11a 0 0 2 -1|close"},
+        Case{"DDE=A1 ON", 1, "A1 ON; Syntax Error", "[DDE] A1 ON; Syntax Error", -1, "close"},
+        Case{"~P~16~DIM~23", 0, "~P~16~DIM~23; Syntax Error", "[Domira] ~P~16~DIM~23; Syntax Error",
+             -1, "close"},
+        Case{"", 0, "ERROR: No Command String passed.", "<none>", 0, "close"},
+        Case{"DDE=", 0, "ERROR: No Command String passed.", "<none>", 0, "close"},
+        Case{"refreshclock", 1, "Clock Refresh;OK", "[Domira] Clock Refresh;OK", 0,
+             "inbound|refresh|close"},
+        Case{"REFRESHCLOCK", 0, "Clock Refresh;OK", "[Domira] Clock Refresh;OK", 0,
+             "refresh|close"},
+        Case{"commport=2", 0, "commport=2;Invalid Directive", "<none>", 0, "close"},
+        Case{"COMMPORT=9", 0, "COMMPORT=9;Invalid CommPort", "<none>", 0, "close"},
+        Case{"COMMPORT=0", 0, "COMMPORT=0;Invalid CommPort", "<none>", 0, "close"},
+        Case{"COMMPORT=", 0, "COMMPORT=;Invalid CommPort", "<none>", 0, "close"},
+        Case{"COMMPORT=2.5", 0, "COMMPORT=2.5;OK", "[Domira] COMMPORT=2.5;OK", 0, "close|close"},
+        Case{"COMMPORT=99999", 0, "", "[Domira] ;Error  6", 6, ""},
+        Case{"INTERFACE=cm11a", 0, "INTERFACE=cm11a;OK", "[Domira] INTERFACE=cm11a;OK", 0,
+             "close|close"},
+        Case{"INTERFACE=CM10A", 0, "INTERFACE=CM10A;Invalid Interface", "<none>", 0, "close"},
+        Case{"ASYNC=OFF", 0, "ASYNC=OFF;IGNORED-Domira always in Async Mode",
+             "[Domira] ASYNC=OFF;IGNORED-Domira always in Async Mode", 0, "close"},
+        Case{"DDE=~COMMPORT=2~3", 0, "~COMMPORT=2~3;Invalid Directive", "<none>", 0, "close"},
+        Case{"Lamp=1~A~1~ON", 0, "Lamp=1~A~1~ON;Invalid Directive", "<none>", 0, "close"},
+        Case{"RELEASEPORT", 0, "RELEASEPORT;OK", "[Domira] RELEASEPORT;OK", 0, "close|close"},
+        Case{"bye", 0, "bye;OK", "[Domira] bye;OK", 0, "close"},
+        Case{"SYNCPC", 1, "Domira ~ Synchronize PC Clock to Interface Clock;OK",
+             "[Domira] Synchronize PC Clock to Interface Clock;OK", 0,
+             "inbound|cm11a status|close"},
+        Case{"SYNC", 0, "Synchronize Interface Clock to PC Clock;OK",
+             "[Domira] Synchronize Interface Clock to PC Clock;OK", 0, "sync|close"}));
+
+TEST_F(Processor, ResultSuffixes) {
+    struct Row {
+        int16_t rc;
+        const char* suffix;
+    };
+    for (Row r : {Row{0, ";OK"}, Row{96, ";Interface Powerfail"}, Row{97, ";Checksum mismatch"},
+                  Row{98, ";Timed out waiting for response"},
+                  Row{99, ";No response from Interface"}, Row{100, ";aborted-CommPort Problem"},
+                  Row{13, ";Error  13"}, Row{-5, ";Error -5"}, Row{95, ";Error  95"}})
+        EXPECT_EQ(ResultSuffix(r.rc), r.suffix);
+}
+
+TEST_F(Processor, DriverErrorsAndFailuresBecomeSuffixes) {
+    ops.sendRc = 13;
+    ProcessCommand(app, "~A~1~ON");
+    EXPECT_EQ(app.statusLabel(), "~A~1~ON;Error  13");
+    EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=13");
+}
+
+TEST_F(Processor, APortProblemRefusesWithoutSending) {
+    app.state.PortErrorNumber = 2;
+    ProcessCommand(app, "~A~1~ON");
+    EXPECT_EQ(app.statusLabel(), "~A~1~ON;aborted-CommPort Problem");
+    EXPECT_EQ(Join(ops.calls), "close");
+    ProcessCommand(app, "SYNCPC");
+    EXPECT_EQ(app.statusLabel(),
+              "Domira ~ Synchronize PC Clock to Interface Clock;aborted-CommPort Problem");
+}
+
+TEST_F(Processor, AFailureRaisedByTheDriverLeavesPortAndLabelAlone) {
+    app.setStatusLabel("before");
+    ops.throwOnSend = 8005;
+    ProcessCommand(app, "~A~1~ON");
+    EXPECT_EQ(app.statusLabel(), "before");
+    EXPECT_EQ(lastLog(), "[Domira] ;Error  8005");
+    EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=8005");
+    EXPECT_EQ(Join(ops.calls), "cp290 0 0 2 -1");
+}
+
+TEST_F(Processor, CommPortRoundsHalvesToEven) {
+    for (auto [line, port] : {std::pair{"COMMPORT=2.5", 2}, std::pair{"COMMPORT=3.5", 4},
+                              std::pair{"COMMPORT= 7", 7}}) {
+        ProcessCommand(app, line);
+        EXPECT_EQ(app.state.CommPort, port) << line;
+    }
+}
+
+TEST_F(Processor, DirectivesDropTheQueueAndKeepTheLearntValues) {
+    app.state.PortErrorNumber = 3;
+    app.state.MonitoredHouseCode = 0x60;
+    app.enqueue("~A~1~ON");
+    ProcessCommand(app, "INTERFACE=CP10A");
+    EXPECT_EQ(app.state.InterfaceType, CP10A);
+    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_EQ(app.state.PortErrorNumber, 3);
+    EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
+    EXPECT_EQ(ui.trayRebuilds, 1);
+}
+
+// A port that failed to open stays refused after the directives: only the Options page clears it.
+TEST_F(Processor, PortDirectivesLeaveAPortProblemInPlace) {
+    // The CM11A polls before its send; the refused send itself reaches no driver.
+    for (auto [line, calls] :
+         {std::pair{"COMMPORT=2", "close"}, std::pair{"INTERFACE=CM11A", "inbound|close"}}) {
+        app.state.PortErrorNumber = 3;
+        app.state.MonitoredHouseCode = 0x60;
+        app.state.CP10AStatusValue = 7;
+        ProcessCommand(app, line);
+        EXPECT_EQ(app.statusLabel(), std::string(line) + ";OK");
+        EXPECT_EQ(app.state.PortErrorNumber, 3) << line;
+        EXPECT_EQ(app.state.MonitoredHouseCode, 0x60) << line;
+        EXPECT_EQ(app.state.CP10AStatusValue, 7) << line;
+        ops.calls.clear();
+        ProcessCommand(app, "~A~1~ON");
+        EXPECT_EQ(app.statusLabel(), "~A~1~ON;aborted-CommPort Problem") << line;
+        EXPECT_EQ(Join(ops.calls), calls) << line;
+    }
+    EXPECT_EQ(app.state.CommPort, 2);
+}
+
+TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
+    app.state.InterfaceType = CM11A;
+    ProcessCommand(app, "SYNC");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "You must enable REFRESH CLOCK DISPLAY in Options\r\nto synchronize Clocks.\r\n");
+    EXPECT_EQ(ui.boxes[0].title, "Domira ~ PROBLEM");
+    EXPECT_EQ(app.statusLabel(), "Synchronize Interface Clock to PC Clock;Monitored HouseCode N/A");
+    EXPECT_EQ(app.panel(1), "SYNC completed rc=0");
+    EXPECT_EQ(Join(ops.calls), "inbound|close");
+
+    app.state.MonitoredHouseCode = 0x60;
+    ops.clockRc = 99;
+    ProcessCommand(app, "SYNC");
+    EXPECT_EQ(app.statusLabel(),
+              "Synchronize Interface Clock to PC Clock;No response from Interface");
+    EXPECT_FALSE(app.state.ClockSyncInProgress);
+}
+
+// A failure the clock setting lets through must not keep the Options tab locked for good.
+TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
+    app.setStatusLabel("before");
+    ops.throwOnSync = 8005;
+    ProcessCommand(app, "SYNC");
+    EXPECT_FALSE(app.state.ClockSyncInProgress);
+    EXPECT_EQ(app.statusLabel(), "before");
+    EXPECT_EQ(lastLog(), "[Domira] Synchronize Interface Clock to PC Clock;Error  8005");
+    EXPECT_EQ(app.panel(1), "SYNC completed rc=8005");
+    EXPECT_EQ(Join(ops.calls), "sync");
+}
+
+TEST_F(Processor, MonopolizeKeepsThePortOpenExceptForPortDirectives) {
+    app.state.MonopolizeCommPort = true;
+    ProcessCommand(app, "~A~1~ON");
+    ProcessCommand(app, "ASYNC=ON");
+    EXPECT_EQ(Join(ops.calls), "cp290 0 0 2 -1");
+    // Refused port directives and the clock lines keep it open too.
+    for (const char* line : {"COMMPORT=9", "INTERFACE=CM10A", "XYZ=1", "REFRESHCLOCK", "SYNCPC"}) {
+        ops.calls.clear();
+        ProcessCommand(app, line);
+        EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "close"), 0) << line;
+    }
+    for (const char* line : {"RELEASEPORT", "COMMPORT=3", "INTERFACE=CP290"}) {
+        ops.calls.clear();
+        ProcessCommand(app, line);
+        EXPECT_EQ(Join(ops.calls), "close") << line;
+    }
+}
+
+TEST_F(Processor, ExitArmsThePendingTermination) {
+    ProcessCommand(app, "EXIT");
+    EXPECT_EQ(app.Timer1->period(), 2500);
+    EXPECT_TRUE(app.Timer1->enabled());
+}
+
+TEST_F(Processor, NothingIsLoggedWhenOutgoingLoggingIsOff) {
+    app.state.LogOutgoingTransmissions = false;
+    ProcessCommand(app, "~A~1~ON");
+    EXPECT_EQ(app.lstLog.size(), 0u);
+}
+
+} // namespace
+} // namespace domira::test

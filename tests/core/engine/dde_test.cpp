@@ -1,0 +1,281 @@
+#include "engine_world.h"
+
+#include "core/engine/dde.h"
+#include "core/interfaces/real_interface_ops.h"
+#include "platform/fake/fake_serial.h"
+
+#include <gtest/gtest.h>
+
+namespace domira::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Dde : EngineWorld, ::testing::Test {
+    void startLoop() { app.Timer2->setPeriod(app.state.Interval); }
+    // The labels set since the last call.
+    Lines newLabels() {
+        Lines fresh(ui.labels.begin() + static_cast<long>(seen_), ui.labels.end());
+        seen_ = ui.labels.size();
+        return fresh;
+    }
+
+private:
+    size_t seen_ = 0;
+};
+
+TEST_F(Dde, ScreensEachStringInOrder) {
+    const std::string longest(MaxCommandLength, 'x');
+    const std::string nul("A\0,1", 4);
+    struct Row {
+        std::string command;
+        Lines labels;
+        Lines queued;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"a,1,on", {AcceptedText("A,1,ON")}, {"DDE=~A~1~ON"}, false},
+        {"b,,all lights off",
+         {AcceptedText("B,,ALL LIGHTS OFF")},
+         {"DDE=~B~~ALL LIGHTS OFF"},
+         false},
+        {"A1 ON", {AcceptedText("A1 ON")}, {"DDE=A1 ON"}, false},
+        {"commport=2", {AcceptedText("COMMPORT=2")}, {"DDE=COMMPORT=2"}, false},
+        {"COMMPORT=2,3", {AcceptedText("COMMPORT=2,3")}, {"DDE=~COMMPORT=2~3"}, false},
+        {"SUSPEND,A,1,ON", {AcceptedText("SUSPEND,A,1,ON")}, {"DDE=~SUSPEND~A~1~ON"}, false},
+        {" suspend", {AcceptedText(" SUSPEND")}, {"DDE= SUSPEND"}, false},
+        {"refreshclock", {AcceptedText("REFRESHCLOCK")}, {"DDE=REFRESHCLOCK"}, false},
+        {"", {NoCommandText}, {}, false},
+        // Bytes other than a to z pass unchanged: UTF-8, invalid UTF-8, NUL.
+        {"\xc3\xa7,1,on", {AcceptedText("\xc3\xa7,1,ON")}, {"DDE=~\xc3\xa7~1~ON"}, false},
+        {"\xff\xfe,1", {AcceptedText("\xff\xfe,1")}, {"DDE=~\xff\xfe~1"}, false},
+        {nul, {AcceptedText(nul)}, {"DDE=~" + std::string("A\0~1", 4)}, false},
+        {longest, {AcceptedText(UpperCommand(longest))}, {"DDE=" + UpperCommand(longest)}, false},
+        {longest + "x", {CommandTooLongText}, {}, true},
+        {std::string(1 << 20, ','), {CommandTooLongText}, {}, true},
+    };
+    for (const Row& r : rows) {
+        app.lstCommandStack.clear();
+        EXPECT_EQ(DdeExecute(app, r.command), r.refused) << r.command.substr(0, 40);
+        EXPECT_EQ(newLabels(), r.labels) << r.command.substr(0, 40);
+        EXPECT_EQ(queue(), r.queued) << r.command.substr(0, 40);
+        EXPECT_FALSE(app.state.Suspended);
+    }
+}
+
+TEST_F(Dde, TheLinkHearsEveryTextAlsoTheSameAgain) {
+    Lines heard;
+    app.statusLabelObservers.push_back([&](const std::string& text) { heard.push_back(text); });
+    DdeExecute(app, "");
+    DdeExecute(app, "");
+    DdeExecute(app, "x,1");
+    EXPECT_EQ(heard, (Lines{NoCommandText, NoCommandText, AcceptedText("X,1")}));
+}
+
+TEST_F(Dde, SuspendTwiceChangesTheStateOnce) {
+    app.state.LogOutgoingTransmissions = true;
+    startLoop();
+    EXPECT_FALSE(DdeExecute(app, "suspend"));
+    EXPECT_EQ(newLabels(), (Lines{AcceptedText("SUSPEND"), "SUSPEND;OK"}));
+    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.mnuSuspendChecked);
+    EXPECT_FALSE(app.Timer2->enabled());
+    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(ops.calls, Lines{"close"});
+    ASSERT_EQ(app.lstLog.size(), 1u);
+    EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK")) << app.lstLog.lines()[0];
+
+    EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
+    EXPECT_EQ(newLabels(), Lines{AcceptedText("SUSPEND")});
+    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.mnuSuspendChecked);
+    EXPECT_EQ(ops.calls, Lines{"close"});
+    EXPECT_EQ(app.lstLog.size(), 1u);
+    EXPECT_TRUE(app.lstCommandStack.empty());
+}
+
+TEST_F(Dde, UnsuspendWhenActiveOnlyEchoes) {
+    startLoop();
+    EXPECT_FALSE(DdeExecute(app, "unsuspend"));
+    EXPECT_EQ(newLabels(), Lines{AcceptedText("UNSUSPEND")});
+    EXPECT_FALSE(app.state.Suspended);
+    EXPECT_TRUE(app.Timer2->enabled());
+    EXPECT_TRUE(ops.calls.empty());
+}
+
+TEST_F(Dde, TrayEntryAndWordsShareOneState) {
+    app.state.LogOutgoingTransmissions = true;
+    mnuSuspend_Click(app);
+    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_EQ(newLabels(), Lines{"SUSPEND;OK"});
+    // The tray's suspend is logged as a DDE line too.
+    ASSERT_EQ(app.lstLog.size(), 1u);
+    EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
+    DdeExecute(app, "UNSUSPEND");
+    EXPECT_FALSE(app.state.Suspended);
+    EXPECT_FALSE(app.mnuSuspendChecked);
+    EXPECT_EQ(newLabels(), (Lines{AcceptedText("UNSUSPEND"), "UNSUSPEND;OK"}));
+    ASSERT_EQ(app.lstLog.size(), 2u);
+    EXPECT_TRUE(app.lstLog.lines()[1].ends_with(" [DDE] UNSUSPEND;OK"));
+}
+
+TEST_F(Dde, SuspendHidesTheConfigurationWindowAndResumeLeavesItHidden) {
+    for (bool shown : {true, false}) {
+        ui.visible = shown;
+        ui.hides = 0;
+        DdeExecute(app, "SUSPEND");
+        EXPECT_EQ(ui.hides, shown ? 1 : 0);
+        EXPECT_FALSE(ui.visible);
+        DdeExecute(app, "UNSUSPEND");
+        EXPECT_FALSE(ui.visible);
+    }
+}
+
+TEST_F(Dde, NothingIsLoggedWhenOutgoingLoggingIsOff) {
+    app.state.LogOutgoingTransmissions = false;
+    DdeExecute(app, "SUSPEND");
+    DdeExecute(app, "UNSUSPEND");
+    EXPECT_EQ(app.lstLog.size(), 0u);
+}
+
+TEST_F(Dde, ExecutesQueuedWhileSuspendedRunInOrderAfterResume) {
+    startLoop();
+    DdeExecute(app, "SUSPEND");
+    for (const char* command : {"a,1,on", "a,2,on", "A,3,OFF"})
+        EXPECT_FALSE(DdeExecute(app, command));
+    world.advance(30000);
+    EXPECT_EQ(ops.calls, Lines{"close"});
+    EXPECT_EQ(queue(), (Lines{"DDE=~A~1~ON", "DDE=~A~2~ON", "DDE=~A~3~OFF"}));
+
+    DdeExecute(app, "UNSUSPEND");
+    EXPECT_EQ(ui.labels.back(), "UNSUSPEND;OK");
+    EXPECT_TRUE(app.Timer2->enabled());
+    world.advance(3 * 1500);
+    EXPECT_EQ(ops.calls, (Lines{"close", "cp290 0 0 2 -1", "close", "cp290 0 1 2 -1", "close",
+                                "cp290 0 2 3 -1", "close"}));
+    EXPECT_EQ(app.statusLabel(), "~A~3~OFF;OK");
+}
+
+TEST_F(Dde, SuspendWithTheOptionsTabShowingLeavesTheLoopPausedAfterResume) {
+    startLoop();
+    app.Timer2->setPeriod(0); // the Options tab is showing
+    DdeExecute(app, "SUSPEND");
+    DdeExecute(app, "UNSUSPEND");
+    EXPECT_TRUE(app.Timer2->enabled());
+    EXPECT_EQ(app.Timer2->period(), 0);
+}
+
+TEST_F(Dde, AfterExitEveryExecuteGetsTheShutdownTextAndIsAcknowledged) {
+    startLoop();
+    DdeExecute(app, "EXIT");
+    DdeExecute(app, "A,1,ON");
+    world.advance(1500); // EXIT performed; A,1,ON still queued
+    ASSERT_GT(app.Timer1->period(), 0);
+    mnuSuspend_Click(app); // from the tray: the queue cannot drain now
+    newLabels();
+    for (const std::string& command :
+         Lines{"UNSUSPEND", "SUSPEND", "A,2,ON", "", "EXIT", std::string(1 << 20, 'x')}) {
+        EXPECT_FALSE(DdeExecute(app, command)) << command.substr(0, 20);
+        EXPECT_EQ(newLabels(), Lines{ShutdownIgnoredText}) << command.substr(0, 20);
+    }
+    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_EQ(queue(), Lines{"DDE=~A~1~ON"});
+}
+
+TEST_F(Dde, AFloodIsQueuedUntilFullThenRefusedWithAText) {
+    const int flood = 100000;
+    int queued = 0, refused = 0;
+    for (int i = 0; i < flood; ++i) {
+        bool refuse = DdeExecute(app, "A," + std::to_string(i % 16 + 1) + ",ON");
+        Lines labels = newLabels();
+        ASSERT_FALSE(labels.empty()) << i;
+        if (refuse) {
+            ++refused;
+            EXPECT_EQ(labels.back(), QueueFullText) << i;
+        } else {
+            ++queued;
+            EXPECT_TRUE(labels.back().starts_with("Domira ~ Command: A,")) << i;
+        }
+    }
+    EXPECT_EQ(queued, static_cast<int>(CommandQueue::Capacity));
+    EXPECT_EQ(refused, flood - queued);
+    EXPECT_EQ(app.lstCommandStack.size(), CommandQueue::Capacity);
+    EXPECT_EQ(app.lstCommandStack.back(),
+              "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
+    // The words that act at once still work on a full queue.
+    EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
+    EXPECT_TRUE(app.state.Suspended);
+}
+
+// Closing the port fails: the one unexpected failure an execute can meet, which refuses it.
+class FailingCloseOps : public RecordingOps {
+public:
+    void CommPort_CLOSE() override { throw RunError(errnum::DeviceLost, "Device gone"); }
+};
+
+TEST_F(Dde, AnUnexpectedFailureRefusesTheExecute) {
+    FailingCloseOps failing;
+    app.ops = &failing;
+    EXPECT_TRUE(DdeExecute(app, "SUSPEND"));
+    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.mnuSuspendChecked);
+}
+
+// The real drivers on a scripted CM11A that never answers: a SUSPEND arrives while the first
+// command waits for its checksum.
+class NestedSuspend : public ::testing::Test {
+protected:
+    fake::FakeWorld world;
+    fake::FakeSerial serial{world};
+    fake::FakeUi ui;
+    Platform platform{world, world, world, serial, ui, world};
+    Domira app{platform};
+    std::unique_ptr<InterfaceOps> ops = MakeRealInterfaceOps(app);
+
+    NestedSuspend() {
+        app.ops = ops.get();
+        Set_Defaults(app.state, "/nonexistent/domira/");
+        app.state.CommPort = 1;
+        app.state.InterfaceType = CM11A;
+        app.state.MonitoredHouseCode = -1;
+        app.state.LogOutgoingTransmissions = true;
+        DeriveWaits(app.state);
+        INIT_House_Array(app.HouseCodeTable);
+        app.Timer2->onTick = [this] { Timer2_Tick(app); };
+        app.Timer2->setPeriod(app.state.Interval);
+    }
+};
+
+TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
+    bool portOpenWhenSuspended = false;
+    serial.onWrite = [&](uint8_t) {
+        if (serial.written().size() != 2)
+            return; // after header and code: the driver now waits for the checksum
+        world.schedule(500, [&] {
+            portOpenWhenSuspended = serial.isOpen();
+            EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
+        });
+    };
+    DdeExecute(app, "A,1,ON");
+    DdeExecute(app, "A,2,ON");
+    world.advance(1500);
+    EXPECT_TRUE(portOpenWhenSuspended);
+    EXPECT_FALSE(serial.isOpen());
+    EXPECT_EQ(serial.opens(), 1);
+    EXPECT_TRUE(app.state.Suspended);
+    // The waiting command ends with the failure of the closed port; as an unexpected failure it
+    // leaves the label as the suspend set it, and the line behind it stays queued.
+    EXPECT_EQ(app.statusLabel(), "SUSPEND;OK");
+    EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=" + std::to_string(errnum::PortNotOpen));
+    ASSERT_EQ(app.lstLog.size(), 2u);
+    EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
+    EXPECT_TRUE(
+        app.lstLog.lines()[1].ends_with(" [DDE] ;Error  " + std::to_string(errnum::PortNotOpen)));
+    world.advance(30000);
+    EXPECT_EQ(serial.opens(), 1);
+    ASSERT_EQ(app.lstCommandStack.size(), 1u);
+    EXPECT_EQ(app.lstCommandStack.at(0), "DDE=~A~2~ON");
+}
+
+} // namespace
+} // namespace domira::test

@@ -1,0 +1,205 @@
+#include "engine_world.h"
+
+#include "core/engine/dde.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace domira::test {
+namespace {
+
+class RecordingHooks : public MainWindowHooks {
+public:
+    std::vector<std::string> steps;
+    void setCaption(const std::string& c) override { steps.push_back("caption " + c); }
+    void selectFirstTab() override { steps.push_back("first tab"); }
+    void addTrayIcon() override { steps.push_back("tray icon"); }
+    void setTabCaptions(const std::string& c) override { steps.push_back("tabs " + c); }
+    void setupOptionControls() override { steps.push_back("options"); }
+    void disableCommandBuilder() override { steps.push_back("builder off"); }
+};
+
+struct Startup : EngineWorld, ::testing::Test {
+    RecordingHooks hooks;
+    std::string folder;
+
+    // A program folder of its own, so the settings are looked for nowhere else.
+    void SetUp() override {
+        char name[] = "/tmp/domira-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+};
+
+TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
+    MainStartSequence(app, hooks, folder);
+    EXPECT_EQ(hooks.steps, (std::vector<std::string>{
+                               "caption Domira ~ Domira", "first tab", "tray icon",
+                               "tabs Menu Builder|Log|Options|About", "options", "builder off"}));
+    EXPECT_EQ(app.state.ProgramDirectory, folder + "/");
+    EXPECT_EQ(app.state.IniPath, folder + "/Domira.INI");
+    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(app.panel(3), "CommPort:  1");
+    EXPECT_EQ(app.panel(2), "CP290");
+    EXPECT_EQ(app.HouseCodeTable[0], 96);
+}
+
+// The settings file is read over the defaults, the waits are derived from what it gave, and the
+// clock display is filled soon after start only when it refreshes by itself.
+TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
+    struct Row {
+        const char* ini; // nullptr: no settings file
+        bool displayClock, logOutgoing;
+        int16_t shortWait, longWait, savedLeft;
+        std::vector<std::string> queued;
+    };
+    const Row rows[] = {
+        {nullptr, false, false, 10, 20, 2940, {}},
+        {"[Domira]\nDisplayClock=True\nClockRefreshRate=5\n",
+         true,
+         false,
+         10,
+         20,
+         2940,
+         {"REFRESHCLOCK"}},
+        {"[Domira]\nDisplayClock=True\nClockRefreshRate=0\n", true, false, 10, 20, 2940, {}},
+        {"[Domira]\nDisplayClock=False\nClockRefreshRate=5\n", false, false, 10, 20, 2940, {}},
+        {"[Domira]\nWaitTime=3\nLogOutgoingTransmissions=True\nLeft=500\n",
+         false,
+         true,
+         1,
+         8,
+         500,
+         {}},
+    };
+    for (const Row& r : rows) {
+        EngineWorld fresh;
+        RecordingHooks freshHooks;
+        std::filesystem::remove(folder + "/Domira.INI");
+        if (r.ini)
+            std::ofstream(folder + "/Domira.INI") << r.ini;
+        const std::string where = r.ini ? r.ini : "no file";
+        MainStartSequence(fresh.app, freshHooks, folder);
+        const State& s = fresh.app.state;
+        EXPECT_EQ(s.DisplayClock, r.displayClock) << where;
+        EXPECT_EQ(s.LogOutgoingTransmissions, r.logOutgoing) << where;
+        EXPECT_EQ(s.ShortWait, r.shortWait) << where;
+        EXPECT_EQ(s.LongWait, r.longWait) << where;
+        EXPECT_EQ(s.SavedLeft, r.savedLeft) << where;
+        EXPECT_EQ(s.MonitoredHouseCode, -1) << where;
+        EXPECT_EQ(fresh.queue(), r.queued) << where;
+    }
+}
+
+TEST_F(Startup, DerivesTheWaits) {
+    struct Row {
+        int16_t wait, shortWait, longWait;
+    };
+    for (Row r :
+         {Row{1, 1, 6}, Row{5, 1, 10}, Row{6, 1, 11}, Row{15, 10, 20}, Row{119, 114, 124}}) {
+        app.state.WaitTime = r.wait;
+        DeriveWaits(app.state);
+        EXPECT_EQ(app.state.ShortWait, r.shortWait) << r.wait;
+        EXPECT_EQ(app.state.LongWait, r.longWait) << r.wait;
+    }
+}
+
+TEST_F(Startup, ProgramDirectoryGetsOneTrailingSeparator) {
+    for (auto [given, expected] : {std::pair{"/", "/"}, std::pair{"/opt/domira", "/opt/domira/"},
+                                   std::pair{"/opt/domira/", "/opt/domira/"}}) {
+        Set_Defaults(app.state, given);
+        EXPECT_EQ(app.state.ProgramDirectory, expected);
+        EXPECT_EQ(app.state.IniPath, std::string(expected) + "Domira.INI");
+    }
+}
+
+TEST_F(Startup, CentreWindowFallsBackTo100TwipsWhenTheWindowDoesNotFit) {
+    struct Row {
+        int screenW, screenH, left, top;
+    };
+    for (Row r : {Row{28800, 16200, 10560, 5100}, Row{6000, 16200, 100, 5100},
+                  Row{28800, 5000, 10560, 100}, Row{7800, 6150, 100, 100}}) {
+        ui.screenWidth = r.screenW;
+        ui.screenHeight = r.screenH;
+        int left = 0, top = 0;
+        CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight, left, top);
+        EXPECT_EQ(left, r.left) << r.screenW;
+        EXPECT_EQ(top, r.top) << r.screenH;
+        EXPECT_EQ(ui.movedLeft, r.left);
+    }
+}
+
+TEST_F(Startup, ExitSequenceRemovesTheIconClosesThePortAndEnds) {
+    try {
+        ExitSequence(app);
+        FAIL() << "returned";
+    } catch (const fake::ProcessEnded& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_TRUE(ui.trayIconRemoved);
+    EXPECT_TRUE(ui.helpClosed);
+    EXPECT_EQ(ops.calls, std::vector<std::string>{"close"});
+}
+
+TEST_F(Startup, ExitWaitsForTheQueueShowingThePendingText) {
+    app.Timer2->setPeriod(1500);
+    app.enqueue("EXIT");
+    for (int i = 1; i <= 10; ++i)
+        app.enqueue("~A~" + std::to_string(i) + "~ON");
+    int pendingTexts = 0;
+    size_t sendsAtEnd = 0;
+    try {
+        for (int i = 0; i < 100; ++i) {
+            world.advance(500);
+            if (app.statusLabel().find("Program Termination pending") != std::string::npos) {
+                ++pendingTexts;
+                app.setStatusLabel("");
+            }
+        }
+        FAIL() << "did not end";
+    } catch (const fake::ProcessEnded&) {
+        for (const auto& c : ops.calls)
+            sendsAtEnd += c.rfind("cp290", 0) == 0;
+    }
+    EXPECT_EQ(sendsAtEnd, 10u);
+    EXPECT_GE(pendingTexts, 4);
+    EXPECT_TRUE(app.lstCommandStack.empty());
+    // Ended by the first check that found the queue empty: within one check period of the last.
+    EXPECT_LE(world.nowMs(), 11 * 1500 + 2500 + 500);
+}
+
+TEST_F(Startup, ExitEndsTheProcessFromInsideAReplyWait) {
+    app.Timer2->setPeriod(1500);
+    app.enqueue("EXIT");
+    app.enqueue("~A~1~ON");
+    bool resumed = false;
+    ops.duringSend = [&] {
+        replyWait(15000);
+        resumed = true;
+    };
+    EXPECT_THROW(world.advance(20000), fake::ProcessEnded);
+    EXPECT_FALSE(resumed);
+    EXPECT_TRUE(ui.trayIconRemoved);
+    EXPECT_EQ(ops.calls.back(), "close");
+}
+
+TEST_F(Startup, SuspendWhileTerminatingKeepsTheProgramAlive) {
+    app.Timer2->setPeriod(1500);
+    app.enqueue("EXIT");
+    app.enqueue("~A~1~ON");
+    world.advance(1500); // EXIT performed
+    mnuSuspend_Click(app);
+    world.advance(30000);
+    EXPECT_EQ(app.lstCommandStack.size(), 1u);
+    EXPECT_TRUE(DdeExecute(app, "UNSUSPEND") == false);
+    EXPECT_TRUE(app.state.Suspended); // refused while terminating
+    mnuSuspend_Click(app);
+    EXPECT_THROW(world.advance(10000), fake::ProcessEnded);
+}
+
+} // namespace
+} // namespace domira::test

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/engine/domira.h"
+#include "core/x10/code_tables.h"
+#include "platform/fake/fake_serial.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/fake/fake_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace domira::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// FakeUi that also keeps every text a status panel took.
+class RecordingUi : public fake::FakeUi {
+public:
+    std::vector<std::pair<int, std::string>> panels;
+    void panelChanged(int panel, const std::string& text) override {
+        panels.emplace_back(panel, text);
+    }
+};
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+inline const Bytes SixteenFF(16, 0xFF);
+
+inline LocalDateTime At(int year, int month, int day, int hour, int minute, int second,
+                        int ms = 0) {
+    LocalDateTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    t.millisecond = ms;
+    return t;
+}
+
+// One program state on a virtual world with a scripted serial device.
+class DriverTest : public ::testing::Test {
+protected:
+    fake::FakeWorld world;
+    fake::FakeSerial serial{world};
+    RecordingUi ui;
+    Platform platform{world, world, world, serial, ui, world};
+    Domira app{platform};
+
+    DriverTest() {
+        State& s = app.state;
+        s.CommPort = 1;
+        s.InterfaceType = CM11A;
+        s.WaitTime = 15;
+        s.ShortWait = 10;
+        s.LongWait = 20;
+        s.MonitoredHouseCode = -1;
+        s.CP10AStatusValue = -1;
+        INIT_House_Array(app.HouseCodeTable);
+    }
+
+    void useInterface(int16_t type) { app.state.InterfaceType = type; }
+    void useWaitTime(int16_t seconds) {
+        app.state.WaitTime = seconds;
+        app.state.ShortWait = seconds > 6 ? seconds - 5 : 1;
+        app.state.LongWait = seconds + 5;
+    }
+    ResponseState& link() { return app.link; }
+};
+
+} // namespace domira::test

@@ -1,0 +1,458 @@
+#include "monitor_world.h"
+
+#include "core/interfaces/incoming_monitor.h"
+#include "platform/run_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <random>
+
+namespace domira::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string Processing = "Processing incoming transmission...";
+const std::string Done = "Processing incoming transmission ...done";
+
+// A test name from a case description: its letters and digits.
+std::string CaseName(const char* what) {
+    std::string name;
+    for (const char* p = what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
+// --- CM11A uploads after a 0x5A poll -------------------------------------------------------
+
+struct UploadCase {
+    const char* what;
+    Bytes afterAnswer; // what the interface sends after our 0xC3: size, mask, data
+    std::string text;
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Upload : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(Upload, IsAnsweredDecodedShownAndLogged) {
+    const UploadCase& c = GetParam();
+    MonitorWorld w;
+    // Bytes of an earlier reply beyond the upload must never show up in its text.
+    w.app.link.ResponseBuffer.fill(210);
+    w.waiting({0x5A});
+    w.serial.expect({0xC3}, c.afterAnswer, 5);
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.serial.writtenBytes(), Bytes{0xC3});
+    if (c.text.empty()) {
+        EXPECT_EQ(w.ui.textsOf(1), std::vector<std::string>{Processing});
+        EXPECT_TRUE(w.ui.labels.empty());
+        EXPECT_EQ(w.app.lstLog.size(), 0u);
+        return;
+    }
+    EXPECT_EQ(w.ui.textsOf(1), (std::vector<std::string>{Processing, Done}));
+    EXPECT_EQ(w.app.statusLabel(), c.text);
+    ASSERT_EQ(w.app.lstLog.size(), 1u);
+    EXPECT_EQ(w.logged(), " [CM11A] " + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitor, Upload,
+    ::testing::Values(
+        UploadCase{"address then function", {3, 0x02, 0x66, 0x62}, "A~1~A~ON~"},
+        UploadCase{"dim of 11 steps", {4, 0x02, 0x66, 0x64, 105}, "A~1~A~DIM~ 11~"},
+        UploadCase{"full brighten", {4, 0x02, 0x66, 0x65, 210}, "A~1~A~BRIGHT~ 22~"},
+        UploadCase{"two addresses, one function", {4, 0x04, 0x66, 0x6E, 0x62}, "A~1~A~2~A~ON~"},
+        // The mask bits of the two extended bytes are set but not examined; the next byte's
+        // own bit says what it is.
+        UploadCase{"extended code, then a function",
+                   {6, 0x1E, 0x66, 0x67, 5, 49, 0x63},
+                   "A~1~A~Extended Code~ 5~ 49~A~OFF~"},
+        UploadCase{"extended code, then an address",
+                   {6, 0x0E, 0x66, 0x67, 5, 49, 0xE2},
+                   "A~1~A~Extended Code~ 5~ 49~B~3~"},
+        UploadCase{"largest upload",
+                   {9, 0x00, 0x66, 0x6E, 0x62, 0x6A, 0x61, 0x69, 0x65, 0xCC},
+                   "A~1~A~2~A~3~A~4~A~5~A~6~A~7~P~16~"},
+        UploadCase{"size 0", {0}, ""}, UploadCase{"size 1: a mask without data", {1, 0xFF}, ""},
+        // Slots that received nothing hold -1: house and code both read as 15.
+        UploadCase{"cut short after one data byte", {3, 0x02, 0x66}, "A~1~J~Status Request~"},
+        UploadCase{"cut short after the size", {3}, "J~Status Request~J~Status Request~"},
+        UploadCase{"dim as the last byte", {3, 0x02, 0x66, 0x64}, "A~1~A~DIM~ 0~"},
+        UploadCase{
+            "extended code as the last byte", {3, 0x02, 0x66, 0x67}, "A~1~A~Extended Code~-1~-1~"},
+        UploadCase{"extended code one byte short",
+                   {4, 0x02, 0x66, 0x67, 9},
+                   "A~1~A~Extended Code~ 9~-1~"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// --- the poll exchange itself -----------------------------------------------------------
+
+struct PollCase {
+    const char* what;
+    std::vector<Bytes> answers; // the interface's reply to each 0xC3 in turn
+    int pollAnswers;            // 0xC3 written
+    std::string text;
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class PollExchange : public ::testing::TestWithParam<PollCase> {};
+
+TEST_P(PollExchange, AnswersEveryPollAndEndsWithTheRightText) {
+    const PollCase& c = GetParam();
+    MonitorWorld w;
+    w.waiting({0x5A});
+    for (const Bytes& answer : c.answers)
+        w.serial.expect({0xC3}, answer, 20);
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.writtenCount(0xC3), c.pollAnswers);
+    EXPECT_EQ(w.serial.writtenBytes().size(), static_cast<size_t>(c.pollAnswers));
+    EXPECT_EQ(w.app.statusLabel(), c.text);
+    EXPECT_EQ(w.logged(), " [CM11A] " + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitor, PollExchange,
+    ::testing::Values(
+        PollCase{"two repeated polls", {{0x5A}, {0x5A}, {3, 0x02, 0x66, 0x62}}, 3, "A~1~A~ON~"},
+        PollCase{"silence after the answer", {}, 1, "Incomplete Transmission"},
+        PollCase{"silence after a repeat", {{0x5A}}, 2, "Incomplete Transmission"},
+        PollCase{"size 10", {{10}}, 1, "Extraneous Poll Signal:  90"},
+        PollCase{"power-fail byte as size", {{0xA5}}, 1, "Extraneous Poll Signal:  90"},
+        PollCase{"size 128", {{128, 1, 2, 3}}, 1, "Extraneous Poll Signal:  90"},
+        PollCase{"size 255", {{255}}, 1, "Extraneous Poll Signal:  90"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST(Monitor, AnInterfaceThatNeverStopsPollingIsGivenUpWhileEventsKeepRunning) {
+    MonitorWorld w;
+    w.waiting({0x5A});
+    w.serial.onWrite = [&](uint8_t b) {
+        if (b == 0xC3)
+            w.serial.arrive({0x5A}, 10);
+    };
+    bool trayClicked = false;
+    w.world.schedule(35, [&] { trayClicked = true; });
+    Process_INBOUND(w.app);
+    // The first answer and ten repeats, then the exchange is abandoned.
+    EXPECT_EQ(w.writtenCount(0xC3), 11);
+    EXPECT_EQ(w.app.statusLabel(), "Incomplete Transmission");
+    EXPECT_TRUE(trayClicked);
+    // The next call serves the poll afresh; it is bounded again.
+    w.waiting({0x5A});
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.writtenCount(0xC3), 22);
+    EXPECT_EQ(w.app.lstLog.size(), 2u);
+}
+
+TEST(Monitor, WaitingPollBytesAreDiscardedBeforeEachAnswer) {
+    MonitorWorld w;
+    w.waiting({0x5A, 0x5A, 0x5A, 0x5A});
+    w.serial.expect({0xC3}, {3, 0x02, 0x66, 0x62}, 5);
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.writtenCount(0xC3), 1);
+    EXPECT_EQ(w.app.statusLabel(), "A~1~A~ON~");
+}
+
+// --- single bytes that start incoming data ----------------------------------------------
+
+struct ByteCase {
+    int16_t interfaceType;
+    uint8_t byte;
+    std::string text;
+    Bytes written;
+};
+
+void PrintTo(const ByteCase& c, std::ostream* os) {
+    *os << LogTag(c.interfaceType) << int{c.byte};
+}
+
+class SingleByte : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(SingleByte, IsAnsweredAndNamed) {
+    const ByteCase& c = GetParam();
+    MonitorWorld w(c.interfaceType);
+    w.app.state.MonitoredHouseCode = -1;
+    w.waiting({c.byte});
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.serial.writtenBytes(), c.written);
+    EXPECT_EQ(w.ui.textsOf(1), (std::vector<std::string>{Processing, Done}));
+    EXPECT_EQ(w.app.statusLabel(), c.text);
+    EXPECT_EQ(w.logged(), LogTag(c.interfaceType) + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitor, SingleByte,
+    ::testing::Values(ByteCase{CM11A, 0x33, "Undecoded transmission:  51", {}},
+                      ByteCase{CM11A, 0x00, "Undecoded transmission:  0", {}},
+                      ByteCase{CM11A, 0xA6, "Undecoded transmission:  166", {}},
+                      ByteCase{CM11A, 0xF3, "Undecoded transmission:  243", {}},
+                      ByteCase{CP10A, 0xA5, "Undecoded transmission:  165", {}},
+                      ByteCase{CP10A, 0xF3, "Interface Input Filter Fail Poll", {0xF3}},
+                      ByteCase{CM11A, 0xA5, "Interface Power-Fail Poll; Clock Sync Failed  95", {}},
+                      ByteCase{
+                          CP10A, 0xA6, "Interface Power-Fail Poll; Clock Sync Failed  95", {}}));
+
+TEST(Monitor, PowerFailPollSetsTheInterfaceClock) {
+    MonitorWorld w(CM11A);
+    w.app.state.MonitoredHouseCode = 0x60;
+    w.waiting({0xA5});
+    w.serial.expect({0x60}, {0x3C}, 10); // the set-clock message ends with the house code
+    Process_INBOUND(w.app);
+    Bytes written = w.serial.writtenBytes();
+    ASSERT_EQ(written.size(), 7u);
+    EXPECT_EQ(written.front(), 0x9B);
+    EXPECT_EQ(w.app.statusLabel(), "Interface Power-Fail Poll; Clock Sync OK");
+}
+
+TEST(Monitor, PowerFailPollOfASilentCP10AReportsTheFailure) {
+    MonitorWorld w(CP10A);
+    w.app.state.MonitoredHouseCode = 0x60;
+    w.app.state.CP10AStatusValue = 0x01;
+    w.waiting({0xA6});
+    Process_INBOUND(w.app);
+    Bytes written = w.serial.writtenBytes();
+    ASSERT_EQ(written.size(), 8u);
+    EXPECT_EQ(written.front(), 0x7B);
+    EXPECT_EQ(w.app.statusLabel(), "Interface Power-Fail Poll; Clock Sync Failed  99");
+    EXPECT_EQ(w.logged(), " [CP10A] Interface Power-Fail Poll; Clock Sync Failed  99");
+}
+
+TEST(Monitor, AFloodOfUnknownBytesIsTakenOneByteACall) {
+    MonitorWorld w;
+    w.waiting(Bytes(50, 0x33));
+    for (int call = 1; call <= 50; ++call) {
+        Process_INBOUND(w.app);
+        ASSERT_EQ(w.serial.buffered(), 50 - call);
+    }
+    Process_INBOUND(w.app); // nothing waiting: nothing more logged
+    EXPECT_EQ(w.app.lstLog.size(), 50u);
+}
+
+TEST(Monitor, NothingWaitingOnACM11AShowsNothing) {
+    MonitorWorld w;
+    Process_INBOUND(w.app);
+    EXPECT_TRUE(w.ui.panelTexts.empty());
+    EXPECT_TRUE(w.ui.labels.empty());
+    EXPECT_EQ(w.app.lstLog.size(), 0u);
+}
+
+TEST(Monitor, WithoutLoggingOnlyThePanelTellsOfTheTraffic) {
+    MonitorWorld w;
+    w.app.state.LogIncomingTransmissions = false;
+    w.waiting({0x33});
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.app.panel(1), Done);
+    EXPECT_TRUE(w.ui.labels.empty());
+    EXPECT_EQ(w.app.lstLog.size(), 0u);
+}
+
+TEST(Monitor, AnUnusablePortIsLeftAlone) {
+    MonitorWorld w;
+    w.waiting({0x5A});
+    w.app.state.PortErrorNumber = 5;
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.serial.buffered(), 1);
+    EXPECT_TRUE(w.serial.writtenBytes().empty());
+    EXPECT_TRUE(w.ui.panelTexts.empty());
+    EXPECT_EQ(w.app.lstLog.size(), 0u);
+}
+
+// --- run-time errors --------------------------------------------------------------------
+
+TEST(Monitor, ALostDeviceIsReportedAsARunTimeError) {
+    for (int16_t type : {CP290, CM11A}) {
+        MonitorWorld w(type);
+        w.waiting({0x5A});
+        w.serial.disappear(0);
+        w.world.advance(0);
+        Process_INBOUND(w.app);
+        EXPECT_EQ(w.app.panel(1), Done);
+        EXPECT_EQ(w.app.statusLabel(), "Incoming Transmission;Error  8005");
+        EXPECT_EQ(w.logged(), LogTag(type) + "Incoming Transmission;Error  8005");
+    }
+}
+
+TEST(Monitor, ADeviceLostWhileWaitingForTheUploadLeavesItIncomplete) {
+    MonitorWorld w;
+    w.waiting({0x5A});
+    w.serial.disappear(5);
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.app.statusLabel(), "Incomplete Transmission");
+}
+
+TEST(Monitor, APortThatWillNotOpenFailsOnceThenIsLeftAlone) {
+    MonitorWorld w;
+    CommPort_CLOSE(w.app);
+    w.serial.failOpen(RunError(2, "No such device"));
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.app.state.PortErrorNumber, 2);
+    EXPECT_EQ(w.app.statusLabel(), "Incoming Transmission;Error  8002");
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.app.lstLog.size(), 1u);
+}
+
+// --- CP290 reports ----------------------------------------------------------------------
+
+Bytes Report(uint8_t b7, uint8_t b8, uint8_t b9) {
+    return {0, 0, 0, 0, 0, 0, 0, b7, b8, b9, 0, 0};
+}
+
+struct ReportCase {
+    const char* what;
+    Bytes bytes;
+    int64_t gapMs; // between arriving bytes
+    std::string text;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class CP290Report : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(CP290Report, IsTakenWhenExactlyTwelveBytesCameWithinASecond) {
+    const ReportCase& c = GetParam();
+    MonitorWorld w(CP290);
+    // The first byte is waiting, the rest follow while the monitor waits.
+    w.serial.arrive(c.bytes, 0, c.gapMs);
+    w.world.advance(0);
+    Process_INBOUND(w.app);
+    EXPECT_EQ(w.ui.textsOf(1), (std::vector<std::string>{Processing, Done}));
+    EXPECT_EQ(w.app.statusLabel(), c.text);
+    EXPECT_EQ(w.logged(), " [CP290] " + c.text);
+    EXPECT_EQ(w.serial.buffered(), 0);
+    EXPECT_TRUE(w.serial.writtenBytes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitor, CP290Report,
+    ::testing::Values(ReportCase{"waiting at once", Report(0x62, 0x00, 0xA0), 0, "ON~A 1 3"},
+                      ReportCase{"arriving during the wait", Report(0x62, 0x00, 0xA0), 60,
+                                 "ON~A 1 3"},
+                      ReportCase{"eleven bytes", Bytes(11, 0x62), 0, "Incomplete Transmission"},
+                      ReportCase{"thirteen bytes", Bytes(13, 0x62), 0, "Incomplete Transmission"},
+                      ReportCase{"a thirteenth byte during the wait", Bytes(13, 0x62), 70,
+                                 "Incomplete Transmission"},
+                      ReportCase{"twelve bytes too slow", Report(0x62, 0x00, 0xA0), 95,
+                                 "Incomplete Transmission"},
+                      ReportCase{"a flood", Bytes(500, 0xFF), 0, "Incomplete Transmission"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST(Monitor, CP290WaitLetsEventsRunAndCanLoseItsPortToThem) {
+    MonitorWorld w(CP290);
+    w.waiting({0x62, 0x00});
+    bool suspended = false;
+    w.world.schedule(400, [&] {
+        suspended = true;
+        CommPort_CLOSE(w.app); // a nested suspend
+    });
+    Process_INBOUND(w.app);
+    EXPECT_TRUE(suspended);
+    EXPECT_EQ(w.app.statusLabel(), "Incoming Transmission;Error  8002");
+}
+
+// --- decoding a CP290 report ------------------------------------------------------------
+
+struct DecodeCase {
+    int16_t b7, b8, b9;
+    std::string text;
+};
+
+TEST(Monitor, CP290DecodeCommand) {
+    const std::vector<DecodeCase> cases = {
+        {0x62, 0x00, 0xA0, "ON~A 1 3"},
+        {0x20, 0xFF, 0xFF, "ALL Units OFF~C"},
+        {0x63, 0xFF, 0xFF, "(Fade) OFF~A 1-16"},
+        {0xE4, 0x01, 0x00, "DIM~B 16"},
+        {0x65, 0x00, 0x00, "X-Light ON~A"},
+        {0x66, 0x80, 0x00, "ALL Lights OFF~A"},
+        {0x61, 0xFF, 0xFF, "ALL Lights ON~A"},
+        {0x68, 0x00, 0x80, "Transmission Error"},
+        {0x6F, 0x00, 0x80, "Transmission Error"},
+        {-1, 0x00, 0x80, "Transmission Error"}, // never received
+        {0x62, -1, 0x00, "ON~A 9-16"},
+    };
+    for (const auto& c : cases) {
+        MonitorWorld w(CP290);
+        auto& slot = w.app.link.ResponseBuffer;
+        slot[7] = c.b7;
+        slot[8] = c.b8;
+        slot[9] = c.b9;
+        std::string text = "old";
+        CP290_Decode_Command(w.app, text);
+        EXPECT_EQ(text, c.text) << "byte 7 = " << c.b7;
+    }
+}
+
+TEST(Monitor, CP290BuildUnit) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0000000000000000", ""},         {"1111111111111111", " 1-16"},
+        {"0000000011000000", " 9-10"},    {"1110100000000000", " 1-3 5"},
+        {"0000000111000001", " 8-10 16"}, {"1000000000000000", " 1"},
+        {"0000000000000001", " 16"},      {"1010101010101010", " 1 3 5 7 9 11 13 15"},
+        {"0111111111111110", " 2-15"},
+    };
+    for (const auto& [units, list] : cases) {
+        std::string built = "old";
+        CP290_Build_Unit(units, built);
+        EXPECT_EQ(built, list) << units;
+    }
+}
+
+// --- a hostile interface ----------------------------------------------------------------
+
+bool KnownText(const std::string& text) {
+    for (const char* start : {"Undecoded transmission: ", "Extraneous Poll Signal:  90",
+                              "Incomplete Transmission", "Interface "})
+        if (text.rfind(start, 0) == 0)
+            return true;
+    return !text.empty() && text.back() == '~';
+}
+
+TEST(Monitor, RandomTrafficNeverBreaksTheMonitor) {
+    std::mt19937 random(20261111);
+    auto byte = [&] { return static_cast<uint8_t>(random() % 256); };
+    for (int16_t type : {CM11A, CP10A}) {
+        MonitorWorld w(type);
+        w.app.state.MonitoredHouseCode = type == CM11A ? 0x60 : -1;
+        w.app.state.CP10AStatusValue = 0;
+        // After each 0xC3 the interface answers with a random run, often a poll or a small size.
+        w.serial.onWrite = [&](uint8_t b) {
+            if (b != 0xC3)
+                return;
+            Bytes answer;
+            int kind = static_cast<int>(random() % 4);
+            if (kind == 0)
+                answer.push_back(0x5A);
+            else if (kind == 1)
+                answer.push_back(static_cast<uint8_t>(random() % 10));
+            int length = static_cast<int>(random() % 14);
+            for (int i = 0; i < length; ++i)
+                answer.push_back(byte());
+            w.serial.arrive(answer, random() % 30, random() % 3);
+        };
+        size_t texts = 0;
+        for (int round = 0; round < 400; ++round) {
+            Bytes start{random() % 2 ? uint8_t{0x5A} : byte()};
+            w.waiting(start);
+            Process_INBOUND(w.app);
+            const auto& lines = w.app.lstLog.lines();
+            for (; texts < lines.size(); ++texts)
+                EXPECT_TRUE(KnownText(lines[texts].substr(14 + LogTag(type).size())))
+                    << lines[texts];
+            w.serial.discardInput();
+        }
+        EXPECT_GT(texts, 0u);
+    }
+}
+
+} // namespace
+} // namespace domira::test

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/engine/domira.h"
+#include "core/engine/state.h"
+#include "core/interfaces/serial_link.h"
+#include "core/x10/code_tables.h"
+#include "platform/fake/fake_serial.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/fake/fake_world.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace domira::test {
+
+// Keeps every text a status panel took, so a test sees the texts shown on the way.
+class PanelRecordingUi : public fake::FakeUi {
+public:
+    std::vector<std::pair<int, std::string>> panelTexts;
+    void panelChanged(int panel, const std::string& text) override {
+        panelTexts.emplace_back(panel, text);
+    }
+    std::vector<std::string> textsOf(int panel) const {
+        std::vector<std::string> texts;
+        for (const auto& [p, t] : panelTexts)
+            if (p == panel)
+                texts.push_back(t);
+        return texts;
+    }
+};
+
+// The real serial link and drivers on a scripted serial device and a virtual clock, with the
+// port already open so that bytes the interface sends are kept.
+struct MonitorWorld {
+    fake::FakeWorld world;
+    PanelRecordingUi ui;
+    fake::FakeSerial serial{world};
+    Platform platform{world, world, world, serial, ui, world};
+    Domira app{platform};
+
+    explicit MonitorWorld(int16_t interfaceType = CM11A) {
+        Set_Defaults(app.state, "/nonexistent/domira/");
+        DeriveWaits(app.state);
+        INIT_House_Array(app.HouseCodeTable);
+        app.state.InterfaceType = interfaceType;
+        app.state.MonopolizeCommPort = true;
+        app.state.LogIncomingTransmissions = true;
+        CommPort_OPEN(app);
+        serial.clearWritten();
+        ui.panelTexts.clear();
+    }
+
+    // Bytes the interface sent before the call: waiting when it starts.
+    void waiting(std::vector<uint8_t> bytes) {
+        serial.arrive(std::move(bytes));
+        world.advance(0);
+    }
+    // The text of log line i without its time stamp ("mm/dd hh:mm:ss").
+    std::string logged(size_t i = 0) const {
+        const auto& lines = app.lstLog.lines();
+        return i < lines.size() ? lines[i].substr(14) : std::string("<no line>");
+    }
+    int writtenCount(uint8_t byte) const {
+        auto bytes = serial.writtenBytes();
+        return static_cast<int>(std::count(bytes.begin(), bytes.end(), byte));
+    }
+    std::vector<std::string> queue() const {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < app.lstCommandStack.size(); ++i)
+            lines.push_back(app.lstCommandStack.at(i));
+        return lines;
+    }
+};
+
+} // namespace domira::test

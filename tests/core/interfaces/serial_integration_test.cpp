@@ -1,0 +1,343 @@
+// The serial link and the drivers on the real serial port layer, through a pseudo-terminal,
+// against the x10sim simulator.
+
+#include "core/engine/domira.h"
+#include "core/interfaces/cm11a_driver.h"
+#include "core/interfaces/cp290_driver.h"
+#include "core/interfaces/serial_link.h"
+#include "core/x10/code_tables.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_event_pump.h"
+#include "platform/qt/qt_process.h"
+#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/qt_timer.h"
+#include "platform/run_error.h"
+#include "tests/tools/sim_process.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace domira::test {
+namespace {
+
+using testing::SimProcess;
+
+QCoreApplication& QtApp() {
+    static int argc = 1;
+    static char name[] = "test_serial_integration";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Tests run as root: the PC clock must never move.
+class NoSetClock : public QtClock {
+public:
+    void setTimeOfDay(int, int, int) override {
+        throw RunError(70, "the PC clock is not set in tests");
+    }
+};
+
+// Bytes of "rx ..." lines, one string of hex pairs per line.
+std::vector<std::string> RxLines(const SimProcess& sim) {
+    std::vector<std::string> rx;
+    for (const auto& l : sim.lines())
+        if (l.rfind("rx ", 0) == 0)
+            rx.push_back(l.substr(3));
+    return rx;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string all;
+    for (const auto& p : parts)
+        all += (all.empty() ? "" : " ") + p;
+    return all;
+}
+
+std::string Repeat(const std::string& hex, int times) {
+    std::vector<std::string> parts(times, hex);
+    return Joined(parts);
+}
+
+class SerialIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QtApp();
+        // A simulator that died must fail its test, not end the program on the next write.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+
+    SerialIntegration() {
+        State& s = app.state;
+        s.CommPort = 1;
+        s.WaitTime = 2; // ShortWait 1, LongWait 7: quick failures
+        s.ShortWait = 1;
+        s.LongWait = 7;
+        s.MonitoredHouseCode = -1;
+        s.CP10AStatusValue = -1;
+        INIT_House_Array(app.HouseCodeTable);
+    }
+    void TearDown() override { CommPort_CLOSE(app); }
+
+    void start(const std::string& model, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--interface", model, "--clock", "15:15:00"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<SimProcess>(X10SIM_PATH, args);
+        device = sim->devicePath();
+        app.state.InterfaceType = model == "cp290" ? CP290 : model == "cp10a" ? CP10A : CM11A;
+    }
+    void fault(const std::string& f) {
+        std::string answer = sim->command("fault " + f);
+        ASSERT_EQ(answer.rfind("ok", 0), 0u) << answer;
+    }
+    // Waits until the simulator has told of the exchange, then returns its rx lines.
+    std::vector<std::string> rxAfter(const std::string& eventPrefix) {
+        EXPECT_TRUE(sim->waitPrefix(eventPrefix, std::chrono::seconds(3))) << eventPrefix;
+        return RxLines(*sim);
+    }
+    int16_t cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+        int16_t rc = -7;
+        CM11A_Send_Direct(app, rc, house, unit, cmd, level);
+        return rc;
+    }
+    int16_t cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+        int16_t rc = -7;
+        CP290_Send_Direct(app, rc, house, unit, cmd, level);
+        return rc;
+    }
+    int16_t cm11aStatus(int16_t& hours, int16_t& minutes) {
+        int16_t rc = -7;
+        CM11A_Status_Request(app, rc, false, hours, minutes);
+        return rc;
+    }
+
+    std::unique_ptr<SimProcess> sim;
+    std::string device;
+    QtTimerFactory timers;
+    QtEventPump pump;
+    NoSetClock clock;
+    QtSerialPort serial{[this](int port) { return port == 1 ? device : std::string(); }};
+    fake::FakeUi ui;
+    QtProcess process;
+    Platform platform{timers, pump, clock, serial, ui, process};
+    Domira app{platform};
+};
+
+const std::string SyncHex = Repeat("FF", 16);
+
+// ---------- commands reach the interfaces byte-exactly ----------
+
+TEST_F(SerialIntegration, CM11AOnA1) {
+    start("cm11a");
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    EXPECT_TRUE(sim->waitPrefix("module A1 ON"));
+    EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 66", "00", "06 62", "00"}));
+    EXPECT_EQ(app.state.PortErrorNumber, 0);
+}
+
+TEST_F(SerialIntegration, CM11ADimB3) {
+    start("cm11a");
+    EXPECT_EQ(cm11aSend(1, 2, 4, 4), 0);
+    EXPECT_TRUE(sim->waitPrefix("module B3 DIM 4"));
+    EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 E2", "00", "26 E4", "00"}));
+}
+
+TEST_F(SerialIntegration, CP10AOnA1) {
+    start("cp10a");
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    EXPECT_TRUE(sim->waitPrefix("module A1 ON"));
+    EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 66", "00", "06 62", "00"}));
+}
+
+TEST_F(SerialIntegration, CP290Commands) {
+    struct Case {
+        const char* name;
+        int16_t house, unit, cmd, level;
+        const char* message;
+        const char* event;
+    };
+    start("cp290");
+    for (const Case& c : {Case{"ON A1", 0, 0, 2, -1, "01 02 60 00 80 E2", "module A1 ON"},
+                          Case{"DIM B16", 1, 15, 5, 4, "01 B5 E0 01 00 96", "module B16 DIM"}}) {
+        SCOPED_TRACE(c.name);
+        size_t before = RxLines(*sim).size();
+        EXPECT_EQ(cp290Send(c.house, c.unit, c.cmd, c.level), 0);
+        std::vector<std::string> rx = rxAfter(c.event);
+        rx.erase(rx.begin(), rx.begin() + static_cast<long>(before));
+        EXPECT_EQ(Joined(rx), SyncHex + " " + c.message);
+    }
+}
+
+TEST_F(SerialIntegration, CP290SetClockSunday0730) {
+    start("cp290");
+    int16_t rc = -7, day = 1, hours = 7, minutes = 30;
+    CP290_Set_Clock(app, rc, day, hours, minutes);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(sim->waitPrefix("clock set 07:30:00 day 0x40"));
+    EXPECT_EQ(Joined(RxLines(*sim)), SyncHex + " 02 1E 07 40 65");
+}
+
+TEST_F(SerialIntegration, CP290ClockRequest) {
+    start("cp290");
+    int16_t rc = -7, day = -1, hours = -1, minutes = -1;
+    CP290_Get_Base_House_Code(app, rc, false, day, hours, minutes);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(hours, 15);
+    EXPECT_EQ(minutes, 15);
+}
+
+TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
+    start("cm11a", {"--house", "B"});
+    int16_t hours = -1, minutes = -1;
+    EXPECT_EQ(cm11aStatus(hours, minutes), 0);
+    EXPECT_EQ(hours, 15);
+    EXPECT_EQ(minutes, 15);
+    EXPECT_EQ(app.state.MonitoredHouseCode, 0xE0);
+    EXPECT_TRUE(ui.boxes.empty());
+
+    int16_t rc = -7;
+    CM11A_Set_Clock(app, rc);
+    EXPECT_EQ(rc, 0);
+    auto line = sim->waitPrefix("clock set ");
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("house B"), std::string::npos) << *line;
+}
+
+TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
+    start("cp10a", {"--cp10a-status", "3C"});
+    int16_t hours = -1, minutes = -1;
+    EXPECT_EQ(cm11aStatus(hours, minutes), 0);
+    EXPECT_EQ(app.state.CP10AStatusValue, 0x3C);
+    int16_t rc = -7;
+    CM11A_Set_Clock(app, rc);
+    EXPECT_EQ(rc, 0);
+    auto line = sim->waitPrefix("clock set ");
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("status 0x3C"), std::string::npos) << *line;
+}
+
+// ---------- every failure ends in its result ----------
+
+TEST_F(SerialIntegration, SilentCM11ACostsFourAddressAttemptsThen99) {
+    start("cm11a", {"--fault", "silent"});
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), 99);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(sim->waitPrefix("rx ")) << i;
+    EXPECT_EQ(RxLines(*sim), std::vector<std::string>(4, "04 66"));
+}
+
+TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
+    struct Case {
+        const char* model;
+        const char* fault;
+        int16_t rc;
+    };
+    for (const Case& c :
+         {Case{"cp290", "short", 98}, Case{"cp290", "badsum", 97}, Case{"cm11a", "short", 98}}) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.fault);
+        start(c.model, {"--fault", c.fault});
+        if (app.state.InterfaceType == CP290) {
+            EXPECT_EQ(cp290Send(0, 0, 2, -1), c.rc);
+        } else {
+            int16_t hours = -1, minutes = -1;
+            EXPECT_EQ(cm11aStatus(hours, minutes), c.rc);
+            EXPECT_EQ(hours, -1);
+        }
+        CommPort_CLOSE(app);
+        sim.reset();
+    }
+}
+
+TEST_F(SerialIntegration, CP290PowerFailureStatusGives96) {
+    start("cp290", {"--fault", "status0"});
+    int16_t rc = -7, day = -1, hours = -1, minutes = -1;
+    CP290_Get_Base_House_Code(app, rc, false, day, hours, minutes);
+    EXPECT_EQ(rc, 96);
+    EXPECT_EQ(hours, -1);
+}
+
+TEST_F(SerialIntegration, EchoingPortIsDetected) {
+    start("cm11a", {"--fault", "echo"});
+    int16_t hours = -1, minutes = -1;
+    EXPECT_EQ(cm11aStatus(hours, minutes), 0);
+    EXPECT_EQ(hours, 15);
+    EXPECT_EQ(minutes, 15);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "Domira ~ PROBLEM");
+    EXPECT_EQ(ui.boxes[0].text.rfind("Data Reflection Detected.", 0), 0u);
+}
+
+TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
+    start("cm11a", {"--fault", "late:1.5"});
+    int16_t hours = -1, minutes = -1;
+    EXPECT_EQ(cm11aStatus(hours, minutes), 0); // WaitTime 2 covers a 1.5 s delay
+    fault("none");
+    app.state.WaitTime = 1;
+    fault("late 1.5");
+    EXPECT_EQ(cm11aStatus(hours, minutes), 99);
+    // The reply comes after the read gave up, and waits for whoever reads next.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (serial.waitingCount() < 14 && std::chrono::steady_clock::now() < deadline)
+        pump.waitForEvents(100);
+    EXPECT_EQ(serial.waitingCount(), 14);
+}
+
+TEST_F(SerialIntegration, DeviceVanishingMidExchangeEndsTheCommand) {
+    start("cm11a", {"--fault", "late:5"});
+    app.state.ShortWait = 3;
+    QTimer::singleShot(1500, [this] { sim->signalAndWait(SIGKILL); });
+    try {
+        cm11aSend(0, 0, 2, -1);
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), errnum::DeviceLost) << e.what();
+    }
+    sim.reset();
+}
+
+TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
+    device = "/dev/does-not-exist-domira";
+    app.state.InterfaceType = CM11A;
+    int16_t hours = -1, minutes = -1;
+    EXPECT_EQ(cm11aStatus(hours, minutes), errnum::PortNotOpen);
+    EXPECT_EQ(app.state.PortErrorNumber, serialerr::DeviceNotFound);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("/dev/does-not-exist-domira"), std::string::npos)
+        << ui.boxes[0].text;
+}
+
+TEST_F(SerialIntegration, PortWithoutDeviceIsReported) {
+    app.state.CommPort = 2;
+    CommPort_OPEN(app);
+    EXPECT_EQ(app.state.PortErrorNumber, serialerr::DeviceNotFound);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("COM2"), std::string::npos) << ui.boxes[0].text;
+}
+
+TEST(LineSettingsText, ParsesTheInterfaceSettingsAndRefusesOthers) {
+    LineSettingsValue v = ParseLineSettings("600,N,8,1");
+    EXPECT_EQ(v.baud, 600);
+    EXPECT_EQ(v.parity, 'N');
+    EXPECT_EQ(v.dataBits, 8);
+    EXPECT_EQ(v.stopBits, 1);
+    EXPECT_EQ(ParseLineSettings("4800, n, 7, 2").dataBits, 7);
+    for (const char* bad : {"", "4800", "4800,N,8", "x,N,8,1", "4800,Q,8,1", "4800,N,9,1",
+                            "4800,N,8,1.5", "-1,N,8,1", "4800,N,8,1,1"}) {
+        SCOPED_TRACE(bad);
+        try {
+            ParseLineSettings(bad);
+            ADD_FAILURE();
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number(), serialerr::BadSettings);
+        }
+    }
+}
+
+} // namespace
+} // namespace domira::test

@@ -1,0 +1,48 @@
+#include "core/x10/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace domira {
+namespace {
+
+struct SplitCase {
+    std::string line;
+    CommandFields expected;
+};
+
+TEST(CNV_CmdStr_2_Str, SplitsIntoFiveFields) {
+    const SplitCase cases[] = {
+        {"Hall~B~ 3~DIM~8", {"Hall", "B", " 3", "DIM", "8"}},
+        {"~C~~All Units OFF", {"", "C", "", "All Units OFF", ""}},
+        {"A1 ON", {"A1 ON", "", "", "", ""}},
+        {"~A~1~ON~5~extra~more", {"", "A", "1", "ON", "5"}},
+        {"", {"", "", "", "", ""}},
+        {"~~~~", {"", "", "", "", ""}},
+        {"~A~1~ON~", {"", "A", "1", "ON", ""}},
+        {" d ~ A ~ 1 ~ ON ~ 2 ", {" d ", " A ", " 1 ", " ON ", " 2 "}},
+    };
+    for (const auto& c : cases) {
+        // Stale values from an earlier split must not survive.
+        CommandFields f{"old", "old", "old", "old", "old"};
+        int16_t rc = 99;
+        CNV_CmdStr_2_Str(c.line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
+        EXPECT_EQ(rc, 0) << c.line;
+        EXPECT_EQ(f.Desc, c.expected.Desc) << c.line;
+        EXPECT_EQ(f.House, c.expected.House) << c.line;
+        EXPECT_EQ(f.Unit, c.expected.Unit) << c.line;
+        EXPECT_EQ(f.Cmd, c.expected.Cmd) << c.line;
+        EXPECT_EQ(f.Level, c.expected.Level) << c.line;
+    }
+}
+
+TEST(SplitCommandLine, FillsTheStruct) {
+    CommandFields f;
+    ASSERT_TRUE(SplitCommandLine("Hall~B~ 3~DIM~8", f));
+    EXPECT_EQ(f.Unit, " 3");
+    EXPECT_EQ(f.Level, "8");
+}
+
+} // namespace
+} // namespace domira

@@ -1,0 +1,107 @@
+#include "ui/log_page.h"
+
+#include "core/engine/domira.h"
+#include "ui/screen_units.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace domira {
+
+LogModel::LogModel(const TransmissionLog& log, QObject* parent)
+    : QAbstractListModel(parent), log_(log), shown_(static_cast<int>(log.size())) {}
+
+int LogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shown_;
+}
+
+QVariant LogModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_)
+        return {};
+    return QString::fromStdString(log_.lines()[static_cast<size_t>(index.row())]);
+}
+
+void LogModel::sync() {
+    int size = static_cast<int>(log_.size());
+    if (size < shown_) {
+        beginResetModel();
+        shown_ = size;
+        endResetModel();
+    } else if (size > shown_) {
+        beginInsertRows({}, shown_, size - 1);
+        shown_ = size;
+        endInsertRows();
+    }
+}
+
+LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setObjectName("frmLog");
+    model_ = new LogModel(app.lstLog, this);
+    lstLog_ = new QListView(this);
+    lstLog_->setObjectName("lstLog");
+    lstLog_->setModel(model_);
+    // Every row one line high: the view then lays out 32,767 rows without measuring each.
+    lstLog_->setUniformItemSizes(true);
+    lstLog_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstLog_->setSelectionMode(QAbstractItemView::SingleSelection);
+    PlaceTwips(lstLog_, 90, 210, 7395, 3570);
+
+    lblDDEStatus_ = new QLabel(this);
+    lblDDEStatus_->setObjectName("lblDDEStatus");
+    lblDDEStatus_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblDDEStatus_->setTextFormat(Qt::PlainText);
+    lblDDEStatus_->setIndent(3);
+    lblDDEStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    PlaceTwips(lblDDEStatus_, 90, 3900, 7395, 315);
+    statusLabelChanged(app.statusLabel());
+
+    copy_ = new QPushButton("Copy Log to Clipboard", this);
+    clear_ = new QPushButton("Clear Log", this);
+    copy_->setObjectName("cmdLog_0");
+    clear_->setObjectName("cmdLog_1");
+    PlaceButtonTwips(copy_, 4185, 4350, 2000, 345);
+    PlaceButtonTwips(clear_, 6300, 4350, 1200, 345);
+    connect(copy_, &QPushButton::clicked, this, [this] { cmdLog_Click(0); });
+    connect(clear_, &QPushButton::clicked, this, [this] { cmdLog_Click(1); });
+}
+
+void LogPage::logChanged() {
+    QScrollBar* bar = lstLog_->verticalScrollBar();
+    bool follow = lstLog_->isVisible() && bar->value() == bar->maximum();
+    model_->sync();
+    // Follow new lines while the user looks at the newest; leave a scrolled-back view alone.
+    // One scroll for a burst of lines: scrolling lays the list out, which is costly per line.
+    if (follow && !scrollPending_) {
+        scrollPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollPending_ = false;
+            lstLog_->scrollToBottom();
+        });
+    }
+}
+
+void LogPage::statusLabelChanged(const std::string& text) {
+    lblDDEStatus_->setText(QString::fromStdString(text));
+    // The label is the data item: show the new text at once, also inside a reply wait.
+    lblDDEStatus_->repaint();
+}
+
+void LogPage::cmdLog_Click(int index) {
+    if (index == 0) {
+        // The log is only read here; a clipboard that refuses the text leaves it as it was.
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(QString::fromStdString(app_.lstLog.clipboardText()));
+        }
+    } else if (index == 1) {
+        app_.lstLog.clear();
+        model_->sync();
+    }
+}
+
+} // namespace domira

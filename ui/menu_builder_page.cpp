@@ -1,0 +1,376 @@
+#include "ui/menu_builder_page.h"
+
+#include "core/engine/domira.h"
+#include "core/windows/command_builder_rules.h"
+#include "core/windows/window_controls.h"
+#include "ui/command_builder_panel.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace domira {
+
+namespace {
+
+enum ButtonIndex { New = 0, Edit = 1, Cut = 2, Paste = 3, Test = 4 };
+
+// The list reports button releases (for the pop-up) and double clicks, also on empty space.
+class MenuItemList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    std::function<void(Qt::MouseButton, QPoint)> onRelease;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QListWidget::mouseReleaseEvent(e);
+        if (onRelease)
+            onRelease(e->button(), e->globalPosition().toPoint());
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QListWidget::mouseDoubleClickEvent(e);
+        if (onDoubleClick)
+            onDoubleClick();
+    }
+};
+
+} // namespace
+
+struct MenuBuilderPage::Impl {
+    Impl(Domira& a, WindowControls& w, MenuBuilderPage& p) : app(a), window(w), page(p) {}
+
+    Domira& app;
+    WindowControls& window;
+    MenuBuilderPage& page;
+    MenuItemList* list = nullptr;
+    QGroupBox* frmMenuBuilder1 = nullptr;
+    std::array<QPushButton*, 5> buttons{};
+    QMenu* popup = nullptr;
+    std::array<QAction*, 5> popupEntries{}; // 1..4
+    CommandBuilderPanel* builder = nullptr;
+    // The lines the list widget shows, byte for byte (a line from an old settings file need not
+    // be UTF-8, so the widget's own texts cannot stand for them).
+    std::vector<std::string> shown;
+    std::string BuilderMode;
+    bool LimitWarningShown = false;
+
+    int px(int twips) const {
+        return static_cast<int>(std::lround(twips * page.logicalDpiY() / 1440.0));
+    }
+    void place(QWidget* w, int left, int top, int width, int height) const {
+        w->setGeometry(px(left), px(top), px(width), px(height));
+    }
+
+    void build();
+    void buildList();
+    void buildButtons();
+    void buildPopup();
+
+    // The list widget mirrors app.lstMenuItems; every change goes to both.
+    int selectedRow() const;
+    void selectRow(int row);
+    void insertLine(int row, const std::string& line);
+    void removeLine(int row);
+    void replaceLine(int row, const std::string& line);
+    void syncList();
+    void reloadList();
+
+    void buttonClicked(int index);
+    void doNew();
+    void doEdit();
+    void doCut();
+    void doPaste();
+    void doTest();
+    void listReleased(Qt::MouseButton button, QPoint globalPos);
+    void loadSelectedLine();
+
+    void builderButton(int index);
+    void storeLine();
+    void Toggle_MenuBuilder_Ctrls(bool Enable_Flag);
+};
+
+void MenuBuilderPage::Impl::build() {
+    // The layout is drawn in twips for the design's 8-point text.
+    QFont f = page.font();
+    f.setPointSize(8);
+    page.setFont(f);
+    page.setMinimumSize(px(7590), px(4830));
+    buildList();
+    buildButtons();
+    buildPopup();
+    builder = new CommandBuilderPanel(app.state.InterfaceType, &page);
+    place(builder, 2850, 30, 4650, 4740);
+    builder->onButton = [this](int i) { builderButton(i); };
+    builder->Toggle_Command_Ctrls(false);
+    reloadList();
+}
+
+void MenuBuilderPage::Impl::buildList() {
+    list = new MenuItemList(&page);
+    list->setObjectName(QStringLiteral("lstMenuItems"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSortingEnabled(false);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setContextMenuPolicy(Qt::NoContextMenu);
+    place(list, 90, 90, 2670, 3990);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, &page, [this] {
+        // A row chosen in a list that the engine has rewritten meanwhile names no line of it:
+        // the list is shown afresh, with nothing selected.
+        if (shown != app.lstMenuItems)
+            reloadList();
+        else if (selectedRow() >= 0)
+            loadSelectedLine();
+    });
+    list->onRelease = [this](Qt::MouseButton b, QPoint at) { listReleased(b, at); };
+    list->onDoubleClick = [this] { buttonClicked(Edit); };
+}
+
+void MenuBuilderPage::Impl::buildButtons() {
+    frmMenuBuilder1 = new QGroupBox(&page);
+    frmMenuBuilder1->setObjectName(QStringLiteral("frmMenuBuilder1"));
+    place(frmMenuBuilder1, 90, 4110, 2670, 630);
+    const std::array<const char*, 5> captions{"New", "Edit", "Cut", "Paste", "Test"};
+    for (int i = 0; i < 5; ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(captions[i]), frmMenuBuilder1);
+        button->setObjectName(QStringLiteral("cmdMenuBuilder%1").arg(i));
+        button->setAutoDefault(false);
+        place(button, 30 + i * 525, 120, 510, 390);
+        QObject::connect(button, &QPushButton::clicked, &page, [this, i] { buttonClicked(i); });
+        buttons[static_cast<size_t>(i)] = button;
+    }
+    buttons[Paste]->setEnabled(false);
+}
+
+void MenuBuilderPage::Impl::buildPopup() {
+    popup = new QMenu(QStringLiteral("List_Popup"), &page);
+    popup->setObjectName(QStringLiteral("mnuListPopup"));
+    const std::array<const char*, 5> captions{"", "Edit", "Cut", "Paste", "Test"};
+    for (int i = 1; i <= 4; ++i) {
+        QAction* entry = popup->addAction(QString::fromLatin1(captions[static_cast<size_t>(i)]));
+        entry->setObjectName(QStringLiteral("mnuListEdit%1").arg(i));
+        QObject::connect(entry, &QAction::triggered, &page, [this, i] { buttonClicked(i); });
+        popupEntries[static_cast<size_t>(i)] = entry;
+    }
+}
+
+int MenuBuilderPage::Impl::selectedRow() const {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+// Selecting from code loads the line as a user's selection does.
+void MenuBuilderPage::Impl::selectRow(int row) {
+    {
+        const QSignalBlocker blocker(list);
+        list->clearSelection();
+        list->setCurrentRow(row);
+    }
+    if (row >= 0)
+        loadSelectedLine();
+}
+
+void MenuBuilderPage::Impl::insertLine(int row, const std::string& line) {
+    const QSignalBlocker blocker(list);
+    app.lstMenuItems.insert(app.lstMenuItems.begin() + row, line);
+    shown.insert(shown.begin() + row, line);
+    list->insertItem(row, QString::fromStdString(line));
+}
+
+void MenuBuilderPage::Impl::removeLine(int row) {
+    const QSignalBlocker blocker(list);
+    app.lstMenuItems.erase(app.lstMenuItems.begin() + row);
+    shown.erase(shown.begin() + row);
+    delete list->takeItem(row);
+}
+
+void MenuBuilderPage::Impl::replaceLine(int row, const std::string& line) {
+    app.lstMenuItems[static_cast<size_t>(row)] = line;
+    shown[static_cast<size_t>(row)] = line;
+    list->item(row)->setText(QString::fromStdString(line));
+}
+
+// The engine may rewrite the list while the window shows (a scrub by the interface directive);
+// the page then shows the list afresh before it acts on a row.
+void MenuBuilderPage::Impl::syncList() {
+    if (shown != app.lstMenuItems)
+        reloadList();
+}
+
+void MenuBuilderPage::Impl::reloadList() {
+    const QSignalBlocker blocker(list);
+    list->clear();
+    shown = app.lstMenuItems;
+    for (const std::string& line : shown)
+        list->addItem(QString::fromStdString(line));
+}
+
+void MenuBuilderPage::Impl::buttonClicked(int index) {
+    syncList();
+    switch (index) {
+    case New:
+        doNew();
+        break;
+    case Edit:
+        doEdit();
+        break;
+    case Cut:
+        doCut();
+        break;
+    case Paste:
+        doPaste();
+        break;
+    case Test:
+        doTest();
+        break;
+    default:
+        break;
+    }
+}
+
+void MenuBuilderPage::Impl::doNew() {
+    BuilderMode = "ADD";
+    Toggle_MenuBuilder_Ctrls(false);
+    builder->Toggle_Command_Ctrls(true);
+    builder->preset(true);
+}
+
+void MenuBuilderPage::Impl::doEdit() {
+    int row = selectedRow();
+    if (row < 0) {
+        app.platform.ui.beep();
+        return;
+    }
+    if (app.lstMenuItems[static_cast<size_t>(row)] == PlaceholderLine)
+        builder->preset(false);
+    BuilderMode = "EDIT";
+    Toggle_MenuBuilder_Ctrls(false);
+    builder->Toggle_Command_Ctrls(true);
+}
+
+void MenuBuilderPage::Impl::doCut() {
+    int row = selectedRow();
+    if (row < 0) {
+        app.platform.ui.beep();
+        return;
+    }
+    app.state.CutBuffer = app.lstMenuItems[static_cast<size_t>(row)];
+    buttons[Paste]->setEnabled(true);
+    removeLine(row);
+    if (row > 0)
+        selectRow(row - 1);
+    else
+        selectRow(app.lstMenuItems.empty() ? -1 : 0);
+}
+
+void MenuBuilderPage::Impl::doPaste() {
+    int row = selectedRow();
+    insertLine(row >= 0 ? row : static_cast<int>(app.lstMenuItems.size()), app.state.CutBuffer);
+}
+
+void MenuBuilderPage::Impl::doTest() {
+    int row = selectedRow();
+    if (row < 0) {
+        app.platform.ui.beep();
+        return;
+    }
+    app.enqueue(app.lstMenuItems[static_cast<size_t>(row)]);
+}
+
+void MenuBuilderPage::Impl::listReleased(Qt::MouseButton button, QPoint globalPos) {
+    popupEntries[Paste]->setEnabled(buttons[Paste]->isEnabledTo(&page));
+    if (button == Qt::RightButton)
+        popup->popup(globalPos);
+}
+
+void MenuBuilderPage::Impl::loadSelectedLine() {
+    int row = selectedRow();
+    if (row < 0)
+        return;
+    const std::string line = app.lstMenuItems[static_cast<size_t>(row)];
+    const LoadedLine loaded =
+        LoadLine(line, app.state.InterfaceType, BrightnessMaximum(app.state.InterfaceType));
+    builder->load(loaded);
+    if (loaded.valid || line == PlaceholderLine)
+        return;
+    app.platform.ui.messageBox(InvalidLineText, InvalidLineTitle, MsgIcon::Exclamation,
+                               MsgButtons::Ok);
+    removeLine(row);
+    selectRow(-1);
+}
+
+void MenuBuilderPage::Impl::builderButton(int index) {
+    syncList();
+    if (index == 0 || index == 2)
+        storeLine();
+    if (index == 0 || index == 1) {
+        builder->Toggle_Command_Ctrls(false);
+        Toggle_MenuBuilder_Ctrls(true);
+    }
+}
+
+void MenuBuilderPage::Impl::storeLine() {
+    if (LimitNoticeDue(app.lstMenuItems.size(), LimitWarningShown)) {
+        LimitWarningShown = true;
+        app.platform.ui.messageBox(LimitNoticeText, LimitNoticeTitle, MsgIcon::Information,
+                                   MsgButtons::Ok);
+    }
+    const std::string line = builder->composeLine();
+    int row = selectedRow();
+    // An edited line whose row has gone (the list was rewritten meanwhile) is kept as a new one.
+    if (BuilderMode == "ADD" || row < 0)
+        insertLine(static_cast<int>(app.lstMenuItems.size()), line);
+    else
+        replaceLine(row, line);
+}
+
+void MenuBuilderPage::Impl::Toggle_MenuBuilder_Ctrls(bool Enable_Flag) {
+    list->setEnabled(Enable_Flag);
+    frmMenuBuilder1->setEnabled(Enable_Flag);
+    for (QPushButton* button : buttons)
+        button->setEnabled(Enable_Flag);
+    if (app.state.CutBuffer.empty() && buttons[Paste]->isEnabledTo(&page))
+        buttons[Paste]->setEnabled(false);
+    window.setOkCancelEnabled(Enable_Flag);
+    for (int tab = 1; tab <= 3; ++tab)
+        window.setTabEnabled(tab, Enable_Flag);
+}
+
+MenuBuilderPage::MenuBuilderPage(Domira& app, WindowControls& window, QWidget* parent)
+    : QWidget(parent), impl_(new Impl(app, window, *this)) {
+    impl_->build();
+}
+
+MenuBuilderPage::~MenuBuilderPage() {
+    // The children's handlers reach into impl_: they go first.
+    qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
+    delete impl_;
+}
+
+void MenuBuilderPage::windowOpening() {
+    impl_->builder->setSliderMaximum(BrightnessMaximum(impl_->app.state.InterfaceType));
+    impl_->syncList();
+    if (impl_->selectedRow() >= 0)
+        impl_->loadSelectedLine();
+}
+
+void MenuBuilderPage::reloadList() {
+    impl_->reloadList();
+}
+
+void MenuBuilderPage::syncList() {
+    impl_->syncList();
+}
+
+void MenuBuilderPage::disableCommandBuilder() {
+    impl_->builder->Toggle_Command_Ctrls(false);
+}
+
+} // namespace domira

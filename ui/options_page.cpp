@@ -1,0 +1,292 @@
+#include "ui/options_page.h"
+
+#include "core/engine/domira.h"
+#include "core/windows/options_apply.h"
+#include "core/windows/window_controls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace domira {
+
+namespace {
+
+struct Place {
+    int left, top, width, height; // twips, relative to the enclosing frame
+};
+
+constexpr std::array<int, 4> PortTops{210, 610, 1010, 1410};
+constexpr std::array<int, 3> CheckTops{210, 540, 870};
+
+} // namespace
+
+struct OptionsPage::Impl {
+    Impl(Domira& a, WindowControls& w, OptionsPage& p) : app(a), window(w), page(p) {}
+
+    Domira& app;
+    WindowControls& window;
+    OptionsPage& page;
+    std::array<QGroupBox*, 6> frmOptions{}; // 0 is the page itself
+    std::array<QRadioButton*, 9> optComm{}; // 1..8
+    QCheckBox* chkMonopolize = nullptr;
+    std::array<QRadioButton*, 3> optInterface{};
+    std::array<QCheckBox*, 3> chkInterfaceOpts{};
+    std::array<QRadioButton*, 4> optClockRefreshRate{};
+    std::array<QCheckBox*, 3> chkGeneralOpts{};
+    QLabel* lblNote = nullptr;
+    bool settingUp = false;
+
+    int px(int twips) const {
+        return static_cast<int>(std::lround(twips * page.logicalDpiY() / 1440.0));
+    }
+    void place(QWidget* w, const Place& at) const;
+    QGroupBox* frame(int index, const char* caption, QWidget* parent, const Place& at);
+    template <class Button>
+    Button* button(const QString& name, const QString& caption, QWidget* parent, const Place& at);
+
+    void build();
+    void buildCommPort();
+    void buildInterface();
+    void buildInterfaceOptions();
+    void buildGeneralOptions();
+    void buildNote();
+
+    OptionControls read() const;
+    void write(const OptionControls& c);
+
+    void monopolizeRule();
+    void clockRule();
+    void interfaceRule(int chosen);
+};
+
+// The design's twips, widened where this desktop's text needs more room and the frame has it.
+void OptionsPage::Impl::place(QWidget* w, const Place& at) const {
+    QRect r(px(at.left), px(at.top), px(at.width), px(at.height));
+    const QSize hint = w->sizeHint();
+    if (auto* parent = w->parentWidget(); parent && parent != &page) {
+        const int room = parent->width() - r.left() - px(45);
+        r.setWidth(std::max(r.width(), std::min(hint.width(), room)));
+    }
+    r.setHeight(std::max(r.height(), hint.height()));
+    w->setGeometry(r);
+}
+
+QGroupBox* OptionsPage::Impl::frame(int index, const char* caption, QWidget* parent,
+                                    const Place& at) {
+    auto* box = new QGroupBox(QString::fromLatin1(caption), parent);
+    box->setObjectName(QStringLiteral("frmOptions%1").arg(index));
+    box->setGeometry(px(at.left), px(at.top), px(at.width), px(at.height));
+    frmOptions[static_cast<size_t>(index)] = box;
+    return box;
+}
+
+template <class Button>
+Button* OptionsPage::Impl::button(const QString& name, const QString& caption, QWidget* parent,
+                                  const Place& at) {
+    auto* b = new Button(caption, parent);
+    b->setObjectName(name);
+    place(b, at);
+    return b;
+}
+
+void OptionsPage::Impl::build() {
+    // The layout is drawn in twips for the design's 8-point text.
+    QFont f = page.font();
+    f.setPointSize(8);
+    page.setFont(f);
+    page.setObjectName(QStringLiteral("frmOptions0"));
+    page.setMinimumSize(px(7590), px(4830));
+    buildCommPort();
+    buildInterface();
+    buildInterfaceOptions();
+    buildGeneralOptions();
+    buildNote();
+    // As designed: both wait for their enabling rule.
+    chkInterfaceOpts[0]->setEnabled(false);
+    clockRule();
+}
+
+void OptionsPage::Impl::buildCommPort() {
+    QGroupBox* box = frame(1, "CommPort", &page, {135, 180, 3525, 1905});
+    auto* group = new QButtonGroup(&page);
+    for (int n = 1; n <= 8; ++n) {
+        const int column = (n - 1) / 4, row = (n - 1) % 4;
+        optComm[static_cast<size_t>(n)] = button<QRadioButton>(
+            QStringLiteral("optComm%1").arg(n), QString::number(n), box,
+            {column == 0 ? 90 : 810, PortTops[static_cast<size_t>(row)], 525, 330});
+        group->addButton(optComm[static_cast<size_t>(n)], n);
+    }
+    chkMonopolize =
+        button<QCheckBox>(QStringLiteral("chkMonopolize"), QStringLiteral("Monopolize\nCommPort"),
+                          box, {1890, 600, 1200, 705});
+    QObject::connect(chkMonopolize, &QCheckBox::toggled, &page, [this] {
+        if (!settingUp)
+            monopolizeRule();
+    });
+}
+
+void OptionsPage::Impl::buildInterface() {
+    QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
+    const std::array<const char*, 3> captions{"CP290", "CM10A/CM11A", "CP10A"};
+    const std::array<Place, 3> places{
+        {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
+    auto* group = new QButtonGroup(&page);
+    for (int i = 0; i < 3; ++i) {
+        optInterface[static_cast<size_t>(i)] = button<QRadioButton>(
+            QStringLiteral("optInterface%1").arg(i), QString::fromLatin1(captions[i]), box,
+            places[static_cast<size_t>(i)]);
+        group->addButton(optInterface[static_cast<size_t>(i)], i);
+    }
+    QObject::connect(group, &QButtonGroup::idToggled, &page, [this](int id, bool on) {
+        if (on && !settingUp)
+            interfaceRule(id);
+    });
+}
+
+void OptionsPage::Impl::buildInterfaceOptions() {
+    QGroupBox* box = frame(3, "Interface Options", &page, {135, 2130, 3525, 2595});
+    const std::array<const char*, 3> captions{
+        "Log Incoming Transmissions", "Log Outgoing Transmissions", "Display X-10 Interface Clock"};
+    for (int i = 0; i < 3; ++i)
+        chkInterfaceOpts[static_cast<size_t>(i)] = button<QCheckBox>(
+            QStringLiteral("chkInterfaceOpts%1").arg(i), QString::fromLatin1(captions[i]), box,
+            {90, CheckTops[static_cast<size_t>(i)], 2625, 300});
+    QObject::connect(chkInterfaceOpts[2], &QCheckBox::toggled, &page, [this] {
+        if (!settingUp)
+            clockRule();
+    });
+
+    QGroupBox* refresh = frame(4, "Refresh Clock Display", box, {135, 1200, 3255, 1275});
+    const std::array<const char*, 4> captions4{"Every Minute", "Every 5 Minutes",
+                                               "Every 10 Minutes", "On Demand"};
+    const std::array<Place, 4> places{
+        {{90, 240, 1335, 285}, {90, 540, 1605, 285}, {90, 870, 1650, 285}, {1800, 540, 1290, 285}}};
+    auto* group = new QButtonGroup(&page);
+    for (int i = 0; i < 4; ++i) {
+        optClockRefreshRate[static_cast<size_t>(i)] = button<QRadioButton>(
+            QStringLiteral("optClockRefreshRate%1").arg(i), QString::fromLatin1(captions4[i]),
+            refresh, places[static_cast<size_t>(i)]);
+        group->addButton(optClockRefreshRate[static_cast<size_t>(i)], i);
+    }
+}
+
+void OptionsPage::Impl::buildGeneralOptions() {
+    QGroupBox* box = frame(5, "General Options", &page, {3870, 2130, 3525, 1275});
+    const std::array<const char*, 3> captions{
+        "Persistent Window Position", "Right Click To Configure", "Show Description Only in Menu"};
+    for (int i = 0; i < 3; ++i)
+        chkGeneralOpts[static_cast<size_t>(i)] = button<QCheckBox>(
+            QStringLiteral("chkGeneralOpts%1").arg(i), QString::fromLatin1(captions[i]), box,
+            {90, CheckTops[static_cast<size_t>(i)], 2610, 300});
+}
+
+void OptionsPage::Impl::buildNote() {
+    lblNote = new QLabel(QStringLiteral("Note: updates to Options will not be effected until you "
+                                        "click the 'OK' button below."),
+                         &page);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setWordWrap(true);
+    lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblNote->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblNote->setMargin(px(30));
+    QFont f = lblNote->font();
+    f.setBold(true);
+    lblNote->setFont(f);
+    QPalette palette = lblNote->palette();
+    palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    lblNote->setPalette(palette);
+    lblNote->setGeometry(px(3870), px(3540), px(3525), px(1185));
+}
+
+OptionControls OptionsPage::Impl::read() const {
+    OptionControls c;
+    for (size_t n = 1; n <= 8; ++n)
+        c.optComm[n] = optComm[n]->isChecked();
+    c.chkMonopolize = chkMonopolize->isChecked();
+    for (size_t i = 0; i < 3; ++i) {
+        c.optInterface[i] = optInterface[i]->isChecked();
+        c.chkInterfaceOpts[i] = chkInterfaceOpts[i]->isChecked();
+        c.chkGeneralOpts[i] = chkGeneralOpts[i]->isChecked();
+    }
+    for (size_t i = 0; i < 4; ++i)
+        c.optClockRefreshRate[i] = optClockRefreshRate[i]->isChecked();
+    return c;
+}
+
+// Radio buttons are only ever checked here: their exclusive group clears the others.
+void OptionsPage::Impl::write(const OptionControls& c) {
+    for (size_t n = 1; n <= 8; ++n)
+        if (c.optComm[n])
+            optComm[n]->setChecked(true);
+    chkMonopolize->setChecked(c.chkMonopolize);
+    for (size_t i = 0; i < 3; ++i) {
+        if (c.optInterface[i])
+            optInterface[i]->setChecked(true);
+        chkInterfaceOpts[i]->setChecked(c.chkInterfaceOpts[i]);
+        chkGeneralOpts[i]->setChecked(c.chkGeneralOpts[i]);
+    }
+    for (size_t i = 0; i < 4; ++i)
+        if (c.optClockRefreshRate[i])
+            optClockRefreshRate[i]->setChecked(true);
+}
+
+// A disabled Log Incoming keeps its check mark, which still applies.
+void OptionsPage::Impl::monopolizeRule() {
+    chkInterfaceOpts[0]->setEnabled(chkMonopolize->isChecked());
+}
+
+void OptionsPage::Impl::clockRule() {
+    const bool on = chkInterfaceOpts[2]->isChecked();
+    frmOptions[4]->setEnabled(on);
+    for (QRadioButton* b : optClockRefreshRate)
+        b->setEnabled(on);
+}
+
+// A disabled Menu Builder page marks a pending change of interface kind for the window's OK.
+void OptionsPage::Impl::interfaceRule(int chosen) {
+    if (!IncompatibleInterfaceChange(app.state.InterfaceType, chosen)) {
+        if (!window.tabEnabled(0))
+            window.setTabEnabled(0, true);
+        return;
+    }
+    window.setTabEnabled(0, false);
+    app.platform.ui.messageBox(InterfaceWarningText, InterfaceWarningTitle, MsgIcon::Exclamation,
+                               MsgButtons::Ok);
+}
+
+OptionsPage::OptionsPage(Domira& app, WindowControls& window, QWidget* parent)
+    : QWidget(parent), impl_(new Impl(app, window, *this)) {
+    impl_->build();
+}
+
+OptionsPage::~OptionsPage() {
+    // The children's handlers reach into impl_: they go first.
+    qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
+    delete impl_;
+}
+
+void OptionsPage::CONFIG_Setup_Controls() {
+    Impl& d = *impl_;
+    d.settingUp = true;
+    d.write(ControlsFromSettings(d.app.state, d.read()));
+    d.settingUp = false;
+    // The rules follow the new values as after the user's clicks.
+    d.monopolizeRule();
+    d.clockRule();
+    const int16_t type = d.app.state.InterfaceType;
+    if (type >= 0 && type <= 2)
+        d.interfaceRule(type);
+}
+
+void OptionsPage::CONFIG_Setup_INI() {
+    ApplyOptions(impl_->app, impl_->window, impl_->read());
+}
+
+} // namespace domira

@@ -1,0 +1,39 @@
+#include "ui/splash.h"
+
+#include "core/engine/startup.h"
+#include "core/windows/window_geometry.h"
+#include "ui/screen_units.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace domira {
+
+namespace {
+
+QPixmap SplashPicture() {
+    QSize size(ToPixels(SplashWidth), ToPixels(SplashHeight));
+    return QPixmap(":/domira/splash.png")
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+Splash::Splash() : QSplashScreen(SplashPicture()) {
+    setObjectName("frmSplash");
+}
+
+void Splash::showNow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
+    TwipsPoint at = CentredPosition(ToTwips(screenSize.width()), ToTwips(screenSize.height()),
+                                    SplashWidth, SplashHeight);
+    move(ToPixels(at.left), ToPixels(at.top));
+    show();
+    repaint();
+    QGuiApplication::processEvents();
+    QTimer::singleShot(SplashMs, this, &QWidget::close);
+}
+
+} // namespace domira
