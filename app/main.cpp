@@ -1,4 +1,4 @@
-#include "core/engine/dde.h"
+#include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/engine/startup.h"
 #include "core/interfaces/real_interface_ops.h"
@@ -60,9 +60,11 @@ int main(int argc, char** argv) {
     QDir::setCurrent(QString::fromStdString(programDirectory));
     // The command interface comes first: a second Domira must leave the settings file alone.
     domira::BusService bus;
-    bus.onExecute = [&app](const std::string& command) { return domira::DdeExecute(app, command); };
-    bus.currentLabel = [&app] { return app.statusLabel(); };
-    app.statusLabelObservers.push_back([&bus](const std::string& text) { bus.labelChanged(text); });
+    bus.onExecute = [&app](const std::string& command) {
+        return domira::ExecuteFromBus(app, command);
+    };
+    bus.currentLabel = [&app] { return app.status.label(); };
+    app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
     if (auto started = bus.start(); started == domira::BusService::Start::NameTaken) {
         std::fprintf(stderr, "Domira is already running\n");
         return 1;

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     t.start();
     const std::string text = "~A~1~ON;OK";
     for (size_t i = 0; i < domira::TransmissionLog::Capacity; ++i) {
-        domira::Write_Log(app, -2, text);
+        app.transmissionLog.write(domira::LogSource::Bus, text);
         page.logChanged();
         if (i % 256 == 0)
             QApplication::processEvents(); // events keep flowing, as between bus calls
@@ -56,13 +56,14 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     qint64 showMs = t.restart();
 
-    QApplication::clipboard()->setText(QString::fromStdString(app.lstLog.clipboardText()));
+    QApplication::clipboard()->setText(QString::fromStdString(app.transmissionLog.clipboardText()));
     QApplication::processEvents();
     qint64 copyMs = t.restart();
 
     std::printf("log: %zu lines appended and shown in %lld ms, scrolled end to end in %lld ms, "
                 "copied in %lld ms; longest event-loop gap %lld ms\n",
-                app.lstLog.size(), static_cast<long long>(appendMs), static_cast<long long>(showMs),
-                static_cast<long long>(copyMs), static_cast<long long>(worstGap));
+                app.transmissionLog.size(), static_cast<long long>(appendMs),
+                static_cast<long long>(showMs), static_cast<long long>(copyMs),
+                static_cast<long long>(worstGap));
     return 0;
 }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     for (int16_t kind : {0, 1, 2}) {
         int16_t rc = 0, house = 0, unit = 0, cmd = 0, level = 0;
-        domira::CNV_CmdStr_2_Int(text, rc, kind, house, unit, cmd, level);
+        domira::ParseX10Command(text, rc, kind, house, unit, cmd, level);
         if (rc == 0 &&
             (house < 0 || house > 15 || unit < -1 || unit > 15 || level < -1 || level > 22))
             __builtin_trap();

@@ -18,17 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t h = 0, m = 0, dow = 0;
     try {
         if (kind == 0) {
-            domira::CP290_Send_Direct(w.app, rc, house, unit, cmd, level);
-            domira::CP290_Get_Base_House_Code(w.app, rc, false, dow, h, m);
+            domira::rc = Cp290Send(w.app, house, unit, cmd, level);
+            domira::rc = Cp290ReadStatus(w.app, false, dow, h, m);
             if (rc == 0 && (h < 0 || h > 255 || m < 0 || m > 255))
                 __builtin_trap();
         } else {
-            domira::CM11A_Send_Direct(w.app, rc, house, unit, cmd, level);
-            domira::CM11A_Status_Request(w.app, rc, false, h, m);
-            domira::CM11A_Set_Clock(w.app, rc);
+            domira::rc = Cm11aSend(w.app, house, unit, cmd, level);
+            domira::rc = Cm11aReadStatus(w.app, false, h, m);
+            domira::rc = Cm11aSetClock(w.app);
         }
     } catch (const domira::RunError&) {
-        // CM11A_Send_Direct lets serial-layer errors through to the processor.
+        // Cm11aSend lets serial-layer errors through to the processor.
     }
     return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The service loop calls once per tick while bytes wait; bound the calls like a user would.
     for (int i = 0; i < 64; ++i) {
         w.world.advance(1500);
-        domira::Process_INBOUND(w.app);
+        domira::ServeIncoming(w.app);
         if (w.serial.buffered() == 0 && i > 2)
             break;
     }

@@ -23,17 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     domira::fuzz::World first;
     first.app.state.IniPath = path;
-    domira::INI_Parse(first.app);
-    domira::INI_Save(first.app);
+    domira::ReadSettings(first.app);
+    domira::SaveSettings(first.app);
 
     domira::fuzz::World second;
     second.app.state.IniPath = path;
-    domira::INI_Parse(second.app);
+    domira::ReadSettings(second.app);
     const auto& a = first.app.state;
     const auto& b = second.app.state;
     if (a.CommPort != b.CommPort || a.InterfaceType != b.InterfaceType ||
         a.ClockRefreshRate != b.ClockRefreshRate ||
-        first.app.lstMenuItems.size() < second.app.lstMenuItems.size())
+        first.app.userCommands.lines.size() < second.app.userCommands.lines.size())
         __builtin_trap();
     std::remove(path.c_str());
     return 0;

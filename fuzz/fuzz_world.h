@@ -17,10 +17,10 @@ struct World {
     Domira app{platform};
 
     World() {
-        Set_Defaults(app.state, "/nonexistent/");
+        SetDefaults(app.state, "/nonexistent/");
         app.state.WaitTime = 2;
         DeriveWaits(app.state);
-        INIT_House_Array(app.HouseCodeTable);
+        FillHouseCodeTable(app.link.houseCodes);
     }
 };
 

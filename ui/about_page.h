@@ -12,7 +12,7 @@ namespace domira {
 class AboutPage : public QWidget {
 public:
     explicit AboutPage(QWidget* parent = nullptr);
-    // The text as INIT_About_Text builds it, lines ended by CR LF.
+    // The text as ShowAboutText builds it, lines ended by CR LF.
     void setAboutText(const std::string& text);
     const std::string& aboutText() const { return text_; }
     QLabel* label() const { return lblAboutText_; }

@@ -204,27 +204,27 @@ void CommandBuilderPanel::buildButtons() {
     }
 }
 
-void CommandBuilderPanel::Toggle_Command_Ctrls(bool Enable_Flag) {
-    enabled_ = Enable_Flag;
+void CommandBuilderPanel::enableCommandBuilder(bool enable) {
+    enabled_ = enable;
     for (int i = 0; i < BuilderOptionCount; ++i)
-        optX10Cmd_[static_cast<size_t>(i)]->setEnabled(Enable_Flag &&
+        optX10Cmd_[static_cast<size_t>(i)]->setEnabled(enable &&
                                                        OptionAvailable(i, interfaceType_));
     for (QGroupBox* frame : frames_)
-        frame->setEnabled(Enable_Flag);
+        frame->setEnabled(enable);
     for (QPushButton* button : cmdCommandBuilder_)
-        button->setEnabled(Enable_Flag);
+        button->setEnabled(enable);
     for (int i = 0; i < 2; ++i) {
-        vslCB_[static_cast<size_t>(i)]->setEnabled(Enable_Flag);
-        lblCB_[static_cast<size_t>(i)]->setEnabled(Enable_Flag);
+        vslCB_[static_cast<size_t>(i)]->setEnabled(enable);
+        lblCB_[static_cast<size_t>(i)]->setEnabled(enable);
     }
-    lblALL_->setEnabled(Enable_Flag);
-    txtDesc_->setEnabled(Enable_Flag);
-    setBrightnessEnabled(Enable_Flag && IsLevelOption(selectedOption(), interfaceType_));
+    lblALL_->setEnabled(enable);
+    txtDesc_->setEnabled(enable);
+    setBrightnessEnabled(enable && IsLevelOption(selectedOption(), interfaceType_));
     // The caption shows at a glance whether the builder is in use.
     QFont f = font();
-    f.setBold(Enable_Flag);
+    f.setBold(enable);
     setFont(f);
-    picture3_->setVisible(Enable_Flag);
+    picture3_->setVisible(enable);
 }
 
 void CommandBuilderPanel::setSliderMaximum(int maximum) {

@@ -25,7 +25,7 @@ public:
     // interfaceType is read each time a rule needs it (it changes when the Options page applies).
     CommandBuilderPanel(const int16_t& interfaceType, QWidget* parent = nullptr);
 
-    void Toggle_Command_Ctrls(bool Enable_Flag);
+    void enableCommandBuilder(bool enable);
     bool builderEnabled() const { return enabled_; }
 
     void setSliderMaximum(int maximum);

@@ -47,15 +47,15 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
         cmdDomira_[i] = new QPushButton(captions[i], this);
         cmdDomira_[i]->setObjectName(QString("cmdDomira_%1").arg(i));
         PlaceButtonTwips(cmdDomira_[i], lefts[i], 5250, 1200, 345);
-        connect(cmdDomira_[i], &QPushButton::clicked, this, [this, i] { cmdDomira_Click(i); });
+        connect(cmdDomira_[i], &QPushButton::clicked, this, [this, i] { WindowButtonClick(i); });
     }
     cmdDomira_[0]->setDefault(true);
 
     staStatus_ = new StatusBar(this);
     PlaceTwips(staStatus_, 0, 5655, 7680, 345);
     for (int n = 1; n <= 3; ++n)
-        staStatus_->setPanelText(n, app.panel(n));
-    staStatus_->onPanelClick = [this](int n) { staStatus_PanelClick(app_, n); };
+        staStatus_->setPanelText(n, app.status.panel(n));
+    staStatus_->onPanelClick = [this](int n) { StatusPanelClick(app_, n); };
 
     moveToTwips(app.windowLeft, app.windowTop);
 }
@@ -69,8 +69,8 @@ void ConfigWindow::configure() {
     OpenConfigWindow(app_, *this);
 }
 
-void ConfigWindow::cmdDomira_Click(int index) {
-    domira::cmdDomira_Click(app_, *this, index);
+void ConfigWindow::WindowButtonClick(int index) {
+    domira::WindowButtonClick(app_, *this, index);
 }
 
 void ConfigWindow::setTabCaptions(const std::string& captions) {
@@ -90,7 +90,7 @@ void ConfigWindow::tabChanged(int index) {
         return;
     // The tab control has already switched: a refused change is put back before anything
     // is painted.
-    if (tabDomira_BeforeChange(app_, *this, shownPage_, index)) {
+    if (BeforePageChange(app_, *this, shownPage_, index)) {
         QSignalBlocker block(tabDomira_);
         tabDomira_->setCurrentIndex(shownPage_);
         return;
@@ -117,10 +117,10 @@ void ConfigWindow::menuBuilderReload() {
     menuBuilder_->reloadList();
 }
 void ConfigWindow::applyOptions() {
-    options_->CONFIG_Setup_INI();
+    options_->applySettings();
 }
 void ConfigWindow::resetOptions() {
-    options_->CONFIG_Setup_Controls();
+    options_->showSettings();
 }
 void ConfigWindow::setAboutText(const std::string& text) {
     about_->setAboutText(text);
@@ -162,7 +162,7 @@ void ConfigWindow::reject() {}
 void ConfigWindow::closeEvent(QCloseEvent* event) {
     // The close box acts as OK: the program keeps running in the tray.
     event->ignore();
-    cmdDomira_Click(0);
+    WindowButtonClick(0);
 }
 
 void ConfigWindow::moveEvent(QMoveEvent* event) {

@@ -29,7 +29,7 @@ public:
     // "Configure" from the tray.
     void configure();
     // The window's own buttons and its close box run these.
-    void cmdDomira_Click(int index);
+    void WindowButtonClick(int index);
 
     QTabWidget* tabs() const { return tabDomira_; }
     QPushButton* button(int index) const { return cmdDomira_.at(index); }

@@ -41,15 +41,15 @@ void LogModel::sync() {
 
 LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     setObjectName("frmLog");
-    model_ = new LogModel(app.lstLog, this);
-    lstLog_ = new QListView(this);
-    lstLog_->setObjectName("lstLog");
-    lstLog_->setModel(model_);
+    model_ = new LogModel(app.transmissionLog, this);
+    logList_ = new QListView(this);
+    logList_->setObjectName("transmissionLog");
+    logList_->setModel(model_);
     // Every row one line high: the view then lays out 32,767 rows without measuring each.
-    lstLog_->setUniformItemSizes(true);
-    lstLog_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstLog_->setSelectionMode(QAbstractItemView::SingleSelection);
-    PlaceTwips(lstLog_, 90, 210, 7395, 3570);
+    logList_->setUniformItemSizes(true);
+    logList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    logList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    PlaceTwips(logList_, 90, 210, 7395, 3570);
 
     lblDDEStatus_ = new QLabel(this);
     lblDDEStatus_->setObjectName("lblDDEStatus");
@@ -58,7 +58,7 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     lblDDEStatus_->setIndent(3);
     lblDDEStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     PlaceTwips(lblDDEStatus_, 90, 3900, 7395, 315);
-    statusLabelChanged(app.statusLabel());
+    statusLabelChanged(app.status.label());
 
     copy_ = new QPushButton("Copy Log to Clipboard", this);
     clear_ = new QPushButton("Clear Log", this);
@@ -66,13 +66,13 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     clear_->setObjectName("cmdLog_1");
     PlaceButtonTwips(copy_, 4185, 4350, 2000, 345);
     PlaceButtonTwips(clear_, 6300, 4350, 1200, 345);
-    connect(copy_, &QPushButton::clicked, this, [this] { cmdLog_Click(0); });
-    connect(clear_, &QPushButton::clicked, this, [this] { cmdLog_Click(1); });
+    connect(copy_, &QPushButton::clicked, this, [this] { LogButtonClick(0); });
+    connect(clear_, &QPushButton::clicked, this, [this] { LogButtonClick(1); });
 }
 
 void LogPage::logChanged() {
-    QScrollBar* bar = lstLog_->verticalScrollBar();
-    bool follow = lstLog_->isVisible() && bar->value() == bar->maximum();
+    QScrollBar* bar = logList_->verticalScrollBar();
+    bool follow = logList_->isVisible() && bar->value() == bar->maximum();
     model_->sync();
     // Follow new lines while the user looks at the newest; leave a scrolled-back view alone.
     // One scroll for a burst of lines: scrolling lays the list out, which is costly per line.
@@ -80,7 +80,7 @@ void LogPage::logChanged() {
         scrollPending_ = true;
         QTimer::singleShot(0, this, [this] {
             scrollPending_ = false;
-            lstLog_->scrollToBottom();
+            logList_->scrollToBottom();
         });
     }
 }
@@ -91,15 +91,15 @@ void LogPage::statusLabelChanged(const std::string& text) {
     lblDDEStatus_->repaint();
 }
 
-void LogPage::cmdLog_Click(int index) {
+void LogPage::LogButtonClick(int index) {
     if (index == 0) {
         // The log is only read here; a clipboard that refuses the text leaves it as it was.
         if (QClipboard* clipboard = QGuiApplication::clipboard()) {
             clipboard->clear();
-            clipboard->setText(QString::fromStdString(app_.lstLog.clipboardText()));
+            clipboard->setText(QString::fromStdString(app_.transmissionLog.clipboardText()));
         }
     } else if (index == 1) {
-        app_.lstLog.clear();
+        app_.transmissionLog.clear();
         model_->sync();
     }
 }

@@ -14,8 +14,8 @@ namespace domira {
 struct Domira;
 class TransmissionLog;
 
-// lstLog's rows over the log's own lines, so that the list shows 32,767 lines without copying
-// them; new lines are inserted at the end as they come.
+// transmissionLog's rows over the log's own lines, so that the list shows 32,767 lines without
+// copying them; new lines are inserted at the end as they come.
 class LogModel : public QAbstractListModel {
 public:
     explicit LogModel(const TransmissionLog& log, QObject* parent = nullptr);
@@ -36,16 +36,16 @@ public:
     LogPage(Domira& app, QWidget* parent = nullptr);
     void logChanged();
     void statusLabelChanged(const std::string& text);
-    void cmdLog_Click(int index);
+    void LogButtonClick(int index);
 
-    QListView* list() const { return lstLog_; }
+    QListView* list() const { return logList_; }
     QLabel* statusLabel() const { return lblDDEStatus_; }
     QPushButton* button(int index) const { return index == 0 ? copy_ : clear_; }
 
 private:
     Domira& app_;
     LogModel* model_;
-    QListView* lstLog_;
+    QListView* logList_;
     QLabel* lblDDEStatus_;
     QPushButton* copy_;
     QPushButton* clear_;

@@ -74,7 +74,7 @@ struct MenuBuilderPage::Impl {
     void buildButtons();
     void buildPopup();
 
-    // The list widget mirrors app.lstMenuItems; every change goes to both.
+    // The list widget mirrors app.userCommands.lines; every change goes to both.
     int selectedRow() const;
     void selectRow(int row);
     void insertLine(int row, const std::string& line);
@@ -94,7 +94,7 @@ struct MenuBuilderPage::Impl {
 
     void builderButton(int index);
     void storeLine();
-    void Toggle_MenuBuilder_Ctrls(bool Enable_Flag);
+    void enableListButtons(bool enable);
 };
 
 void MenuBuilderPage::Impl::build() {
@@ -109,13 +109,13 @@ void MenuBuilderPage::Impl::build() {
     builder = new CommandBuilderPanel(app.state.InterfaceType, &page);
     place(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
-    builder->Toggle_Command_Ctrls(false);
+    builder->enableCommandBuilder(false);
     reloadList();
 }
 
 void MenuBuilderPage::Impl::buildList() {
     list = new MenuItemList(&page);
-    list->setObjectName(QStringLiteral("lstMenuItems"));
+    list->setObjectName(QStringLiteral("userCommands"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSortingEnabled(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -124,7 +124,7 @@ void MenuBuilderPage::Impl::buildList() {
     QObject::connect(list, &QListWidget::itemSelectionChanged, &page, [this] {
         // A row chosen in a list that the engine has rewritten meanwhile names no line of it:
         // the list is shown afresh, with nothing selected.
-        if (shown != app.lstMenuItems)
+        if (shown != app.userCommands.lines)
             reloadList();
         else if (selectedRow() >= 0)
             loadSelectedLine();
@@ -179,20 +179,20 @@ void MenuBuilderPage::Impl::selectRow(int row) {
 
 void MenuBuilderPage::Impl::insertLine(int row, const std::string& line) {
     const QSignalBlocker blocker(list);
-    app.lstMenuItems.insert(app.lstMenuItems.begin() + row, line);
+    app.userCommands.lines.insert(app.userCommands.lines.begin() + row, line);
     shown.insert(shown.begin() + row, line);
     list->insertItem(row, QString::fromStdString(line));
 }
 
 void MenuBuilderPage::Impl::removeLine(int row) {
     const QSignalBlocker blocker(list);
-    app.lstMenuItems.erase(app.lstMenuItems.begin() + row);
+    app.userCommands.lines.erase(app.userCommands.lines.begin() + row);
     shown.erase(shown.begin() + row);
     delete list->takeItem(row);
 }
 
 void MenuBuilderPage::Impl::replaceLine(int row, const std::string& line) {
-    app.lstMenuItems[static_cast<size_t>(row)] = line;
+    app.userCommands.lines[static_cast<size_t>(row)] = line;
     shown[static_cast<size_t>(row)] = line;
     list->item(row)->setText(QString::fromStdString(line));
 }
@@ -200,14 +200,14 @@ void MenuBuilderPage::Impl::replaceLine(int row, const std::string& line) {
 // The engine may rewrite the list while the window shows (a scrub by the interface directive);
 // the page then shows the list afresh before it acts on a row.
 void MenuBuilderPage::Impl::syncList() {
-    if (shown != app.lstMenuItems)
+    if (shown != app.userCommands.lines)
         reloadList();
 }
 
 void MenuBuilderPage::Impl::reloadList() {
     const QSignalBlocker blocker(list);
     list->clear();
-    shown = app.lstMenuItems;
+    shown = app.userCommands.lines;
     for (const std::string& line : shown)
         list->addItem(QString::fromStdString(line));
 }
@@ -237,8 +237,8 @@ void MenuBuilderPage::Impl::buttonClicked(int index) {
 
 void MenuBuilderPage::Impl::doNew() {
     BuilderMode = "ADD";
-    Toggle_MenuBuilder_Ctrls(false);
-    builder->Toggle_Command_Ctrls(true);
+    enableListButtons(false);
+    builder->enableCommandBuilder(true);
     builder->preset(true);
 }
 
@@ -248,11 +248,11 @@ void MenuBuilderPage::Impl::doEdit() {
         app.platform.ui.beep();
         return;
     }
-    if (app.lstMenuItems[static_cast<size_t>(row)] == PlaceholderLine)
+    if (app.userCommands.lines[static_cast<size_t>(row)] == PlaceholderLine)
         builder->preset(false);
     BuilderMode = "EDIT";
-    Toggle_MenuBuilder_Ctrls(false);
-    builder->Toggle_Command_Ctrls(true);
+    enableListButtons(false);
+    builder->enableCommandBuilder(true);
 }
 
 void MenuBuilderPage::Impl::doCut() {
@@ -261,18 +261,19 @@ void MenuBuilderPage::Impl::doCut() {
         app.platform.ui.beep();
         return;
     }
-    app.state.CutBuffer = app.lstMenuItems[static_cast<size_t>(row)];
+    app.state.CutBuffer = app.userCommands.lines[static_cast<size_t>(row)];
     buttons[Paste]->setEnabled(true);
     removeLine(row);
     if (row > 0)
         selectRow(row - 1);
     else
-        selectRow(app.lstMenuItems.empty() ? -1 : 0);
+        selectRow(app.userCommands.lines.empty() ? -1 : 0);
 }
 
 void MenuBuilderPage::Impl::doPaste() {
     int row = selectedRow();
-    insertLine(row >= 0 ? row : static_cast<int>(app.lstMenuItems.size()), app.state.CutBuffer);
+    insertLine(row >= 0 ? row : static_cast<int>(app.userCommands.lines.size()),
+               app.state.CutBuffer);
 }
 
 void MenuBuilderPage::Impl::doTest() {
@@ -281,7 +282,7 @@ void MenuBuilderPage::Impl::doTest() {
         app.platform.ui.beep();
         return;
     }
-    app.enqueue(app.lstMenuItems[static_cast<size_t>(row)]);
+    app.commandQueue.append(app.userCommands.lines[static_cast<size_t>(row)]);
 }
 
 void MenuBuilderPage::Impl::listReleased(Qt::MouseButton button, QPoint globalPos) {
@@ -294,7 +295,7 @@ void MenuBuilderPage::Impl::loadSelectedLine() {
     int row = selectedRow();
     if (row < 0)
         return;
-    const std::string line = app.lstMenuItems[static_cast<size_t>(row)];
+    const std::string line = app.userCommands.lines[static_cast<size_t>(row)];
     const LoadedLine loaded =
         LoadLine(line, app.state.InterfaceType, BrightnessMaximum(app.state.InterfaceType));
     builder->load(loaded);
@@ -311,13 +312,13 @@ void MenuBuilderPage::Impl::builderButton(int index) {
     if (index == 0 || index == 2)
         storeLine();
     if (index == 0 || index == 1) {
-        builder->Toggle_Command_Ctrls(false);
-        Toggle_MenuBuilder_Ctrls(true);
+        builder->enableCommandBuilder(false);
+        enableListButtons(true);
     }
 }
 
 void MenuBuilderPage::Impl::storeLine() {
-    if (LimitNoticeDue(app.lstMenuItems.size(), LimitWarningShown)) {
+    if (LimitNoticeDue(app.userCommands.lines.size(), LimitWarningShown)) {
         LimitWarningShown = true;
         app.platform.ui.messageBox(LimitNoticeText, LimitNoticeTitle, MsgIcon::Information,
                                    MsgButtons::Ok);
@@ -326,21 +327,21 @@ void MenuBuilderPage::Impl::storeLine() {
     int row = selectedRow();
     // An edited line whose row has gone (the list was rewritten meanwhile) is kept as a new one.
     if (BuilderMode == "ADD" || row < 0)
-        insertLine(static_cast<int>(app.lstMenuItems.size()), line);
+        insertLine(static_cast<int>(app.userCommands.lines.size()), line);
     else
         replaceLine(row, line);
 }
 
-void MenuBuilderPage::Impl::Toggle_MenuBuilder_Ctrls(bool Enable_Flag) {
-    list->setEnabled(Enable_Flag);
-    frmMenuBuilder1->setEnabled(Enable_Flag);
+void MenuBuilderPage::Impl::enableListButtons(bool enable) {
+    list->setEnabled(enable);
+    frmMenuBuilder1->setEnabled(enable);
     for (QPushButton* button : buttons)
-        button->setEnabled(Enable_Flag);
+        button->setEnabled(enable);
     if (app.state.CutBuffer.empty() && buttons[Paste]->isEnabledTo(&page))
         buttons[Paste]->setEnabled(false);
-    window.setOkCancelEnabled(Enable_Flag);
+    window.setOkCancelEnabled(enable);
     for (int tab = 1; tab <= 3; ++tab)
-        window.setTabEnabled(tab, Enable_Flag);
+        window.setTabEnabled(tab, enable);
 }
 
 MenuBuilderPage::MenuBuilderPage(Domira& app, WindowControls& window, QWidget* parent)
@@ -370,7 +371,7 @@ void MenuBuilderPage::syncList() {
 }
 
 void MenuBuilderPage::disableCommandBuilder() {
-    impl_->builder->Toggle_Command_Ctrls(false);
+    impl_->builder->enableCommandBuilder(false);
 }
 
 } // namespace domira

@@ -14,14 +14,14 @@ public:
     ~MenuBuilderPage() override;
 
     // The window is opening: slider maximum for the interface, reload the list from
-    // lstMenuItems, and run the selection action when a line is selected.
+    // userCommands, and run the selection action when a line is selected.
     void windowOpening();
-    // lstMenuItems was changed from outside (Cancel restored it): show it again.
+    // userCommands was changed from outside (Cancel restored it): show it again.
     void reloadList();
-    // Shows lstMenuItems afresh only when it differs from what the list shows (the engine
+    // Shows userCommands afresh only when it differs from what the list shows (the engine
     // rewrote it, e.g. the interface directive's scrub), so an unchanged list keeps its selection.
     void syncList();
-    // Toggle_Command_Ctrls(false), as at start.
+    // enableCommandBuilder(false), as at start.
     void disableCommandBuilder();
 
 private:

@@ -272,7 +272,7 @@ OptionsPage::~OptionsPage() {
     delete impl_;
 }
 
-void OptionsPage::CONFIG_Setup_Controls() {
+void OptionsPage::showSettings() {
     Impl& d = *impl_;
     d.settingUp = true;
     d.write(ControlsFromSettings(d.app.state, d.read()));
@@ -285,7 +285,7 @@ void OptionsPage::CONFIG_Setup_Controls() {
         d.interfaceRule(type);
 }
 
-void OptionsPage::CONFIG_Setup_INI() {
+void OptionsPage::applySettings() {
     ApplyOptions(impl_->app, impl_->window, impl_->read());
 }
 

@@ -13,8 +13,8 @@ public:
     OptionsPage(Domira& app, WindowControls& window, QWidget* parent = nullptr);
     ~OptionsPage() override;
 
-    void CONFIG_Setup_Controls();
-    void CONFIG_Setup_INI();
+    void showSettings();
+    void applySettings();
 
 private:
     struct Impl;

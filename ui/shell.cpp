@@ -162,7 +162,7 @@ void Shell::setTabCaptions(const std::string& captions) {
 
 void Shell::setupOptionControls() {
     if (window_)
-        window_->optionsPage()->CONFIG_Setup_Controls();
+        window_->optionsPage()->showSettings();
 }
 
 void Shell::disableCommandBuilder() {

@@ -1,7 +1,7 @@
 #include "ui/tray_icon.h"
 
 #include "core/commands/user_commands.h"
-#include "core/engine/dde.h"
+#include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/startup.h"
@@ -59,12 +59,12 @@ TrayIcon::TrayIcon(Domira& app, ConfigWindow& window) : app_(app), window_(windo
     mnuSuspend_->setCheckable(true);
     mnuClose_ = mnuX10_.addAction("Unload");
 
-    connect(sync, &QAction::triggered, this, [this] { mnuSync_Click(app_); });
-    connect(syncPC, &QAction::triggered, this, [this] { mnuSyncPC_Click(app_); });
+    connect(sync, &QAction::triggered, this, [this] { QueueInterfaceClockSync(app_); });
+    connect(syncPC, &QAction::triggered, this, [this] { QueuePcClockSync(app_); });
     connect(mnuConfigure_, &QAction::triggered, this, [this] { openConfigWindow(); });
     connect(mnuSuspend_, &QAction::triggered, this, [this] {
-        mnuSuspend_Click(app_);
-        mnuSuspend_->setChecked(app_.mnuSuspendChecked);
+        ToggleSuspend(app_);
+        mnuSuspend_->setChecked(app_.suspendChecked);
     });
     connect(mnuClose_, &QAction::triggered, this, [this] { UnloadRequest(app_); });
 
@@ -93,7 +93,7 @@ void TrayIcon::remove() {
 }
 
 void TrayIcon::rebuildUserEntries() {
-    const auto& captions = app_.trayCaptions;
+    const auto& captions = app_.userCommands.trayCaptions;
     while (mnuUserCommand_.size() > captions.size()) {
         delete mnuUserCommand_.back();
         mnuUserCommand_.pop_back();
@@ -101,7 +101,9 @@ void TrayIcon::rebuildUserEntries() {
     while (mnuUserCommand_.size() < captions.size()) {
         int index = static_cast<int>(mnuUserCommand_.size());
         auto* entry = new QAction(&mnuX10_);
-        connect(entry, &QAction::triggered, this, [this, index] { UserCommandClick(app_, index); });
+        connect(entry, &QAction::triggered, this, [this, index] {
+            UserCommandClick(app_.userCommands, app_.commandQueue, app_.platform.ui, index);
+        });
         mnuX10_.insertAction(userSeparator_, entry);
         mnuUserCommand_.push_back(entry);
     }
@@ -110,8 +112,8 @@ void TrayIcon::rebuildUserEntries() {
 }
 
 void TrayIcon::prepareMenu() {
-    mnuSuspend_->setChecked(app_.mnuSuspendChecked);
-    PopupEnabling on = PopupEnablingFor(window_.isVisible(), app_.mnuSuspendChecked);
+    mnuSuspend_->setChecked(app_.suspendChecked);
+    PopupEnabling on = PopupEnablingFor(window_.isVisible(), app_.suspendChecked);
     mnuConfigure_->setEnabled(on.configure);
     mnuClose_->setEnabled(on.unload);
     mnuSuspend_->setEnabled(on.suspend);

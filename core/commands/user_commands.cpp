@@ -1,7 +1,7 @@
 #include "core/commands/user_commands.h"
 #include "core/x10/text_case.h"
 
-#include "core/engine/domira.h"
+#include "core/engine/state.h"
 #include "core/x10/command_line.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"
@@ -79,58 +79,57 @@ Verdict Examine(std::string& line, int16_t interfaceType) {
     return verdict;
 }
 
-void Warn(Domira& app, int number) {
-    app.platform.ui.messageBox("Command could not be processed, rc = " + SignedNumber(number),
-                               InformationTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+void Warn(UiSink& ui, int number) {
+    ui.messageBox("Command could not be processed, rc = " + SignedNumber(number), InformationTitle,
+                  MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 } // namespace
 
-void CONFIG_Setup_Menu_Popup(Domira& app) {
-    auto& captions = app.trayCaptions;
+void RebuildTrayMenu(UserCommands& commands, bool showDescriptionOnly, UiSink& ui) {
+    auto& captions = commands.trayCaptions;
     captions.clear();
-    for (const std::string& line : app.lstMenuItems)
-        captions.push_back(Caption(line, app.state.ShowDescriptionOnly));
+    for (const std::string& line : commands.lines)
+        captions.push_back(Caption(line, showDescriptionOnly));
     if (captions.empty())
         captions.push_back(Placeholder);
-    app.platform.ui.rebuildTrayMenu();
+    ui.rebuildTrayMenu();
 }
 
-void CNV_Scrub_Listbox(Domira& app) {
+void DropIncompatibleUserCommands(UserCommands& commands, int16_t interfaceType) {
     // A new list built line by line: a removal can never make the next line be skipped.
     std::vector<std::string> kept;
-    kept.reserve(app.lstMenuItems.size());
-    for (std::string& line : app.lstMenuItems) {
+    kept.reserve(commands.lines.size());
+    for (std::string& line : commands.lines) {
         try {
-            if (Examine(line, app.state.InterfaceType) != Verdict::Remove)
+            if (Examine(line, interfaceType) != Verdict::Remove)
                 kept.push_back(std::move(line));
         } catch (...) {
             // A line that cannot be examined is dropped.
         }
     }
-    app.lstMenuItems = std::move(kept);
+    commands.lines = std::move(kept);
 }
 
-void UserCommandClick(Domira& app, int index) {
+void UserCommandClick(UserCommands& commands, CommandQueue& queue, UiSink& ui, int index) {
     try {
-        const auto& captions = app.trayCaptions;
+        const auto& captions = commands.trayCaptions;
         if (index < 0 || static_cast<size_t>(index) >= captions.size())
             throw RunError(SubscriptOutOfRange, "Subscript out of range");
         if (captions[index] == Placeholder) {
-            app.platform.ui.messageBox("This is a placeholder menu entry, please CONFIGURE.",
-                                       InformationTitle, MsgIcon::Information, MsgButtons::Ok);
+            ui.messageBox("This is a placeholder menu entry, please CONFIGURE.", InformationTitle,
+                          MsgIcon::Information, MsgButtons::Ok);
             return;
         }
-        const auto& list =
-            app.platform.ui.configWindowVisible() ? app.lstBackupMenuItems : app.lstMenuItems;
+        const auto& list = ui.configWindowVisible() ? commands.linesBeforeEdit : commands.lines;
         if (static_cast<size_t>(index) >= list.size())
             throw RunError(SubscriptOutOfRange, "Subscript out of range");
-        if (!app.enqueue(list[index]))
+        if (!queue.append(list[index]))
             throw RunError(OutOfMemory, "Out of memory");
     } catch (const RunError& e) {
-        Warn(app, e.number());
+        Warn(ui, e.number());
     } catch (const std::bad_alloc&) {
-        Warn(app, OutOfMemory);
+        Warn(ui, OutOfMemory);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "core/commands/user_commands.h"
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
+#include "core/engine/startup.h"
 #include "core/engine/transmission_log.h"
+#include "core/interfaces/result_code.h"
 #include "core/x10/command_parser.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"
@@ -24,10 +26,10 @@ struct Line {
     int16_t rc = 0;
     std::string status;
 
-    void show() { app.setStatusLabel(status); }
+    void show() { app.status.setLabel(status); }
     void prePoll() {
         if (app.state.InterfaceType != CP290)
-            app.ops->Process_INBOUND();
+            app.ops->ServeIncoming();
     }
 };
 
@@ -37,9 +39,9 @@ void Sync(Line& l) {
     l.status = "Synchronize Interface Clock to PC Clock";
     if (app.state.InterfaceType == CP290 || app.state.MonitoredHouseCode != -1) {
         app.state.ClockSyncInProgress = true;
-        app.setPanel(1, "Setting Interface Clock...");
+        app.status.setPanel(1, "Setting Interface Clock...");
         try {
-            app.ops->CommPort_CLOCK_SYNC(l.rc);
+            l.rc = app.ops->SyncInterfaceClock();
         } catch (...) {
             app.state.ClockSyncInProgress = false;
             throw;
@@ -59,43 +61,43 @@ void Sync(Line& l) {
 void Directive(Line& l, const std::string& name, const std::string& value) {
     Domira& app = l.app;
     if (name == "COMMPORT") {
-        if (Parse_CommPort(app, RoundedValue16(value))) {
-            Purge_Stack(app);
+        if (SetCommPort(app, RoundedValue16(value))) {
+            DropQueuedCommands(app);
             l.status = l.text + ";OK";
             l.show();
-            app.ops->CommPort_CLOSE();
+            app.ops->ClosePort();
         } else {
-            app.setStatusLabel(l.text + ";Invalid CommPort");
+            app.status.setLabel(l.text + ";Invalid CommPort");
         }
     } else if (name == "INTERFACE") {
-        if (Parse_Interface(app, value)) {
-            Purge_Stack(app);
+        if (SetInterface(app, value)) {
+            DropQueuedCommands(app);
             l.status = l.text + ";OK";
             l.show();
-            CNV_Scrub_Listbox(app);
-            CONFIG_Setup_Menu_Popup(app);
-            app.ops->CommPort_CLOSE();
+            DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+            RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+            app.ops->ClosePort();
         } else {
-            app.setStatusLabel(l.text + ";Invalid Interface");
+            app.status.setLabel(l.text + ";Invalid Interface");
         }
     } else if (name == "ASYNC") {
         l.status = l.text + ";IGNORED-Domira always in Async Mode";
         l.show();
     } else {
-        app.setStatusLabel(l.text + ";Invalid Directive");
+        app.status.setLabel(l.text + ";Invalid Directive");
     }
 }
 
 void X10Command(Line& l) {
     Domira& app = l.app;
     int16_t house = 0, unit = 0, cmd = 0, level = 0;
-    CNV_CmdStr_2_Int(l.text, l.rc, app.state.InterfaceType, house, unit, cmd, level);
+    ParseX10Command(l.text, l.rc, app.state.InterfaceType, house, unit, cmd, level);
     if (l.rc == 0) {
         l.prePoll();
         l.rc = DispatchSend(app, house, unit, cmd, level);
         l.status = l.text + ResultSuffix(l.rc);
     } else {
-        l.rc = -1;
+        l.rc = SyntaxError;
         l.status = l.text + "; Syntax Error";
     }
     l.show();
@@ -105,26 +107,26 @@ void Perform(Line& l, const std::string& key) {
     Domira& app = l.app;
     if (key == "REFRESHCLOCK") {
         l.prePoll();
-        app.ops->CommPort_CLOCK_REFRESH(l.rc);
+        l.rc = app.ops->RefreshInterfaceClock();
         l.status = "Clock Refresh" + ResultSuffix(l.rc);
         l.show();
     } else if (key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL") {
-        app.Timer1->setPeriod(2500);
-        app.Timer1->setEnabled(true);
+        app.exitTimer->setPeriod(TerminationCheckMs);
+        app.exitTimer->setEnabled(true);
         l.status = l.text + ";OK";
         l.show();
     } else if (key == "RELEASEPORT") {
-        Purge_Stack(app);
+        DropQueuedCommands(app);
         l.status = l.text + ";OK";
         l.show();
-        app.ops->CommPort_CLOSE();
+        app.ops->ClosePort();
     } else if (key == "SYNC") {
         Sync(l);
     } else if (key == "SYNCPC") {
         l.prePoll();
         l.rc = DispatchClockToPc(app);
         l.status = "Synchronize PC Clock to Interface Clock" + ResultSuffix(l.rc);
-        app.setStatusLabel(Product + " ~ " + l.status);
+        app.status.setLabel(Product + " ~ " + l.status);
     } else if (size_t eq = l.text.find('='); eq != std::string::npos) {
         Directive(l, l.text.substr(0, eq), l.text.substr(eq + 1));
     } else {
@@ -136,17 +138,17 @@ void Perform(Line& l, const std::string& key) {
 
 std::string ResultSuffix(int16_t rc) {
     switch (rc) {
-    case 0:
+    case Ok:
         return ";OK";
-    case 96:
+    case InterfacePowerfail:
         return ";Interface Powerfail";
-    case 97:
+    case ChecksumMismatch:
         return ";Checksum mismatch";
-    case 98:
+    case ReplyIncomplete:
         return ";Timed out waiting for response";
-    case 99:
+    case NoResponse:
         return ";No response from Interface";
-    case 100:
+    case PortProblem:
         return ";aborted-CommPort Problem";
     default:
         return ";Error " + SignedNumber(rc);
@@ -155,17 +157,17 @@ std::string ResultSuffix(int16_t rc) {
 
 void ProcessCommand(Domira& app, const std::string& queued) {
     Line l{app, queued, 0, {}};
-    int16_t marker = -1;
+    LogSource source = LogSource::Program;
     bool failed = false;
     try {
         if (l.text.compare(0, 4, "DDE=") == 0) {
             l.text.erase(0, 4);
-            marker = -2;
+            source = LogSource::Bus;
         }
-        app.setPanel(1, l.text + "  in Progress...");
+        app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);
         if (key.empty())
-            app.setStatusLabel("ERROR: No Command String passed.");
+            app.status.setLabel("ERROR: No Command String passed.");
         else
             Perform(l, key);
     } catch (const RunError& e) {
@@ -174,47 +176,46 @@ void ProcessCommand(Domira& app, const std::string& queued) {
         l.status += ";Error " + SignedNumber(l.rc);
     } catch (const std::exception&) {
         failed = true;
-        l.rc = 51; // internal error
+        l.rc = Internal;
         l.status += ";Error " + SignedNumber(l.rc);
     }
     // After an unexpected failure the port is left as it is.
     if (!failed && !app.state.MonopolizeCommPort)
-        app.ops->CommPort_CLOSE();
-    app.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc));
+        app.ops->ClosePort();
+    app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc));
     if (app.state.LogOutgoingTransmissions)
-        Write_Log(app, marker, l.status);
+        app.transmissionLog.write(source, l.status);
 }
 
 int16_t DispatchSend(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
-    if (app.state.PortErrorNumber > 0)
-        return 100;
-    int16_t rc = 0;
+    if (app.link.portError > 0)
+        return PortProblem;
     if (app.state.InterfaceType == CP290)
-        app.ops->CP290_Send_Direct(rc, House, Unit, Cmd, Level);
-    else if (app.state.InterfaceType == CM11A || app.state.InterfaceType == CP10A)
-        app.ops->CM11A_Send_Direct(rc, House, Unit, Cmd, Level);
-    return rc;
+        return app.ops->Cp290Send(House, Unit, Cmd, Level);
+    if (app.state.InterfaceType == CM11A || app.state.InterfaceType == CP10A)
+        return app.ops->Cm11aSend(House, Unit, Cmd, Level);
+    return Ok;
 }
 
 int16_t DispatchClockToPc(Domira& app) {
-    if (app.state.PortErrorNumber > 0)
-        return 100;
-    int16_t rc = 0, dow = 0, hours = 0, minutes = 0;
+    if (app.link.portError > 0)
+        return PortProblem;
+    int16_t dow = 0, hours = 0, minutes = 0;
     if (app.state.InterfaceType == CP290)
-        app.ops->CP290_Get_Base_House_Code(rc, true, dow, hours, minutes);
-    else if (app.state.InterfaceType == CM11A || app.state.InterfaceType == CP10A)
-        app.ops->CM11A_Status_Request(rc, true, hours, minutes);
-    return rc;
+        return app.ops->Cp290ReadStatus(true, dow, hours, minutes);
+    if (app.state.InterfaceType == CM11A || app.state.InterfaceType == CP10A)
+        return app.ops->Cm11aReadStatus(true, hours, minutes);
+    return Ok;
 }
 
-bool Parse_CommPort(Domira& app, int16_t CommPort) {
+bool SetCommPort(Domira& app, int16_t CommPort) {
     if (CommPort < 1 || CommPort > 8)
         return false;
     app.state.CommPort = CommPort;
     return true;
 }
 
-bool Parse_Interface(Domira& app, const std::string& Interface) {
+bool SetInterface(Domira& app, const std::string& Interface) {
     std::string name = AsciiUpper(Interface);
     if (name == "CP290")
         app.state.InterfaceType = CP290;

@@ -12,8 +12,8 @@ void ProcessCommand(Domira& app, const std::string& line);
 
 int16_t DispatchSend(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level);
 int16_t DispatchClockToPc(Domira& app);
-bool Parse_CommPort(Domira& app, int16_t CommPort);
-bool Parse_Interface(Domira& app, const std::string& Interface);
+bool SetCommPort(Domira& app, int16_t CommPort);
+bool SetInterface(Domira& app, const std::string& Interface);
 
 // The status text suffix of a result code (";OK", ";Error  13", ...).
 std::string ResultSuffix(int16_t rc);

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "core/engine/status_board.h"
+
 #include <cstddef>
 #include <deque>
 #include <string>
 
 namespace domira {
 
-// lstCommandStack: first in, first out; the service loop always takes the oldest line.
+inline const char* QueueFullText = "Domira ~ Command Queue is full; Command Ignored.";
+
+// The lines waiting for the service loop, first in, first out. A full queue refuses a line and
+// says so in the status label.
 class CommandQueue {
 public:
     static constexpr size_t Capacity = 32767;
+
+    explicit CommandQueue(StatusBoard& status) : status_(status) {}
 
     bool full() const { return lines_.size() >= Capacity; }
     bool empty() const { return lines_.empty(); }
@@ -18,8 +25,10 @@ public:
     const std::string& back() const { return lines_.back(); }
     // Returns false, and keeps nothing, when the queue is full.
     bool append(std::string line) {
-        if (full())
+        if (full()) {
+            status_.setLabel(QueueFullText);
             return false;
+        }
         lines_.push_back(std::move(line));
         return true;
     }
@@ -31,6 +40,7 @@ public:
     void clear() { lines_.clear(); }
 
 private:
+    StatusBoard& status_;
     std::deque<std::string> lines_;
 };
 

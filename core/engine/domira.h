@@ -1,23 +1,21 @@
 #pragma once
 
+#include "core/commands/user_commands.h"
 #include "core/engine/command_queue.h"
 #include "core/engine/interface_ops.h"
+#include "core/engine/service_loop.h"
 #include "core/engine/state.h"
+#include "core/engine/status_board.h"
 #include "core/engine/transmission_log.h"
-#include "core/interfaces/response_buffer.h"
+#include "core/interfaces/serial_link_state.h"
 #include "platform/platform.h"
 
-#include <array>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace domira {
 
-// The hidden main window: the state record and every list and value the program's routines share.
-// One instance, owned by the application and passed by reference; tests build their own.
+// The application: its settings and the parts that own the rest. One instance, made by main()
+// and passed by reference; every test builds its own on the fake platform.
 struct Domira {
     explicit Domira(Platform& platform);
     Domira(const Domira&) = delete;
@@ -25,21 +23,19 @@ struct Domira {
 
     Platform& platform;
     State state;
-    std::array<int16_t, 16> HouseCodeTable{};
-    ResponseState link;
+    StatusBoard status;
+    CommandQueue commandQueue;
+    ServiceLoop serviceLoop;
+    UserCommands userCommands;
+    TransmissionLog transmissionLog;
+    SerialLinkState link;
 
-    CommandQueue lstCommandStack;
-    std::vector<std::string> lstMenuItems;
-    std::vector<std::string> lstBackupMenuItems;
-    // Captions of mnuUserCommand, entry 0 first; rebuilt by CONFIG_Setup_Menu_Popup.
-    std::vector<std::string> trayCaptions{"Your Command Here"};
-    TransmissionLog lstLog;
+    // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
+    std::unique_ptr<Timer> exitTimer;
+    bool terminationPending() const { return exitTimer->period() > 0; }
 
-    std::unique_ptr<Timer> Timer1; // pending termination
-    std::unique_ptr<Timer> Timer2; // service loop
-    bool LoopBusy = false;
-    int32_t ClockRefreshElapsed = 0;
-    bool mnuSuspendChecked = false;
+    // The check mark of the tray's "Suspend" entry.
+    bool suspendChecked = false;
 
     // Configuration window position in twips, kept up to date by the window.
     int windowLeft = DesignLeft;
@@ -47,22 +43,6 @@ struct Domira {
 
     // The interface operations; the real set unless a test put a double here.
     InterfaceOps* ops = nullptr;
-
-    // Appends a line to the command queue. A full queue refuses it and says so in the label.
-    bool enqueue(std::string line);
-
-    void setPanel(int panel, std::string text);
-    const std::string& panel(int panel) const { return panels_.at(panel - 1); }
-    void setStatusLabel(std::string text);
-    const std::string& statusLabel() const { return lblDDEStatus_; }
-    // Told of every text the label takes, after the windows: the command interface's data link.
-    std::vector<std::function<void(const std::string&)>> statusLabelObservers;
-
-private:
-    std::array<std::string, 3> panels_{"", "Interface Time:", "Comm 1"};
-    std::string lblDDEStatus_;
 };
-
-inline const char* QueueFullText = "Domira ~ Command Queue is full; Command Ignored.";
 
 } // namespace domira

@@ -9,21 +9,19 @@ namespace domira {
 class InterfaceOps {
 public:
     virtual ~InterfaceOps() = default;
-    virtual void CommPort_OPEN() = 0;
-    virtual void CommPort_CLOSE() = 0;
+    virtual void OpenPort() = 0;
+    virtual void ClosePort() = 0;
     virtual bool portOpen() = 0;
     virtual int waitingCount() = 0;
-    virtual void Process_INBOUND() = 0;
-    virtual void CP290_Send_Direct(int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd,
-                                   int16_t Level) = 0;
-    virtual void CM11A_Send_Direct(int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd,
-                                   int16_t Level) = 0;
-    virtual void CP290_Get_Base_House_Code(int16_t& rc, bool SyncFlag, int16_t& DayOfWeek,
-                                           int16_t& Hours, int16_t& Minutes) = 0;
-    virtual void CM11A_Status_Request(int16_t& rc, bool SyncFlag, int16_t& Hours,
-                                      int16_t& Minutes) = 0;
-    virtual void CommPort_CLOCK_REFRESH(int16_t& rc) = 0;
-    virtual void CommPort_CLOCK_SYNC(int16_t& rc) = 0;
+    virtual void ServeIncoming() = 0;
+    // Each of these returns its result: a ResultCode or a run-time error number.
+    virtual int16_t Cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) = 0;
+    virtual int16_t Cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) = 0;
+    virtual int16_t Cp290ReadStatus(bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
+                                    int16_t& minutes) = 0;
+    virtual int16_t Cm11aReadStatus(bool setPcClock, int16_t& hours, int16_t& minutes) = 0;
+    virtual int16_t RefreshInterfaceClock() = 0;
+    virtual int16_t SyncInterfaceClock() = 0;
 };
 
 } // namespace domira

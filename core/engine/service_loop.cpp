@@ -16,44 +16,44 @@ namespace {
 void CountRefreshTime(Domira& app) {
     if (app.state.ClockRefreshRate <= 0)
         return;
-    int64_t sum = int64_t{app.ClockRefreshElapsed} + app.Timer2->period();
-    app.ClockRefreshElapsed = sum > std::numeric_limits<int32_t>::max()
-                                  ? std::numeric_limits<int32_t>::max()
-                                  : static_cast<int32_t>(sum);
+    int64_t sum = int64_t{app.serviceLoop.refreshElapsedMs} + app.serviceLoop.period();
+    app.serviceLoop.refreshElapsedMs = sum > std::numeric_limits<int32_t>::max()
+                                           ? std::numeric_limits<int32_t>::max()
+                                           : static_cast<int32_t>(sum);
 }
 
 // Returns true when the tick was spent on incoming traffic.
 bool PollIncoming(Domira& app) {
     if (!(app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions))
         return false;
-    app.LoopBusy = true;
-    app.ops->CommPort_OPEN();
+    app.serviceLoop.setBusy(true);
+    app.ops->OpenPort();
     if (app.ops->waitingCount() < 1)
         return false;
-    app.ops->Process_INBOUND();
+    app.ops->ServeIncoming();
     return true;
 }
 
 void ScheduleRefresh(Domira& app) {
     const State& s = app.state;
     if (s.DisplayClock && s.ClockRefreshRate > 0 &&
-        app.ClockRefreshElapsed / 60000 >= s.ClockRefreshRate) {
-        app.ClockRefreshElapsed = app.Timer2->period();
-        app.enqueue("REFRESHCLOCK");
+        app.serviceLoop.refreshElapsedMs / 60000 >= s.ClockRefreshRate) {
+        app.serviceLoop.refreshElapsedMs = app.serviceLoop.period();
+        app.commandQueue.append("REFRESHCLOCK");
     }
 }
 
 } // namespace
 
-void Timer2_Tick(Domira& app) {
+void ServiceTick(Domira& app) {
     CountRefreshTime(app);
-    if (app.LoopBusy)
+    if (app.serviceLoop.busy())
         return;
     try {
         if (!PollIncoming(app)) {
-            if (!app.lstCommandStack.empty()) {
-                app.LoopBusy = true;
-                ProcessCommand(app, app.lstCommandStack.takeFirst());
+            if (!app.commandQueue.empty()) {
+                app.serviceLoop.setBusy(true);
+                ProcessCommand(app, app.commandQueue.takeFirst());
             } else {
                 ScheduleRefresh(app);
             }
@@ -61,21 +61,43 @@ void Timer2_Tick(Domira& app) {
     } catch (const std::exception&) {
         // The work reports its own failures; this only keeps the loop alive.
     }
-    app.LoopBusy = false;
+    app.serviceLoop.setBusy(false);
 }
 
-void Purge_Stack(Domira& app) {
-    int period = app.Timer2->period();
-    app.Timer2->setPeriod(0);
-    app.lstCommandStack.clear();
-    app.Timer2->setPeriod(period);
+ServiceLoop::ServiceLoop(TimerFactory& timers) : timer_(timers.createTimer()) {
+    timer_->onTick = [this] {
+        if (onTick)
+            onTick();
+    };
 }
 
-void mnuSync_Click(Domira& app) {
-    app.enqueue("SYNC");
+void ServiceLoop::start(int periodMs) {
+    timer_->setPeriod(periodMs);
 }
-void mnuSyncPC_Click(Domira& app) {
-    app.enqueue("SYNCPC");
+
+bool ServiceLoop::resume(int periodMs) {
+    if (timer_->period() != 0)
+        return false;
+    start(periodMs);
+    return true;
+}
+
+void ServiceLoop::restartCount() {
+    int period = timer_->period();
+    timer_->setPeriod(0);
+    timer_->setPeriod(period);
+}
+
+void DropQueuedCommands(Domira& app) {
+    app.commandQueue.clear();
+    app.serviceLoop.restartCount();
+}
+
+void QueueInterfaceClockSync(Domira& app) {
+    app.commandQueue.append("SYNC");
+}
+void QueuePcClockSync(Domira& app) {
+    app.commandQueue.append("SYNCPC");
 }
 
 } // namespace domira

@@ -20,16 +20,16 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     app.windowLeft = DesignLeft;
     app.windowTop = DesignTop;
     window.setCaption(std::string("Domira") + " ~ " + "Domira");
-    Set_Defaults(s, programDirectory);
+    SetDefaults(s, programDirectory);
     s.IniPath = SettingsPathFor(s.ProgramDirectory);
     window.selectFirstTab();
     window.addTrayIcon();
-    INI_Parse(app);
+    ReadSettings(app);
     DeriveWaits(s);
     window.setTabCaptions("Menu Builder|Log|Options|About");
-    CNV_Scrub_Listbox(app);
+    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
     window.setupOptionControls();
-    CONFIG_Setup_Menu_Popup(app);
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     window.disableCommandBuilder();
     if (s.PersistentWindowPosition) {
         app.windowLeft = s.SavedLeft;
@@ -41,14 +41,14 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
         app.windowLeft = left;
         app.windowTop = top;
     }
-    INIT_Clock_Display(app);
+    ShowInterfaceInClockPanel(app);
     if (s.DisplayClock && s.ClockRefreshRate != 0)
-        app.enqueue("REFRESHCLOCK");
-    app.setPanel(3, PortPanelText(s.CommPort));
-    INIT_House_Array(app.HouseCodeTable);
-    app.Timer1->onTick = [&app] { Timer1_Tick(app); };
-    app.Timer2->onTick = [&app] { Timer2_Tick(app); };
-    app.Timer2->setPeriod(s.Interval);
+        app.commandQueue.append("REFRESHCLOCK");
+    app.status.setPanel(3, PortPanelText(s.CommPort));
+    FillHouseCodeTable(app.link.houseCodes);
+    app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
+    app.serviceLoop.onTick = [&app] { ServiceTick(app); };
+    app.serviceLoop.start(s.Interval);
 }
 
 void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top) {
@@ -66,22 +66,22 @@ void UnloadRequest(Domira& app) {
 void ExitSequence(Domira& app) {
     app.platform.ui.removeTrayIcon();
     try {
-        app.ops->CommPort_CLOSE();
+        app.ops->ClosePort();
     } catch (...) {
         // A port that cannot be closed must not keep the settings from being saved.
     }
-    INI_Save(app);
+    SaveSettings(app);
     app.platform.ui.closeHelp();
     app.platform.process.endProcess(0);
     std::abort(); // endProcess does not return
 }
 
-void Timer1_Tick(Domira& app) {
-    if (app.lstCommandStack.empty())
+void ExitTimerTick(Domira& app) {
+    if (app.commandQueue.empty())
         UnloadRequest(app);
-    app.Timer1->setPeriod(TerminationCheckMs);
-    app.setStatusLabel(std::string("Domira") +
-                       " ~ Program Termination pending; queued commands in progress");
+    app.exitTimer->setPeriod(TerminationCheckMs);
+    app.status.setLabel(std::string("Domira") +
+                        " ~ Program Termination pending; queued commands in progress");
 }
 
 } // namespace domira

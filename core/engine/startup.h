@@ -14,8 +14,8 @@ public:
     virtual void selectFirstTab() = 0;
     virtual void addTrayIcon() = 0;
     virtual void setTabCaptions(const std::string& captions) = 0;
-    virtual void setupOptionControls() = 0;   // CONFIG_Setup_Controls
-    virtual void disableCommandBuilder() = 0; // Toggle_Command_Ctrls(false)
+    virtual void setupOptionControls() = 0;   // showSettings
+    virtual void disableCommandBuilder() = 0; // enableCommandBuilder(false)
 };
 
 // The main start sequence; programDirectory is the folder of the program file.
@@ -30,7 +30,7 @@ void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& 
 [[noreturn]] void ExitSequence(Domira& app);
 
 // Pending-termination check, every 2500 ms once armed.
-void Timer1_Tick(Domira& app);
+void ExitTimerTick(Domira& app);
 
 constexpr int ConfigWindowWidth = 7680;
 constexpr int ConfigWindowHeight = 6000;

@@ -2,7 +2,7 @@
 
 namespace domira {
 
-void Set_Defaults(State& s, const std::string& programDirectory) {
+void SetDefaults(State& s, const std::string& programDirectory) {
     s.ProgramDirectory = programDirectory;
     if (s.ProgramDirectory.empty() || s.ProgramDirectory.back() != '/')
         s.ProgramDirectory += '/';

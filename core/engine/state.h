@@ -32,7 +32,6 @@ struct State {
     bool ClockSyncInProgress = false;
     int16_t MonitoredHouseCode = 0;
     int16_t CP10AStatusValue = 0;
-    int16_t PortErrorNumber = 0;
     std::string CutBuffer;
     std::string ProgramDirectory; // always ends in a separator
     std::string IniPath;
@@ -49,7 +48,7 @@ constexpr int16_t DesignTop = 2475;
 // Fills the record at start. programDirectory is the folder of the program file; it gets a
 // trailing separator when it has none. Does not change the process's current directory (the
 // caller does, see app/).
-void Set_Defaults(State& state, const std::string& programDirectory);
+void SetDefaults(State& state, const std::string& programDirectory);
 
 // ShortWait and LongWait from WaitTime, once, right after the settings file has been read.
 void DeriveWaits(State& state);

@@ -5,10 +5,10 @@
 
 namespace domira {
 
-void INIT_Clock_Display(Domira& app) {
+void ShowInterfaceInClockPanel(Domira& app) {
     std::string name = InterfaceName(app.state.InterfaceType);
     if (!name.empty())
-        app.setPanel(2, name);
+        app.status.setPanel(2, name);
 }
 
 std::string PortPanelText(int16_t commPort) {

@@ -8,7 +8,7 @@ namespace domira {
 struct Domira;
 
 // Panel 2 shows the name of the current interface.
-void INIT_Clock_Display(Domira& app);
+void ShowInterfaceInClockPanel(Domira& app);
 
 // "CommPort: " + the port in signed-number form ("CommPort:  1").
 std::string PortPanelText(int16_t commPort);

@@ -1,7 +1,5 @@
 #include "core/engine/transmission_log.h"
 
-#include "core/engine/domira.h"
-
 #include <cstdio>
 
 namespace domira {
@@ -26,38 +24,37 @@ std::string TransmissionLog::clipboardText() const {
     return text;
 }
 
-std::string LogTag(int16_t marker) {
-    switch (marker) {
-    case 0:
+std::string LogTag(LogSource source) {
+    switch (source) {
+    case LogSource::Cp290:
         return " [CP290] ";
-    case 1:
+    case LogSource::Cm11a:
         return " [CM11A] ";
-    case 2:
+    case LogSource::Cp10a:
         return " [CP10A] ";
-    case -1:
+    case LogSource::Program:
         return " [Domira] ";
-    case -2:
+    case LogSource::Bus:
         return " [DDE] ";
-    default:
-        return {};
     }
+    return {};
 }
 
-std::string FormatLogLine(const LocalDateTime& at, int16_t marker, const std::string& text) {
+std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d/%02d %02d:%02d:%02d", at.month % 100, at.day % 100,
                   at.hour % 100, at.minute % 100, at.second % 100);
-    return stamp + LogTag(marker) + text;
+    return stamp + LogTag(source) + text;
 }
 
-void Write_Log(Domira& app, int16_t Interface, const std::string& Log_Message) {
-    if (Log_Message.empty())
+void TransmissionLog::write(LogSource source, const std::string& text) {
+    if (text.empty())
         return;
-    if (!app.lstLog.append(FormatLogLine(app.platform.clock.now(), Interface, Log_Message))) {
-        app.setPanel(1, "Transmission Log is full, logging suspended...");
+    if (!append(FormatLogLine(clock_.now(), source, text))) {
+        status_.setPanel(1, "Transmission Log is full, logging suspended...");
         return;
     }
-    app.platform.ui.logChanged();
+    ui_.logChanged();
 }
 
 } // namespace domira

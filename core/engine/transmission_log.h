@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/engine/status_board.h"
 #include "platform/clock.h"
+#include "platform/ui_sink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +11,25 @@
 
 namespace domira {
 
-struct Domira;
+// Who a log line speaks of: the interface kinds by their number, the program, a bus command.
+enum class LogSource : int16_t { Cp290 = 0, Cm11a = 1, Cp10a = 2, Program = -1, Bus = -2 };
 
-// lstLog: the in-memory, time-stamped transmission log. Never written to disk.
+// The source of a line about the given interface kind.
+inline LogSource InterfaceSource(int16_t interfaceType) {
+    return static_cast<LogSource>(interfaceType);
+}
+
+// The in-memory, time-stamped transmission log. Never written to disk.
 class TransmissionLog {
 public:
     static constexpr size_t Capacity = 32767;
+
+    TransmissionLog(Clock& clock, StatusBoard& status, UiSink& ui)
+        : clock_(clock), status_(status), ui_(ui) {}
+
+    // Appends one time-stamped line; an empty text writes nothing. A full log drops the line
+    // and says so in status panel 1.
+    void write(LogSource source, const std::string& text);
 
     const std::vector<std::string>& lines() const { return lines_; }
     size_t size() const { return lines_.size(); }
@@ -25,17 +40,16 @@ public:
     std::string clipboardText() const;
 
 private:
+    Clock& clock_;
+    StatusBoard& status_;
+    UiSink& ui_;
     std::vector<std::string> lines_;
 };
 
 // " [CP290] ", " [CM11A] ", " [CP10A] ", " [Domira] ", " [DDE] "; empty for any other marker.
-std::string LogTag(int16_t marker);
+std::string LogTag(LogSource source);
 
 // "mm/dd hh:mm:ss" + tag + text.
-std::string FormatLogLine(const LocalDateTime& at, int16_t marker, const std::string& text);
-
-// Appends one line; an empty text writes nothing. A full log drops the line and says so in
-// status panel 1.
-void Write_Log(Domira& app, int16_t Interface, const std::string& Log_Message);
+std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text);
 
 } // namespace domira

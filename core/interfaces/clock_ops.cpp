@@ -3,6 +3,7 @@
 #include "core/engine/domira.h"
 #include "core/interfaces/cm11a_driver.h"
 #include "core/interfaces/cp290_driver.h"
+#include "core/interfaces/result_code.h"
 #include "platform/run_error.h"
 
 #include <cstdio>
@@ -10,8 +11,6 @@
 namespace domira {
 
 namespace {
-
-constexpr int16_t PortUnusable = 100;
 
 // "CM11A Clock: ": shown while a clock read or setting runs, and kept when it fails.
 std::string ClockPanelPrefix(const Domira& app) {
@@ -29,48 +28,39 @@ std::string TimeOfDayText(int hours, int minutes) {
     return text;
 }
 
-void ReadInterfaceClock(Domira& app, int16_t& rc, int16_t& hours, int16_t& minutes) {
+int16_t ReadInterfaceClock(Domira& app, int16_t& hours, int16_t& minutes) {
     if (app.state.InterfaceType == CP290) {
         int16_t dayOfWeek = 0;
-        CP290_Get_Base_House_Code(app, rc, false, dayOfWeek, hours, minutes);
-    } else {
-        CM11A_Status_Request(app, rc, false, hours, minutes);
+        return Cp290ReadStatus(app, false, dayOfWeek, hours, minutes);
     }
+    return Cm11aReadStatus(app, false, hours, minutes);
 }
 
 } // namespace
 
-void CommPort_CLOCK_REFRESH(Domira& app, int16_t& rc) {
-    rc = 0;
-    if (app.state.PortErrorNumber > 0) {
-        rc = PortUnusable;
-        return;
-    }
+int16_t RefreshInterfaceClock(Domira& app) {
+    if (app.link.portError > 0)
+        return PortProblem;
     try {
-        app.setPanel(2, ClockPanelPrefix(app));
+        app.status.setPanel(2, ClockPanelPrefix(app));
         int16_t hours = 0, minutes = 0;
-        ReadInterfaceClock(app, rc, hours, minutes);
-        if (rc != 0)
-            return;
-        app.setPanel(2, app.panel(2) + TimeOfDayText(hours, minutes));
+        if (int16_t rc = ReadInterfaceClock(app, hours, minutes); rc != Ok)
+            return rc;
+        app.status.setPanel(2, app.status.panel(2) + TimeOfDayText(hours, minutes));
+        return Ok;
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 
-void CommPort_CLOCK_SYNC(Domira& app, int16_t& rc) {
-    rc = 0;
-    if (app.state.PortErrorNumber > 0) {
-        rc = PortUnusable;
-        return;
-    }
-    app.setPanel(2, ClockPanelPrefix(app));
-    if (app.state.InterfaceType == CP290)
-        CP290_Sync_Clock(app, rc);
-    else
-        CM11A_Set_Clock(app, rc);
-    if (rc == 0)
-        app.enqueue("REFRESHCLOCK");
+int16_t SyncInterfaceClock(Domira& app) {
+    if (app.link.portError > 0)
+        return PortProblem;
+    app.status.setPanel(2, ClockPanelPrefix(app));
+    int16_t rc = app.state.InterfaceType == CP290 ? Cp290SyncClock(app) : Cm11aSetClock(app);
+    if (rc == Ok)
+        app.commandQueue.append("REFRESHCLOCK");
+    return rc;
 }
 
 } // namespace domira

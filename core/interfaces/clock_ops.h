@@ -6,8 +6,10 @@ namespace domira {
 
 struct Domira;
 
-void CommPort_CLOCK_REFRESH(Domira& app, int16_t& rc);
-// Lets run-time errors through to the command processor.
-void CommPort_CLOCK_SYNC(Domira& app, int16_t& rc);
+// Reads the interface clock into status panel 2; returns the result.
+int16_t RefreshInterfaceClock(Domira& app);
+// Sets the interface clock to the PC's; returns the result. Lets run-time errors through to the
+// command processor.
+int16_t SyncInterfaceClock(Domira& app);
 
 } // namespace domira

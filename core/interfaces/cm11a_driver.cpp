@@ -1,6 +1,7 @@
 #include "core/interfaces/cm11a_driver.h"
 
 #include "core/engine/domira.h"
+#include "core/interfaces/result_code.h"
 #include "core/interfaces/serial_link.h"
 #include "core/x10/code_tables.h"
 #include "platform/run_error.h"
@@ -20,8 +21,7 @@ constexpr int CP10AStatusRequest = 0x6B;
 constexpr int16_t EchoWaitSeconds = 2;
 // The interface did not report itself ready after the address, so the command was not sent.
 // Like a reply cut short, the exchange never completed.
-constexpr int16_t NotReadyResult = 98;
-constexpr int16_t UnknownHouseCodeResult = 95;
+constexpr int16_t NotReadyResult = ReplyIncomplete;
 
 const char* ReflectionText = "Data Reflection Detected.  Your CommPort\r\n"
                              "is echoing program output; a program\r\n"
@@ -33,52 +33,49 @@ bool IsCP10A(const Domira& app) {
 }
 
 // One more byte into slot 0, without clearing the buffer.
-void ReadOne(Domira& app, int16_t& rc, int16_t waitSeconds) {
-    app.link.ReceivedCount = 0;
-    app.link.ExpectedCount = 1;
-    CommPort_READ(app, rc, waitSeconds);
+int16_t ReadOne(Domira& app, int16_t waitSeconds) {
+    app.link.reply.received = 0;
+    app.link.reply.expected = 1;
+    return ReadReply(app, waitSeconds);
 }
 
-// Header and code, then the interface's checksum (never compared). False when the address
-// exchange failed four times; rc then holds the last failure.
-bool SendAddress(Domira& app, int16_t& rc, int addressByte) {
+// Header and code, then the interface's checksum (never compared). Returns the result of the
+// last of at most four attempts.
+int16_t SendAddress(Domira& app, int addressByte) {
     for (int attempts = 0;;) {
-        rc = 0;
         StartReply(app, 1);
         WriteByte(app, AddressHeader);
         WriteByte(app, addressByte);
-        CommPort_READ(app, rc, app.state.ShortWait);
-        if (rc == 0)
-            return true;
-        if (++attempts >= AddressAttempts)
-            return false;
+        int16_t rc = ReadReply(app, app.state.ShortWait);
+        if (rc == Ok || ++attempts >= AddressAttempts)
+            return rc;
     }
 }
 
 // Where the status reply starts in the buffer: 1 when the port echoed the request byte.
 int EchoOffset(Domira& app, int16_t& rc) {
-    int first = app.link.ResponseBuffer[0];
+    int first = app.link.reply.bytes[0];
     if (first != CM11AStatusRequest && first != CP10AStatusRequest)
         return 0;
-    ReadOne(app, rc, EchoWaitSeconds);
-    if (app.link.ReceivedCount == 1)
+    rc = ReadOne(app, EchoWaitSeconds);
+    if (app.link.reply.received == 1)
         return 1;
     // Nothing more came: the first byte was the reply's own. A port error stays the result.
-    if (rc == 99)
-        rc = 0;
+    if (rc == NoResponse)
+        rc = Ok;
     return 0;
 }
 
-void TakeStatus(Domira& app, int offset, int16_t& InterfaceHours, int16_t& InterfaceMinutes) {
-    const auto& reply = app.link.ResponseBuffer;
+void TakeStatus(Domira& app, int offset, int16_t& hours, int16_t& minutes) {
+    const auto& reply = app.link.reply.bytes;
     int m = reply[3 + offset];
     int h = reply[4 + offset];
-    InterfaceHours = static_cast<int16_t>(h * 2);
+    hours = static_cast<int16_t>(h * 2);
     if (m > 59) {
-        ++InterfaceHours;
-        InterfaceMinutes = static_cast<int16_t>(m - 60);
+        ++hours;
+        minutes = static_cast<int16_t>(m - 60);
     } else {
-        InterfaceMinutes = static_cast<int16_t>(m);
+        minutes = static_cast<int16_t>(m);
     }
     State& s = app.state;
     if (s.MonitoredHouseCode != -1)
@@ -88,33 +85,31 @@ void TakeStatus(Domira& app, int offset, int16_t& InterfaceHours, int16_t& Inter
         s.CP10AStatusValue = reply[8 + offset];
 }
 
-void StatusRequest(Domira& app, int16_t& rc, bool SyncFlag, int16_t& InterfaceHours,
-                   int16_t& InterfaceMinutes) {
-    CommPort_OPEN(app);
+int16_t StatusRequest(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes) {
+    OpenPort(app);
     StartReply(app, IsCP10A(app) ? 15 : 14);
     WriteByte(app, IsCP10A(app) ? CP10AStatusRequest : CM11AStatusRequest);
-    CommPort_READ(app, rc, app.state.WaitTime);
-    if (rc != 0)
-        return;
+    if (int16_t rc = ReadReply(app, app.state.WaitTime); rc != Ok)
+        return rc;
+    int16_t rc = Ok;
     int offset = EchoOffset(app, rc);
-    if (rc != 0)
-        return;
-    TakeStatus(app, offset, InterfaceHours, InterfaceMinutes);
-    if (SyncFlag)
-        Set_PC_Time(app, rc, InterfaceHours, InterfaceMinutes);
+    if (rc != Ok)
+        return rc;
+    TakeStatus(app, offset, hours, minutes);
+    if (setPcClock)
+        rc = SetPcTime(app, hours, minutes);
     if (offset == 1)
         app.platform.ui.messageBox(ReflectionText, "Domira ~ PROBLEM", MsgIcon::Information,
                                    MsgButtons::Ok);
+    return rc;
 }
 
-void SetClock(Domira& app, int16_t& rc) {
+int16_t SetClock(Domira& app) {
     const State& s = app.state;
     // Without the learnt values there is nothing valid to send back.
-    if (s.MonitoredHouseCode == -1 || (IsCP10A(app) && s.CP10AStatusValue == -1)) {
-        rc = UnknownHouseCodeResult;
-        return;
-    }
-    CommPort_OPEN(app);
+    if (s.MonitoredHouseCode == -1 || (IsCP10A(app) && s.CP10AStatusValue == -1))
+        return StatusUnknown;
+    OpenPort(app);
     LocalDateTime now = app.platform.clock.now();
     int dayMask = 1 << (now.weekday - 1);
     int yearDay = now.yearDay;
@@ -130,55 +125,46 @@ void SetClock(Domira& app, int16_t& rc) {
         WriteByte(app, s.CP10AStatusValue);
     // The interface's checksum; not compared, and not acknowledged.
     StartReply(app, 1);
-    CommPort_READ(app, rc, app.state.ShortWait);
+    return ReadReply(app, app.state.ShortWait);
 }
 
 } // namespace
 
-void CM11A_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, int16_t& Cmd,
-                       int16_t& Level) {
-    rc = 0;
-    CommPort_OPEN(app);
-    int16_t unit = Unit == -1 ? 0 : Unit;
-    int header = (Cmd == 4 || Cmd == 5) ? CM11AFunctionHeader(Level) : 6;
-    int address = CM11AAddressByte(app.HouseCodeTable, CheckedIndex(House, "house"),
-                                   CheckedIndex(unit, "unit"));
-    if (!SendAddress(app, rc, address))
-        return;
+int16_t Cm11aSend(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    OpenPort(app);
+    int16_t u = unit == -1 ? 0 : unit;
+    int header = (cmd == 4 || cmd == 5) ? CM11AFunctionHeader(level) : 6;
+    int address = CM11AAddressByte(app.link.houseCodes, CheckedIndex(house, "house"),
+                                   CheckedIndex(u, "unit"));
+    if (int16_t rc = SendAddress(app, address); rc != Ok)
+        return rc;
     WriteByte(app, Acknowledge);
-    ReadOne(app, rc, app.state.WaitTime);
-    if (rc != 0)
-        return;
-    if (app.link.ResponseBuffer[0] != InterfaceReady) {
-        rc = NotReadyResult;
-        return;
-    }
+    if (int16_t rc = ReadOne(app, app.state.WaitTime); rc != Ok)
+        return rc;
+    if (app.link.reply.bytes[0] != InterfaceReady)
+        return NotReadyResult;
     WriteByte(app, header);
-    WriteByte(app, app.HouseCodeTable[House] + Cmd);
-    ReadOne(app, rc, app.state.WaitTime);
-    if (rc != 0)
-        return;
+    WriteByte(app, app.link.houseCodes[house] + cmd);
+    if (int16_t rc = ReadOne(app, app.state.WaitTime); rc != Ok)
+        return rc;
     WriteByte(app, Acknowledge);
     // The ready byte comes once the X10 transmission on the power line is done.
-    ReadOne(app, rc, app.state.LongWait);
+    return ReadOne(app, app.state.LongWait);
 }
 
-void CM11A_Status_Request(Domira& app, int16_t& rc, bool SyncFlag, int16_t& InterfaceHours,
-                          int16_t& InterfaceMinutes) {
-    rc = 0;
+int16_t Cm11aReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes) {
     try {
-        StatusRequest(app, rc, SyncFlag, InterfaceHours, InterfaceMinutes);
+        return StatusRequest(app, setPcClock, hours, minutes);
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 
-void CM11A_Set_Clock(Domira& app, int16_t& rc) {
-    rc = 0;
+int16_t Cm11aSetClock(Domira& app) {
     try {
-        SetClock(app, rc);
+        return SetClock(app);
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 

@@ -6,11 +6,13 @@ namespace domira {
 
 struct Domira;
 
-// Lets run-time errors of the serial layer through to its caller.
-void CM11A_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, int16_t& Cmd,
-                       int16_t& Level);
-void CM11A_Status_Request(Domira& app, int16_t& rc, bool SyncFlag, int16_t& InterfaceHours,
-                          int16_t& InterfaceMinutes);
-void CM11A_Set_Clock(Domira& app, int16_t& rc);
+// Each returns its result (a ResultCode or a run-time error number).
+
+// One X10 command. Lets run-time errors of the serial layer through to its caller.
+int16_t Cm11aSend(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level);
+// The interface's status: its clock, and on first use the monitored house code (and the CP10A's
+// status value); with setPcClock the PC clock is set to the interface's.
+int16_t Cm11aReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes);
+int16_t Cm11aSetClock(Domira& app);
 
 } // namespace domira

@@ -1,6 +1,7 @@
 #include "core/interfaces/cp290_driver.h"
 
 #include "core/engine/domira.h"
+#include "core/interfaces/result_code.h"
 #include "core/interfaces/serial_link.h"
 #include "core/x10/code_tables.h"
 #include "platform/run_error.h"
@@ -44,25 +45,21 @@ UnitBytes UnitBitmap(int16_t Unit) {
     return b;
 }
 
-void SendDirect(Domira& app, int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
-    CommPort_OPEN(app);
+int16_t SendDirect(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
+    OpenPort(app);
     StartReply(app, DirectReplyLength);
     int function = FunctionByte(Cmd, Level);
     UnitBytes units = UnitBitmap(Unit);
-    int house = app.HouseCodeTable[CheckedIndex(House, "house")];
+    int house = app.link.houseCodes[CheckedIndex(House, "house")];
     int checksum = (function + units.units9to16 + units.units1to8 + house) & 0xFF;
-    CP290_Send_Sync(app);
+    SendCp290Sync(app);
     for (int b : {DirectCommand, function, house, units.units9to16, units.units1to8, checksum})
         WriteByte(app, b);
-    CommPort_READ(app, rc, app.state.WaitTime);
-    if (rc != 0)
-        return;
+    if (int16_t rc = ReadReply(app, app.state.WaitTime); rc != Ok)
+        return rc;
     // The reply is the 7-byte acknowledgement and the 12-byte report; only the report has a sum.
-    app.link.ChecksumStart = 14;
-    bool ok = false;
-    CP290_Verify_Checksum(app, ok);
-    if (!ok)
-        rc = 97;
+    app.link.reply.checksumStart = 14;
+    return Cp290ChecksumOk(app) ? Ok : ChecksumMismatch;
 }
 
 int DayBitmap(int16_t DayOfWeek) {
@@ -85,81 +82,67 @@ LocalDateTime WaitOutSecond59(Clock& clock) {
 
 } // namespace
 
-void CP290_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, int16_t& Cmd,
-                       int16_t& Level) {
-    rc = 0;
+int16_t Cp290Send(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
     try {
-        SendDirect(app, rc, House, Unit, Cmd, Level);
+        return SendDirect(app, house, unit, cmd, level);
     } catch (const RunError&) {
-        rc = 99;
+        return NoResponse;
     }
 }
 
-void CP290_Get_Base_House_Code(Domira& app, int16_t& rc, bool SyncFlag, int16_t& CP290DayOfWeek,
-                               int16_t& CP290Hours, int16_t& CP290Minutes) {
-    rc = 0;
+int16_t Cp290ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
+                        int16_t& minutes) {
     try {
-        CommPort_OPEN(app);
+        OpenPort(app);
         StartReply(app, ClockReplyLength);
-        CP290_Send_Sync(app);
+        SendCp290Sync(app);
         WriteByte(app, ClockRequest);
-        CommPort_READ(app, rc, app.state.ShortWait);
-        if (rc != 0)
-            return;
-        app.link.ChecksumStart = 7;
-        bool ok = false;
-        CP290_Verify_Checksum(app, ok);
-        if (!ok) {
-            rc = 97;
-            return;
-        }
-        const auto& reply = app.link.ResponseBuffer;
-        if (reply[6] == 0) {
-            rc = 96;
-            return;
-        }
-        CP290Hours = reply[8];
-        CP290Minutes = reply[7];
-        CP290DayOfWeek = reply[9];
-        if (SyncFlag)
-            Set_PC_Time(app, rc, CP290Hours, CP290Minutes);
+        if (int16_t rc = ReadReply(app, app.state.ShortWait); rc != Ok)
+            return rc;
+        app.link.reply.checksumStart = 7;
+        if (!Cp290ChecksumOk(app))
+            return ChecksumMismatch;
+        const auto& reply = app.link.reply.bytes;
+        if (reply[6] == 0)
+            return InterfacePowerfail;
+        hours = reply[8];
+        minutes = reply[7];
+        dayOfWeek = reply[9];
+        return setPcClock ? SetPcTime(app, hours, minutes) : Ok;
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 
-void CP290_Set_Clock(Domira& app, int16_t& rc, int16_t& XComm_DayOfWeek, int16_t& XComm_Hours,
-                     int16_t& XComm_Minutes) {
-    rc = 0;
+int16_t Cp290SetClock(Domira& app, int16_t dayOfWeek, int16_t hours, int16_t minutes) {
     try {
-        CommPort_OPEN(app);
+        OpenPort(app);
         StartReply(app, SetClockReplyLength);
-        int days = DayBitmap(XComm_DayOfWeek);
-        int checksum = (days + XComm_Minutes + XComm_Hours) & 0xFF;
-        CP290_Send_Sync(app);
-        for (int b : {SetClockCommand, int{XComm_Minutes}, int{XComm_Hours}, days, checksum})
+        int days = DayBitmap(dayOfWeek);
+        int checksum = (days + minutes + hours) & 0xFF;
+        SendCp290Sync(app);
+        for (int b : {SetClockCommand, int{minutes}, int{hours}, days, checksum})
             WriteByte(app, b);
         // The acknowledgement carries no checksum; its arrival in full is the success.
-        CommPort_READ(app, rc, app.state.ShortWait);
+        return ReadReply(app, app.state.ShortWait);
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 
-void CP290_Sync_Clock(Domira& app, int16_t& rc) {
-    rc = 0;
+int16_t Cp290SyncClock(Domira& app) {
     Clock& clock = app.platform.clock;
     try {
         // Opened now, so that the settle second is spent before the minute starts, not after.
-        CommPort_OPEN(app);
+        OpenPort(app);
         int shown = -1;
         LocalDateTime t = clock.now();
         while (t.second < 59) {
             int n = 60 - t.second;
             if (n != shown) {
                 shown = n;
-                app.setPanel(1, "Synchronizing CP290 Clock, Waiting " + std::to_string(n) +
-                                    " Seconds");
+                app.status.setPanel(1, "Synchronizing CP290 Clock, Waiting " + std::to_string(n) +
+                                           " Seconds");
                 app.platform.pump.processEvents();
             } else {
                 app.platform.pump.waitForEvents(1000 - t.millisecond);
@@ -171,9 +154,9 @@ void CP290_Sync_Clock(Domira& app, int16_t& rc) {
         int16_t day = static_cast<int16_t>(t.weekday);
         int16_t hours = static_cast<int16_t>(t.hour);
         int16_t minutes = static_cast<int16_t>(t.minute);
-        CP290_Set_Clock(app, rc, day, hours, minutes);
+        return Cp290SetClock(app, day, hours, minutes);
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 

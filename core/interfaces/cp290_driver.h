@@ -6,12 +6,15 @@ namespace domira {
 
 struct Domira;
 
-void CP290_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, int16_t& Cmd,
-                       int16_t& Level);
-void CP290_Get_Base_House_Code(Domira& app, int16_t& rc, bool SyncFlag, int16_t& CP290DayOfWeek,
-                               int16_t& CP290Hours, int16_t& CP290Minutes);
-void CP290_Set_Clock(Domira& app, int16_t& rc, int16_t& XComm_DayOfWeek, int16_t& XComm_Hours,
-                     int16_t& XComm_Minutes);
-void CP290_Sync_Clock(Domira& app, int16_t& rc);
+// Each returns its result (a ResultCode or a run-time error number).
+
+// One X10 command; a failure of the serial port reads as no response.
+int16_t Cp290Send(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level);
+// The clock and the base house code; with setPcClock the PC clock is set to the interface's.
+int16_t Cp290ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
+                        int16_t& minutes);
+int16_t Cp290SetClock(Domira& app, int16_t dayOfWeek, int16_t hours, int16_t minutes);
+// Sets the interface clock to the PC's at the start of the next minute.
+int16_t Cp290SyncClock(Domira& app);
 
 } // namespace domira

@@ -45,12 +45,6 @@ int LowNibble(int value) {
     return value & 0x0F;
 }
 
-std::string HouseLetter(int code) {
-    std::string letter;
-    CNV_Decode_Base_Cd(static_cast<int16_t>(code), letter);
-    return letter;
-}
-
 // Lets window events run for one second of the time of day, blocking between them.
 void WaitOneSecondWithEvents(Domira& app) {
     Clock& clock = app.platform.clock;
@@ -67,49 +61,44 @@ void WaitOneSecondWithEvents(Domira& app) {
 }
 
 std::string ReceiveCP290Report(Domira& app) {
-    ResponseState& link = app.link;
+    SerialLinkState& link = app.link;
     SerialPort& port = app.platform.serial;
-    app.setPanel(1, ProcessingText);
-    link.ExpectedCount = ReportLength;
-    link.ReceivedCount = 0;
-    INIT_Response_Buffer(app);
+    app.status.setPanel(1, ProcessingText);
+    link.reply.expected = ReportLength;
+    link.reply.received = 0;
+    ClearReply(app);
     if (port.waitingCount() < ReportLength)
         WaitOneSecondWithEvents(app);
     if (port.waitingCount() != ReportLength) {
         port.discardInput();
         return Incomplete;
     }
-    int16_t rc = 0;
-    CommPort_READ(app, rc, app.state.WaitTime);
+    int16_t rc = ReadReply(app, app.state.WaitTime);
     std::string text;
-    CP290_Decode_Command(app, text);
+    DecodeCp290Report(app, text);
     return text;
 }
 
 // Slot k of an upload of size n; a slot outside the upload counts as never received, so a
 // function at the end of a short upload cannot pick up bytes of an earlier reply.
-int UploadSlot(const ResponseState& link, int n, int k) {
-    if (k < 0 || k >= n || k >= ResponseState::Slots)
+int UploadSlot(const SerialLinkState& link, int n, int k) {
+    if (k < 0 || k >= n || k >= ReplyBuffer::Slots)
         return -1;
-    return link.ResponseBuffer[k];
+    return link.reply.bytes[k];
 }
 
-std::string DecodeUpload(const ResponseState& link, int n) {
+std::string DecodeUpload(const SerialLinkState& link, int n) {
     std::string text;
     int mask = UploadSlot(link, n, 0);
     for (int i = 0; i <= n - 2; ++i) {
         int b = UploadSlot(link, n, i + 1);
         text += HouseLetter(HighNibble(b)) + "~";
         if (((mask >> i) & 1) == 0) {
-            std::string unit;
-            CM11A_Decode_UnitCode(static_cast<int16_t>(LowNibble(b)), unit);
-            text += unit + "~";
+            text += UnitNumberText(LowNibble(b)) + "~";
             continue;
         }
         int f = LowNibble(b);
-        std::string name;
-        CM11A_Decode_Function(static_cast<int16_t>(f), name);
-        text += name + "~";
+        text += FunctionName(f) + "~";
         if (f == 4 || f == 5) {
             ++i;
             int brightness = UploadSlot(link, n, i + 1);
@@ -124,28 +113,26 @@ std::string DecodeUpload(const ResponseState& link, int n) {
 }
 
 std::string ReceiveUpload(Domira& app, int n) {
-    ResponseState& link = app.link;
-    link.ExpectedCount = static_cast<int16_t>(n);
-    link.ReceivedCount = 0;
-    INIT_Response_Buffer(app);
-    int16_t rc = 0;
-    CommPort_READ(app, rc, app.state.WaitTime);
+    SerialLinkState& link = app.link;
+    link.reply.expected = static_cast<int16_t>(n);
+    link.reply.received = 0;
+    ClearReply(app);
+    int16_t rc = ReadReply(app, app.state.WaitTime);
     return DecodeUpload(link, n);
 }
 
 std::string ServePoll(Domira& app) {
-    ResponseState& link = app.link;
+    SerialLinkState& link = app.link;
     for (int repeats = 0;; ++repeats) {
         app.platform.serial.discardInput();
         WriteByte(app, PollAnswer);
-        link.ExpectedCount = 1;
-        link.ReceivedCount = 0;
-        INIT_Response_Buffer(app);
-        int16_t rc = 0;
-        CommPort_READ(app, rc, app.state.ShortWait);
-        if (link.ReceivedCount < 1)
+        link.reply.expected = 1;
+        link.reply.received = 0;
+        ClearReply(app);
+        int16_t rc = ReadReply(app, app.state.ShortWait);
+        if (link.reply.received < 1)
             return Incomplete;
-        int size = link.ResponseBuffer[0];
+        int size = link.reply.bytes[0];
         if (size == Poll) {
             if (repeats >= MaxPollRepeats)
                 return Incomplete;
@@ -158,8 +145,7 @@ std::string ServePoll(Domira& app) {
 }
 
 std::string PowerFailPoll(Domira& app) {
-    int16_t rc = 0;
-    CM11A_Set_Clock(app, rc);
+    int16_t rc = Cm11aSetClock(app);
     if (rc == 0)
         return "Interface Power-Fail Poll; Clock Sync OK";
     return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc);
@@ -173,7 +159,7 @@ std::string ReceiveCM11A(Domira& app) {
     SerialPort& port = app.platform.serial;
     if (port.waitingCount() < 1)
         return {};
-    app.setPanel(1, ProcessingText);
+    app.status.setPanel(1, ProcessingText);
     int c = port.readByte();
     if (c == Poll)
         return ServePoll(app);
@@ -206,12 +192,12 @@ std::string ErrorText(long number) {
 
 } // namespace
 
-void Process_INBOUND(Domira& app) {
-    if (app.state.PortErrorNumber > 0)
+void ServeIncoming(Domira& app) {
+    if (app.link.portError > 0)
         return;
     std::string text;
     try {
-        CommPort_OPEN(app);
+        OpenPort(app);
         text = Receive(app);
     } catch (const RunError& e) {
         text = ErrorText(e.number());
@@ -220,15 +206,15 @@ void Process_INBOUND(Domira& app) {
     }
     if (text.empty())
         return;
-    app.setPanel(1, DoneText);
+    app.status.setPanel(1, DoneText);
     if (app.state.LogIncomingTransmissions) {
-        app.setStatusLabel(text);
-        Write_Log(app, app.state.InterfaceType, text);
+        app.status.setLabel(text);
+        app.transmissionLog.write(InterfaceSource(app.state.InterfaceType), text);
     }
 }
 
-void CP290_Decode_Command(Domira& app, std::string& CommandS) {
-    const auto& slot = app.link.ResponseBuffer;
+void DecodeCp290Report(Domira& app, std::string& CommandS) {
+    const auto& slot = app.link.reply.bytes;
     try {
         int f = LowNibble(slot[7]);
         if (f >= 8) {
@@ -242,7 +228,7 @@ void CP290_Decode_Command(Domira& app, std::string& CommandS) {
                 for (int bit = 7; bit >= 0; --bit)
                     units += ((slot[index] >> bit) & 1) ? '1' : '0';
             std::string list;
-            CP290_Build_Unit(units, list);
+            Cp290UnitList(units, list);
             CommandS += list;
         }
     } catch (const std::exception&) {
@@ -250,7 +236,7 @@ void CP290_Decode_Command(Domira& app, std::string& CommandS) {
     }
 }
 
-void CP290_Build_Unit(const std::string& UnitString, std::string& BuildString) {
+void Cp290UnitList(const std::string& UnitString, std::string& BuildString) {
     BuildString.clear();
     size_t p = 0;
     while (p < UnitString.size()) {

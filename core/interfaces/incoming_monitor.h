@@ -7,8 +7,8 @@ namespace domira {
 struct Domira;
 
 // Takes what the interface sent of its own accord off the line, answers it, shows and logs it.
-void Process_INBOUND(Domira& app);
-void CP290_Decode_Command(Domira& app, std::string& CommandS);
-void CP290_Build_Unit(const std::string& UnitString, std::string& BuildString);
+void ServeIncoming(Domira& app);
+void DecodeCp290Report(Domira& app, std::string& CommandS);
+void Cp290UnitList(const std::string& UnitString, std::string& BuildString);
 
 } // namespace domira

@@ -15,29 +15,26 @@ namespace {
 class RealOps : public InterfaceOps {
 public:
     explicit RealOps(Domira& app) : app_(app) {}
-    void CommPort_OPEN() override { domira::CommPort_OPEN(app_); }
-    void CommPort_CLOSE() override { domira::CommPort_CLOSE(app_); }
+    void OpenPort() override { domira::OpenPort(app_); }
+    void ClosePort() override { domira::ClosePort(app_); }
     bool portOpen() override { return app_.platform.serial.isOpen(); }
     int waitingCount() override { return app_.platform.serial.waitingCount(); }
-    void Process_INBOUND() override { domira::Process_INBOUND(app_); }
-    void CP290_Send_Direct(int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd,
-                           int16_t Level) override {
-        domira::CP290_Send_Direct(app_, rc, House, Unit, Cmd, Level);
+    void ServeIncoming() override { domira::ServeIncoming(app_); }
+    int16_t Cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) override {
+        return domira::Cp290Send(app_, house, unit, cmd, level);
     }
-    void CM11A_Send_Direct(int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd,
-                           int16_t Level) override {
-        domira::CM11A_Send_Direct(app_, rc, House, Unit, Cmd, Level);
+    int16_t Cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) override {
+        return domira::Cm11aSend(app_, house, unit, cmd, level);
     }
-    void CP290_Get_Base_House_Code(int16_t& rc, bool SyncFlag, int16_t& DayOfWeek, int16_t& Hours,
-                                   int16_t& Minutes) override {
-        domira::CP290_Get_Base_House_Code(app_, rc, SyncFlag, DayOfWeek, Hours, Minutes);
+    int16_t Cp290ReadStatus(bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
+                            int16_t& minutes) override {
+        return domira::Cp290ReadStatus(app_, setPcClock, dayOfWeek, hours, minutes);
     }
-    void CM11A_Status_Request(int16_t& rc, bool SyncFlag, int16_t& Hours,
-                              int16_t& Minutes) override {
-        domira::CM11A_Status_Request(app_, rc, SyncFlag, Hours, Minutes);
+    int16_t Cm11aReadStatus(bool setPcClock, int16_t& hours, int16_t& minutes) override {
+        return domira::Cm11aReadStatus(app_, setPcClock, hours, minutes);
     }
-    void CommPort_CLOCK_REFRESH(int16_t& rc) override { domira::CommPort_CLOCK_REFRESH(app_, rc); }
-    void CommPort_CLOCK_SYNC(int16_t& rc) override { domira::CommPort_CLOCK_SYNC(app_, rc); }
+    int16_t RefreshInterfaceClock() override { return domira::RefreshInterfaceClock(app_); }
+    int16_t SyncInterfaceClock() override { return domira::SyncInterfaceClock(app_); }
 
 private:
     Domira& app_;

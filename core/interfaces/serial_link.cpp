@@ -1,6 +1,7 @@
 #include "core/interfaces/serial_link.h"
 
 #include "core/engine/domira.h"
+#include "core/interfaces/result_code.h"
 #include "platform/run_error.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace {
 constexpr double SecondsPerDay = 86400.0;
 constexpr int SettleMs = 1000;
 
-// An error number as PortErrorNumber keeps it. A number that would read as "no error" (0 or
+// An error number as portError keeps it. A number that would read as "no error" (0 or
 // below, or beyond 16 bits) must still refuse further work, so it becomes DeviceLost.
 int16_t PortErrorOf(const RunError& e) {
     int n = e.number();
@@ -22,9 +23,9 @@ int16_t PortErrorOf(const RunError& e) {
 
 void ReportOpenFailure(Domira& app, const RunError& error) {
     int16_t number = PortErrorOf(error);
-    if (number == app.state.PortErrorNumber)
+    if (number == app.link.portError)
         return;
-    app.state.PortErrorNumber = number;
+    app.link.portError = number;
     app.platform.ui.messageBox("CommPort could not be opened: " + error.description(),
                                "Domira ~ ERROR", MsgIcon::Critical, MsgButtons::Ok);
 }
@@ -36,7 +37,7 @@ int RemainingMs(double waitSeconds, double elapsed) {
 }
 
 bool SlotInRange(int index) {
-    return index >= 0 && index < ResponseState::Slots;
+    return index >= 0 && index < ReplyBuffer::Slots;
 }
 
 } // namespace
@@ -45,7 +46,7 @@ std::string LineSettings(int16_t interfaceType) {
     return interfaceType == CP290 ? "600,N,8,1" : "4800,N,8,1";
 }
 
-void CommPort_OPEN(Domira& app) {
+void OpenPort(Domira& app) {
     SerialPort& port = app.platform.serial;
     std::optional<RunError> last;
     auto step = [&last](auto&& action) {
@@ -69,7 +70,7 @@ void CommPort_OPEN(Domira& app) {
     app.platform.clock.sleepMs(SettleMs);
 }
 
-void CommPort_CLOSE(Domira& app) {
+void ClosePort(Domira& app) {
     SerialPort& port = app.platform.serial;
     try {
         if (port.isOpen())
@@ -79,67 +80,66 @@ void CommPort_CLOSE(Domira& app) {
     }
 }
 
-void INIT_Response_Buffer(Domira& app) {
-    ResponseState& link = app.link;
-    for (int i = 0; i < link.ExpectedCount && i < ResponseState::Slots; ++i)
-        link.ResponseBuffer[i] = -1;
+void ClearReply(Domira& app) {
+    SerialLinkState& link = app.link;
+    for (int i = 0; i < link.reply.expected && i < ReplyBuffer::Slots; ++i)
+        link.reply.bytes[i] = -1;
 }
 
-void CommPort_READ(Domira& app, int16_t& rc, int16_t WaitSeconds) {
-    ResponseState& link = app.link;
+int16_t ReadReply(Domira& app, int16_t waitSeconds) {
+    SerialLinkState& link = app.link;
     SerialPort& port = app.platform.serial;
     Clock& clock = app.platform.clock;
     try {
         double start = clock.now().secondsSinceMidnight();
         // A count outside the buffer ends the read; the result then tells what was received.
-        while (link.ReceivedCount < link.ExpectedCount && SlotInRange(link.ReceivedCount)) {
+        while (link.reply.received < link.reply.expected && SlotInRange(link.reply.received)) {
             double now = clock.now().secondsSinceMidnight();
             if (now < start)
                 start -= SecondsPerDay;
             double elapsed = now - start;
-            if (elapsed >= WaitSeconds)
+            if (elapsed >= waitSeconds)
                 break;
             if (port.waitingCount() > 0) {
-                link.ResponseBuffer[link.ReceivedCount] = port.readByte();
-                ++link.ReceivedCount;
+                link.reply.bytes[link.reply.received] = port.readByte();
+                ++link.reply.received;
                 app.platform.pump.processEvents();
             } else {
                 // Blocks until a byte, another event or the end of the wait.
-                app.platform.pump.waitForEvents(RemainingMs(WaitSeconds, elapsed));
+                app.platform.pump.waitForEvents(RemainingMs(waitSeconds, elapsed));
             }
         }
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
-        return;
+        return static_cast<int16_t>(e.number());
     }
-    if (link.ReceivedCount != link.ExpectedCount)
-        rc = link.ReceivedCount == 0 ? 99 : 98;
+    if (link.reply.received != link.reply.expected)
+        return link.reply.received == 0 ? NoResponse : ReplyIncomplete;
+    return Ok;
 }
 
-void CP290_Send_Sync(Domira& app) {
+void SendCp290Sync(Domira& app) {
     app.platform.serial.discardInput();
     for (int i = 0; i < 16; ++i)
         WriteByte(app, 0xFF);
 }
 
-void CP290_Verify_Checksum(Domira& app, bool& ok) {
-    const ResponseState& link = app.link;
-    int s = link.ChecksumStart;
-    if (!SlotInRange(s) || !SlotInRange(s + 4)) {
-        ok = false;
-        return;
-    }
-    const auto& b = link.ResponseBuffer;
+bool Cp290ChecksumOk(const Domira& app) {
+    const ReplyBuffer& reply = app.link.reply;
+    int s = reply.checksumStart;
+    if (!SlotInRange(s) || !SlotInRange(s + 4))
+        return false;
+    const auto& b = reply.bytes;
     int sum = b[s] + b[s + 1] + b[s + 2] + b[s + 3];
-    ok = sum % 256 == b[s + 4];
+    return sum % 256 == b[s + 4];
 }
 
-void Set_PC_Time(Domira& app, int16_t& rc, int16_t& XComm_Hours, int16_t& XComm_Minutes) {
+int16_t SetPcTime(Domira& app, int16_t hours, int16_t minutes) {
     Clock& clock = app.platform.clock;
     try {
-        clock.setTimeOfDay(XComm_Hours, XComm_Minutes, clock.now().second);
+        clock.setTimeOfDay(hours, minutes, clock.now().second);
+        return Ok;
     } catch (const RunError& e) {
-        rc = static_cast<int16_t>(e.number());
+        return static_cast<int16_t>(e.number());
     }
 }
 
@@ -153,9 +153,9 @@ void WriteByte(Domira& app, int value) {
 }
 
 void StartReply(Domira& app, int16_t expected) {
-    app.link.ExpectedCount = expected;
-    app.link.ReceivedCount = 0;
-    INIT_Response_Buffer(app);
+    app.link.reply.expected = expected;
+    app.link.reply.received = 0;
+    ClearReply(app);
 }
 
 int16_t CheckedIndex(int16_t index, const char* what) {

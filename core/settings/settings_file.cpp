@@ -88,7 +88,7 @@ const char* BooleanText(bool value) {
 
 } // namespace
 
-void INI_Parse(Domira& app) {
+void ReadSettings(Domira& app) {
     State& s = app.state;
     const ProfileFile ini(s.IniPath);
     ReadRanged(ini, "Interval", 1500, 1, 120000, s.Interval);
@@ -105,10 +105,10 @@ void INI_Parse(Domira& app) {
     ReadBoolean(ini, "ShowDescriptionOnly", s.ShowDescriptionOnly);
     ReadRanged(ini, "Left", s.DefaultLeft, 1, 32767, s.SavedLeft);
     ReadRanged(ini, "Top", s.DefaultTop, 1, 32767, s.SavedTop);
-    ReadCommands(ini, app.lstMenuItems);
+    ReadCommands(ini, app.userCommands.lines);
 }
 
-void INI_Save(Domira& app) {
+void SaveSettings(Domira& app) {
     const State& s = app.state;
     // Read afresh, so that what was edited by hand while the program ran is kept.
     ProfileFile ini(s.IniPath);
@@ -127,7 +127,7 @@ void INI_Save(Domira& app) {
     put("ShowDescriptionOnly", BooleanText(s.ShowDescriptionOnly));
     put("Left", std::to_string(app.windowLeft));
     put("Top", std::to_string(app.windowTop));
-    const auto& list = app.lstMenuItems;
+    const auto& list = app.userCommands.lines;
     for (int n = 1; n <= StoredCommands; ++n) {
         bool present = static_cast<size_t>(n) <= list.size();
         ini.write(CommandSection, CommandKey(n), present ? list[n - 1] : std::string());

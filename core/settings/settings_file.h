@@ -5,9 +5,9 @@ namespace domira {
 struct Domira;
 
 // Reads the settings and the user command list from state.IniPath, over the defaults.
-void INI_Parse(Domira& app);
+void ReadSettings(Domira& app);
 
 // Writes them back; the file is replaced whole or not at all.
-void INI_Save(Domira& app);
+void SaveSettings(Domira& app);
 
 } // namespace domira

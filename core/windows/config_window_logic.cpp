@@ -8,24 +8,24 @@ namespace domira {
 namespace {
 
 void RestartServiceLoop(Domira& app) {
-    if (app.Timer2->period() == 0)
-        app.Timer2->setPeriod(app.state.Interval);
+    if (app.serviceLoop.period() == 0)
+        app.serviceLoop.start(app.state.Interval);
 }
 
 void ApplyAndClose(Domira& app, ConfigWindowView& view, bool interfaceChangePending) {
     view.applyOptions();
     if (interfaceChangePending)
-        CNV_Scrub_Listbox(app);
-    CONFIG_Setup_Menu_Popup(app);
+        DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     // Only an idle port is released: a command still waiting for its reply (this click runs
     // nested inside its wait) closes the port itself when it ends.
-    if (app.lstCommandStack.empty() && !app.state.MonopolizeCommPort && !app.LoopBusy)
-        app.ops->CommPort_CLOSE();
+    if (app.commandQueue.empty() && !app.state.MonopolizeCommPort && !app.serviceLoop.busy())
+        app.ops->ClosePort();
 }
 
 void DiscardAndClose(Domira& app, ConfigWindowView& view) {
     view.resetOptions();
-    app.lstMenuItems = app.lstBackupMenuItems;
+    app.userCommands.lines = app.userCommands.linesBeforeEdit;
     view.menuBuilderReload();
 }
 
@@ -36,27 +36,27 @@ std::string AboutText() {
            "  Build Date: " + "1998/11/11" + "\r\n";
 }
 
-void INIT_About_Text(ConfigWindowView& view) {
+void ShowAboutText(ConfigWindowView& view) {
     view.setAboutText(AboutText());
 }
 
-bool tabDomira_BeforeChange(Domira& app, ConfigWindowView& view, int, int newPage) {
+bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
     if (newPage == page::Options) {
         if (app.state.ClockSyncInProgress) {
             app.platform.ui.beep();
-            app.setPanel(1, SyncInProgressText);
+            app.status.setPanel(1, SyncInProgressText);
             return true;
         }
-        app.Timer2->setPeriod(0);
-        app.setPanel(1, SuspendingText);
+        app.serviceLoop.pause();
+        app.status.setPanel(1, SuspendingText);
         return false;
     }
-    if (app.Timer2->period() == 0) {
-        app.Timer2->setPeriod(app.state.Interval);
-        app.setPanel(1, ResumingText);
+    if (app.serviceLoop.period() == 0) {
+        app.serviceLoop.start(app.state.Interval);
+        app.status.setPanel(1, ResumingText);
     }
     if (newPage == page::About)
-        INIT_About_Text(view);
+        ShowAboutText(view);
     return false;
 }
 
@@ -64,7 +64,7 @@ bool SelectPage(Domira& app, ConfigWindowView& view, int index) {
     int current = view.currentPage();
     if (current == index)
         return true;
-    if (tabDomira_BeforeChange(app, view, current, index))
+    if (BeforePageChange(app, view, current, index))
         return false;
     view.showPage(index);
     return true;
@@ -73,13 +73,13 @@ bool SelectPage(Domira& app, ConfigWindowView& view, int index) {
 void OpenConfigWindow(Domira& app, ConfigWindowView& view) {
     SelectPage(app, view, page::MenuBuilder);
     view.menuBuilderOpening();
-    app.lstBackupMenuItems = app.lstMenuItems;
+    app.userCommands.linesBeforeEdit = app.userCommands.lines;
     if (app.state.DisplayClock && app.state.ClockRefreshRate == 0)
-        app.enqueue("REFRESHCLOCK");
+        app.commandQueue.append("REFRESHCLOCK");
     view.showWindow();
 }
 
-void cmdDomira_Click(Domira& app, ConfigWindowView& view, int index) {
+void WindowButtonClick(Domira& app, ConfigWindowView& view, int index) {
     if (index == 2) {
         view.openHelp(app.state.HelpFilePath);
         return;

@@ -25,10 +25,10 @@ public:
     virtual void setPageEnabled(int index, bool on) = 0;
     // The menu builder's part of opening: slider maximum, list reload, selection action.
     virtual void menuBuilderOpening() = 0;
-    // lstMenuItems was set back: the menu builder shows it again.
+    // userCommands was set back: the menu builder shows it again.
     virtual void menuBuilderReload() = 0;
-    virtual void applyOptions() = 0; // CONFIG_Setup_INI
-    virtual void resetOptions() = 0; // CONFIG_Setup_Controls
+    virtual void applyOptions() = 0; // applySettings
+    virtual void resetOptions() = 0; // showSettings
     virtual void setAboutText(const std::string& text) = 0;
     virtual void showWindow() = 0;
     virtual void hideWindow() = 0;
@@ -40,17 +40,17 @@ void OpenConfigWindow(Domira& app, ConfigWindowView& view);
 
 // Before the tab control changes from oldPage to newPage. Returns the cancel flag: true keeps
 // the old page.
-bool tabDomira_BeforeChange(Domira& app, ConfigWindowView& view, int oldPage, int newPage);
+bool BeforePageChange(Domira& app, ConfigWindowView& view, int oldPage, int newPage);
 
 // Selects a page under the page-change rules; false when the change was refused.
 bool SelectPage(Domira& app, ConfigWindowView& view, int index);
 
 // cmdDomira: 0 OK, 1 Cancel, 2 Help.
-void cmdDomira_Click(Domira& app, ConfigWindowView& view, int index);
+void WindowButtonClick(Domira& app, ConfigWindowView& view, int index);
 
 // The two lines of the About page, each ended by CR LF.
 std::string AboutText();
-void INIT_About_Text(ConfigWindowView& view);
+void ShowAboutText(ConfigWindowView& view);
 
 inline constexpr const char* SuspendingText = "Suspending Interface Communications...";
 inline constexpr const char* ResumingText = "Resuming Interface Communications...";

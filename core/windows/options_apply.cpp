@@ -86,20 +86,20 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
         window.moveWindow(s.DefaultLeft, s.DefaultTop);
     if (changes.PortChanged) {
         if (app.ops)
-            app.ops->CommPort_CLOSE();
+            app.ops->ClosePort();
         // A failed open of the old port must not block the new one.
-        s.PortErrorNumber = 0;
-        app.setPanel(3, PortPanelText(s.CommPort));
-        Purge_Stack(app);
-        INIT_Clock_Display(app);
+        app.link.portError = 0;
+        app.status.setPanel(3, PortPanelText(s.CommPort));
+        DropQueuedCommands(app);
+        ShowInterfaceInClockPanel(app);
         // Learnt from the old interface; the new one has to report them afresh.
         s.MonitoredHouseCode = -1;
         s.CP10AStatusValue = -1;
     }
     if (changes.clockSwitchedOff)
-        INIT_Clock_Display(app);
+        ShowInterfaceInClockPanel(app);
     else if (changes.clockSwitchedOn)
-        app.enqueue("REFRESHCLOCK");
+        app.commandQueue.append("REFRESHCLOCK");
 }
 
 bool IncompatibleInterfaceChange(int16_t current, int chosen) {

@@ -22,7 +22,7 @@ struct OptionControls {
 // Refresh button index for a rate in minutes, -1 for a rate that has no button.
 int RefreshButtonForRate(int16_t rate);
 
-// The controls after CONFIG_Setup_Controls: `current` with every control set from the settings.
+// The controls after showSettings: `current` with every control set from the settings.
 // A port, interface or refresh rate without a button leaves those buttons as they were.
 OptionControls ControlsFromSettings(const State& state, OptionControls current);
 
@@ -37,7 +37,7 @@ struct OptionsChanges {
 // The settings from the controls (a selection that is missing keeps its setting).
 OptionsChanges ApplyOptionControls(State& state, const OptionControls& controls);
 
-// CONFIG_Setup_INI: applies the controls and performs the follow-up of the changes: window move,
+// applySettings: applies the controls and performs the follow-up of the changes: window move,
 // port close and queue purge after a port or interface change, clock panel or refresh request
 // after a clock display switch.
 void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& controls);

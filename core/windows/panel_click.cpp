@@ -27,7 +27,7 @@ void OfferClockRefresh(Domira& app) {
     }
     if (app.platform.ui.messageBox("Refresh Clock Display Now?", "Domira ~ QUESTION",
                                    MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
-        app.enqueue("REFRESHCLOCK");
+        app.commandQueue.append("REFRESHCLOCK");
 }
 
 } // namespace
@@ -41,11 +41,11 @@ PanelKind ClassifyPanelText(const std::string& text) {
     return PanelKind::Other;
 }
 
-void staStatus_PanelClick(Domira& app, int panel) {
+void StatusPanelClick(Domira& app, int panel) {
     if (panel < 1 || panel > 3)
         return;
     try {
-        switch (ClassifyPanelText(app.panel(panel))) {
+        switch (ClassifyPanelText(app.status.panel(panel))) {
         case PanelKind::Port:
             ShowPortState(app);
             break;

@@ -14,6 +14,6 @@ PanelKind ClassifyPanelText(const std::string& text);
 
 // The user clicked panel 1, 2 or 3 of staStatus: the port's state, or an offer to refresh the
 // clock display.
-void staStatus_PanelClick(Domira& app, int panel);
+void StatusPanelClick(Domira& app, int panel);
 
 } // namespace domira

@@ -49,7 +49,7 @@ template <size_t N> std::string Decode(const std::array<std::string_view, N>& ta
 
 } // namespace
 
-void INIT_House_Array(HouseCodeTableT& HouseCodeTable) {
+void FillHouseCodeTable(HouseCodeTableT& HouseCodeTable) {
     HouseCodeTable = kHouseCodes;
 }
 
@@ -61,16 +61,16 @@ int16_t CM11AAddressByte(const HouseCodeTableT& HouseCodeTable, int16_t House, i
     return static_cast<int16_t>(HouseCodeTable.at(House) + X10UnitCode(HouseCodeTable, Unit));
 }
 
-void CNV_Decode_Base_Cd(const int16_t& HouseCode, std::string& HouseString) {
-    HouseString = Decode(kHouseLetters, HouseCode);
+std::string HouseLetter(int houseCode) {
+    return Decode(kHouseLetters, houseCode);
 }
 
-void CM11A_Decode_UnitCode(const int16_t& UnitCode, std::string& UnitString) {
-    UnitString = Decode(kUnitNumbers, UnitCode);
+std::string UnitNumberText(int unitCode) {
+    return Decode(kUnitNumbers, unitCode);
 }
 
-void CM11A_Decode_Function(const int16_t& FuncCode, std::string& FuncString) {
-    FuncString = Decode(kFunctionNames, FuncCode);
+std::string FunctionName(int functionCode) {
+    return Decode(kFunctionNames, functionCode);
 }
 
 std::string CP290ReportName(int code) {

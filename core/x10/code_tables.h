@@ -10,7 +10,7 @@ namespace domira {
 // the n-th house letter, so the same table serves for units.
 using HouseCodeTableT = std::array<int16_t, 16>;
 
-void INIT_House_Array(HouseCodeTableT& HouseCodeTable);
+void FillHouseCodeTable(HouseCodeTableT& HouseCodeTable);
 
 // The 4-bit X10 code (0..15, not shifted) of unit index 0..15.
 int16_t X10UnitCode(const HouseCodeTableT& HouseCodeTable, int16_t UnitIndex);
@@ -19,9 +19,9 @@ int16_t X10UnitCode(const HouseCodeTableT& HouseCodeTable, int16_t UnitIndex);
 int16_t CM11AAddressByte(const HouseCodeTableT& HouseCodeTable, int16_t House, int16_t Unit);
 
 // Received 4-bit codes to text; "?" for a value outside 0..15.
-void CNV_Decode_Base_Cd(const int16_t& HouseCode, std::string& HouseString);
-void CM11A_Decode_UnitCode(const int16_t& UnitCode, std::string& UnitString);
-void CM11A_Decode_Function(const int16_t& FuncCode, std::string& FuncString);
+std::string HouseLetter(int houseCode);
+std::string UnitNumberText(int unitCode);
+std::string FunctionName(int functionCode);
 
 // Name of a function code in a CP290 report of a transmitted command; empty for 8..15 (and any
 // other value), which makes the whole report a transmission error.

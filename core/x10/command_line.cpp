@@ -14,7 +14,7 @@ std::string_view LineField(std::string_view line, int n) {
     return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-void CNV_CmdStr_2_Str(std::string_view CmdString, int16_t& rc, std::string& Desc,
+void SplitCommandLine(std::string_view CmdString, int16_t& rc, std::string& Desc,
                       std::string& House, std::string& Unit, std::string& Cmd, std::string& Level) {
     rc = 0;
     try {
@@ -30,7 +30,7 @@ void CNV_CmdStr_2_Str(std::string_view CmdString, int16_t& rc, std::string& Desc
 
 bool SplitCommandLine(std::string_view line, CommandFields& f) {
     int16_t rc = 0;
-    CNV_CmdStr_2_Str(line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
+    SplitCommandLine(line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
     return rc == 0;
 }
 

@@ -17,7 +17,7 @@ std::string_view LineField(std::string_view line, int n);
 
 // Splits one line into its five fields; text after a fifth "~" is not read. rc is 0 on success
 // and -1 when the split failed (the outputs not yet written keep their values).
-void CNV_CmdStr_2_Str(std::string_view CmdString, int16_t& rc, std::string& Desc,
+void SplitCommandLine(std::string_view CmdString, int16_t& rc, std::string& Desc,
                       std::string& House, std::string& Unit, std::string& Cmd, std::string& Level);
 
 // The same, as a struct; returns false when the split failed.

@@ -105,8 +105,8 @@ bool Parse(std::string_view CmdString, int16_t Interface, int16_t& House, int16_
 
 } // namespace
 
-void CNV_CmdStr_2_Int(std::string_view CmdString, int16_t& rc, int16_t Interface, int16_t& House,
-                      int16_t& Unit, int16_t& Cmd, int16_t& Level) {
+void ParseX10Command(std::string_view CmdString, int16_t& rc, int16_t Interface, int16_t& House,
+                     int16_t& Unit, int16_t& Cmd, int16_t& Level) {
     rc = 0;
     try {
         if (!Parse(CmdString, Interface, House, Unit, Cmd, Level))

@@ -11,7 +11,7 @@ class QSerialPort;
 namespace domira {
 
 // Error numbers of the serial port, stable across versions (they reach the user as
-// ";Error  n" and PortErrorNumber):
+// ";Error  n" and portError):
 //   8002 the port is not open (errnum::PortNotOpen; QSerialPort::NotOpenError)
 //   8005 the device vanished or failed mid-exchange (errnum::DeviceLost; ResourceError)
 //   8006 a write failed (WriteError)

@@ -21,12 +21,12 @@ namespace {
 struct Builder : PageWorld<MenuBuilderPage>, ::testing::Test {
     void open(std::vector<std::string> lines, int16_t kind = CP290) {
         app.state.InterfaceType = kind;
-        app.lstMenuItems = std::move(lines);
+        app.userCommands.lines = std::move(lines);
         makePage();
         page->disableCommandBuilder();
         page->windowOpening();
     }
-    QListWidget* list() const { return find<QListWidget>("lstMenuItems"); }
+    QListWidget* list() const { return find<QListWidget>("userCommands"); }
     QPushButton* cmd(int i) const {
         return find<QPushButton>(QStringLiteral("cmdMenuBuilder%1").arg(i));
     }
@@ -94,8 +94,8 @@ TEST_F(Builder, NewThenOkAppendsTheDefaultCommand) {
     EXPECT_EQ(desc()->text(), "");
 
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"Hall~B~ 3~DIM~8", "~A~ 1~ON"}));
-    EXPECT_EQ(shown(), app.lstMenuItems);
+    EXPECT_EQ(app.userCommands.lines, (std::vector<std::string>{"Hall~B~ 3~DIM~8", "~A~ 1~ON"}));
+    EXPECT_EQ(shown(), app.userCommands.lines);
     EXPECT_EQ(selected(), 0); // adding does not move the selection
     expectBrowsing();
     EXPECT_FALSE(builderFrame()->font().bold());
@@ -178,7 +178,7 @@ TEST_F(Builder, DimAtTheTopOfTheSliderPerInterface) {
         EXPECT_EQ(slider()->value(), r.top);
         EXPECT_EQ(brightness(), r.label);
         builderCmd(0)->click();
-        EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{r.line});
+        EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{r.line});
     }
 }
 
@@ -189,14 +189,14 @@ TEST_F(Builder, LightsOffTakesALevelOnlyWithTheCp290) {
     EXPECT_TRUE(slider()->isEnabled());
     slider()->setValue(4);
     builderCmd(2)->click();
-    EXPECT_EQ(app.lstMenuItems.back(), "~A~~All Lights OFF~5");
+    EXPECT_EQ(app.userCommands.lines.back(), "~A~~All Lights OFF~5");
 
     open({}, CM11A);
     cmd(0)->click();
     opt(OptLightsOff)->click();
     EXPECT_FALSE(slider()->isEnabled());
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems.back(), "~A~~All Lights OFF");
+    EXPECT_EQ(app.userCommands.lines.back(), "~A~~All Lights OFF");
 }
 
 TEST_F(Builder, OnAfterDimEmptiesAndResetsTheBrightness) {
@@ -220,7 +220,7 @@ TEST_F(Builder, ScrollBarsAndDescriptionMakeTheLine) {
     QTest::keyClicks(desc(), "a~b=c");
     EXPECT_EQ(desc()->text(), "a,b-c");
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{"a,b-c~P~ 12~ON"});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{"a,b-c~P~ 12~ON"});
 }
 
 TEST_F(Builder, DescriptionFiltersPastedTextAndHoldsTwentyCharacters) {
@@ -244,7 +244,7 @@ TEST_F(Builder, ALongerDescriptionFromTheFileIsShownAndKeptWhole) {
     QTest::keyClicks(desc(), "x"); // typing cannot make it longer
     EXPECT_EQ(desc()->text().toStdString(), longDesc);
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{longDesc + "~A~ 1~ON"});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{longDesc + "~A~ 1~ON"});
 
     cmd(1)->click();
     QTest::keyClick(desc(), Qt::Key_End);
@@ -270,7 +270,7 @@ TEST_F(Builder, LimitNoticeOnlyAtExactly64) {
         cmd(0)->click();
         builderCmd(0)->click();
         ASSERT_EQ(ui.boxes.size(), c.shown ? 1u : 0u) << c.lines;
-        EXPECT_EQ(app.lstMenuItems.size(), static_cast<size_t>(c.lines + 1)); // stored anyway
+        EXPECT_EQ(app.userCommands.lines.size(), static_cast<size_t>(c.lines + 1)); // stored anyway
         if (c.shown) {
             EXPECT_EQ(ui.boxes[0].text, "A maximum of 64 menu commands will be retained.\r\n"
                                         "Any additional menu commands will be discarded\r\n"
@@ -287,12 +287,12 @@ TEST_F(Builder, LimitNoticeOncePerRunAlsoInEditMode) {
     cmd(1)->click();
     builderCmd(2)->click(); // Apply in EDIT mode at 64 lines
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(app.lstMenuItems.size(), 64u);
+    EXPECT_EQ(app.userCommands.lines.size(), 64u);
     builderCmd(0)->click(); // still 64: never again
     cmd(0)->click();
     builderCmd(0)->click();
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(app.lstMenuItems.size(), 65u);
+    EXPECT_EQ(app.userCommands.lines.size(), 65u);
 }
 
 TEST_F(Builder, ApplyThreeTimesInAddModeAddsThreeLines) {
@@ -300,7 +300,7 @@ TEST_F(Builder, ApplyThreeTimesInAddModeAddsThreeLines) {
     cmd(0)->click();
     for (int i = 0; i < 3; ++i)
         builderCmd(2)->click();
-    EXPECT_EQ(app.lstMenuItems,
+    EXPECT_EQ(app.userCommands.lines,
               (std::vector<std::string>{"x~A~ 1~ON", "~A~ 1~ON", "~A~ 1~ON", "~A~ 1~ON"}));
     EXPECT_TRUE(builderFrame()->isEnabled()); // Apply stays in the builder
 }
@@ -313,7 +313,8 @@ TEST_F(Builder, EditReplacesTheSelectedLineAndApplyKeepsRewritingIt) {
     builderCmd(2)->click();
     vsl(1)->setValue(0);
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 16~ON", "c~C~ 3~ON"}));
+    EXPECT_EQ(app.userCommands.lines,
+              (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 16~ON", "c~C~ 3~ON"}));
     expectBrowsing();
 }
 
@@ -324,7 +325,7 @@ TEST_F(Builder, CancelLeavesTheListAndShowsTheAbandonedValues) {
     vsl(0)->setValue(0);
     QTest::keyClicks(desc(), "zz");
     builderCmd(1)->click();
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{"a~A~ 1~ON"});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{"a~A~ 1~ON"});
     EXPECT_EQ(lblCB(0), "P");
     EXPECT_EQ(desc()->text(), "azz");
     expectBrowsing();
@@ -346,7 +347,7 @@ TEST_F(Builder, CutSelectsTheNeighbourAndLoadsIt) {
         select(c.cut);
         cmd(2)->click();
         EXPECT_EQ(app.state.CutBuffer, "L" + std::to_string(c.cut) + "~A~ 1~ON");
-        EXPECT_EQ(app.lstMenuItems, c.after);
+        EXPECT_EQ(app.userCommands.lines, c.after);
         EXPECT_EQ(shown(), c.after);
         EXPECT_EQ(selected(), c.selectedAfter) << "cut " << c.cut << " of " << c.lines;
         if (c.selectedAfter >= 0) {
@@ -361,11 +362,11 @@ TEST_F(Builder, PasteAppendsWithoutSelectionAndKeepsTheBuffer) {
     open(Lines(1));
     select(0);
     cmd(2)->click();
-    ASSERT_TRUE(app.lstMenuItems.empty());
+    ASSERT_TRUE(app.userCommands.lines.empty());
     cmd(3)->click();
     cmd(3)->click();
-    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"L0~A~ 1~ON", "L0~A~ 1~ON"}));
-    EXPECT_EQ(shown(), app.lstMenuItems);
+    EXPECT_EQ(app.userCommands.lines, (std::vector<std::string>{"L0~A~ 1~ON", "L0~A~ 1~ON"}));
+    EXPECT_EQ(shown(), app.userCommands.lines);
     EXPECT_EQ(app.state.CutBuffer, "L0~A~ 1~ON");
     EXPECT_EQ(ui.beeps, 0);
 }
@@ -376,9 +377,9 @@ TEST_F(Builder, PasteInsertsInFrontOfTheSelectedLine) {
     cmd(3)->setEnabled(true);
     select(1);
     cmd(3)->click();
-    EXPECT_EQ(app.lstMenuItems,
+    EXPECT_EQ(app.userCommands.lines,
               (std::vector<std::string>{"L0~A~ 1~ON", "P~P~ 9~OFF", "L1~A~ 1~ON", "L2~A~ 1~ON"}));
-    EXPECT_EQ(shown(), app.lstMenuItems);
+    EXPECT_EQ(shown(), app.userCommands.lines);
 }
 
 TEST_F(Builder, PasteIsEnabledOnlyWithSomethingCut) {
@@ -403,8 +404,9 @@ TEST_F(Builder, InvalidLineIsDiscardedWithAWarning) {
         EXPECT_EQ(ui.boxes[0].text, "The highlighted menu item is invalid and will be discarded.");
         EXPECT_EQ(ui.boxes[0].title, "Domira ~ INFORMATION");
         EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Exclamation);
-        EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"ok~A~ 1~ON", "ok2~B~ 2~ON"})) << bad;
-        EXPECT_EQ(shown(), app.lstMenuItems);
+        EXPECT_EQ(app.userCommands.lines, (std::vector<std::string>{"ok~A~ 1~ON", "ok2~B~ 2~ON"}))
+            << bad;
+        EXPECT_EQ(shown(), app.userCommands.lines);
         EXPECT_EQ(selected(), -1) << bad;
         EXPECT_EQ(desc()->text(), "x"); // the steps before the failure show
     }
@@ -414,7 +416,7 @@ TEST_F(Builder, InvalidLineClickedWithTheMouse) {
     open({"ok~A~ 1~ON", "x~Q~ 1~ON"});
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowPoint(1));
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{"ok~A~ 1~ON"});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{"ok~A~ 1~ON"});
     EXPECT_EQ(selected(), -1);
 }
 
@@ -422,14 +424,14 @@ TEST_F(Builder, PlaceholderStaysWithoutAMessage) {
     open({"Your Command Here"});
     select(0);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{"Your Command Here"});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{"Your Command Here"});
     EXPECT_EQ(desc()->text(), "Your Command Here");
     // Edit presets the controls but keeps the description.
     vsl(0)->setValue(3);
     cmd(1)->click();
     EXPECT_EQ(lblCB(0), "A");
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{"Your Command Here~A~ 1~ON"});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{"Your Command Here~A~ 1~ON"});
 }
 
 TEST_F(Builder, WithoutSelectionEditCutAndTestOnlyBeep) {
@@ -443,8 +445,8 @@ TEST_F(Builder, WithoutSelectionEditCutAndTestOnlyBeep) {
     ASSERT_EQ(list()->itemAt(belowTheLines), nullptr);
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, belowTheLines);
     EXPECT_EQ(ui.beeps, 5);
-    EXPECT_EQ(app.lstMenuItems, Lines(2));
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_EQ(app.userCommands.lines, Lines(2));
+    EXPECT_TRUE(app.commandQueue.empty());
     expectBrowsing();
 }
 
@@ -457,7 +459,7 @@ TEST_F(Builder, DoubleClickEditsTheLine) {
     EXPECT_TRUE(slider()->isEnabled()); // Dim takes a level
     EXPECT_EQ(slider()->value(), 4);
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 2~DIM~5"}));
+    EXPECT_EQ(app.userCommands.lines, (std::vector<std::string>{"a~A~ 1~ON", "b~B~ 2~DIM~5"}));
 }
 
 TEST_F(Builder, TestQueuesTheSelectedLineUnchanged) {
@@ -477,7 +479,7 @@ TEST_F(Builder, LinesThatAreNotUtf8KeepTheirSelectionAndBytes) {
     EXPECT_EQ(queue(), std::vector<std::string>{latin1});
     select(1);
     cmd(2)->click();
-    EXPECT_EQ(app.lstMenuItems, std::vector<std::string>{latin1});
+    EXPECT_EQ(app.userCommands.lines, std::vector<std::string>{latin1});
     EXPECT_EQ(selected(), 0);
     EXPECT_EQ(ui.beeps, 0);
 }
@@ -500,7 +502,7 @@ TEST_F(Builder, RightReleaseShowsThePopupWithPasteAsTheButton) {
     EXPECT_TRUE(popupEntry(3)->isEnabled());
     popup()->hide();
     popupEntry(3)->trigger();
-    EXPECT_EQ(app.lstMenuItems.size(), 2u);
+    EXPECT_EQ(app.userCommands.lines.size(), 2u);
 }
 
 TEST_F(Builder, WindowOpeningSetsTheSliderForTheInterface) {
@@ -514,7 +516,7 @@ TEST_F(Builder, WindowOpeningSetsTheSliderForTheInterface) {
 TEST_F(Builder, ReloadShowsTheRestoredListWithoutSelection) {
     open(Lines(3));
     select(1);
-    app.lstMenuItems = Lines(2);
+    app.userCommands.lines = Lines(2);
     page->reloadList();
     EXPECT_EQ(shown(), Lines(2));
     EXPECT_EQ(selected(), -1);
@@ -525,28 +527,28 @@ TEST_F(Builder, ListRewrittenUnderTheBuilderLosesNothing) {
     select(1);
     cmd(1)->click();
     // The interface directive scrubs the list while the builder is open.
-    app.lstMenuItems = {"a~A~ 1~ON", "c~C~ 3~ON"};
+    app.userCommands.lines = {"a~A~ 1~ON", "c~C~ 3~ON"};
     builderCmd(0)->click();
-    EXPECT_EQ(app.lstMenuItems,
+    EXPECT_EQ(app.userCommands.lines,
               (std::vector<std::string>{"a~A~ 1~ON", "c~C~ 3~ON", "b~B~ 2~BRIGHTEN~4"}));
-    EXPECT_EQ(shown(), app.lstMenuItems);
+    EXPECT_EQ(shown(), app.userCommands.lines);
 }
 
 struct StaleCase {
-    std::vector<std::string> rewritten; // what the engine left in lstMenuItems
+    std::vector<std::string> rewritten; // what the engine left in userCommands
     int clicked;                        // a row of the list as it was shown
 };
 
 TEST_F(Builder, ASelectionInAListRewrittenMeanwhileShowsTheNewList) {
-    // The interface directive scrubs lstMenuItems while the window shows; the next selection
+    // The interface directive scrubs userCommands while the window shows; the next selection
     // must act on the list as it now is, not on the rows still on screen.
     for (const StaleCase& c :
          {StaleCase{{"a~A~ 1~ON"}, 2}, StaleCase{{"a~A~ 1~ON", "bad~Q~ 1~ON"}, 1}}) {
         open({"a~A~ 1~ON", "b~B~ 2~BRIGHTEN~4", "bad~Q~ 1~ON"}, CM11A);
         ui.boxes.clear();
-        app.lstMenuItems = c.rewritten;
+        app.userCommands.lines = c.rewritten;
         select(c.clicked);
-        EXPECT_EQ(app.lstMenuItems, c.rewritten);
+        EXPECT_EQ(app.userCommands.lines, c.rewritten);
         EXPECT_EQ(shown(), c.rewritten);
         EXPECT_EQ(selected(), -1);
         EXPECT_TRUE(ui.boxes.empty());

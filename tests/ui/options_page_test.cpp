@@ -21,7 +21,7 @@ struct Options : PageWorld<OptionsPage>, ::testing::Test {
     }
     void open() {
         makePage();
-        page->CONFIG_Setup_Controls();
+        page->showSettings();
     }
     QRadioButton* port(int n) const {
         return find<QRadioButton>(QStringLiteral("optComm%1").arg(n));
@@ -42,7 +42,7 @@ struct Options : PageWorld<OptionsPage>, ::testing::Test {
     QGroupBox* refreshFrame() const { return find<QGroupBox>("frmOptions4"); }
     void queueThree() {
         for (const char* line : {"a~A~ 1~ON", "b~B~ 2~ON", "c~C~ 3~ON"})
-            app.enqueue(line);
+            app.commandQueue.append(line);
     }
     int checkedRate() const {
         for (int i = 0; i < 4; ++i)
@@ -102,7 +102,7 @@ TEST_F(Options, RefreshRatesAndTheirButtons) {
         open();
         EXPECT_EQ(checkedRate(), r.button) << r.rate;
         app.state.ClockRefreshRate = 99;
-        page->CONFIG_Setup_INI();
+        page->applySettings();
         EXPECT_EQ(app.state.ClockRefreshRate, r.rate);
     }
 }
@@ -114,7 +114,7 @@ TEST_F(Options, UncheckingMonopolizeKeepsLogIncomingChecked) {
     monopolize()->click();
     EXPECT_FALSE(ifOpt(0)->isEnabled());
     EXPECT_TRUE(ifOpt(0)->isChecked());
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_FALSE(app.state.MonopolizeCommPort);
     EXPECT_TRUE(app.state.LogIncomingTransmissions);
     monopolize()->click();
@@ -173,7 +173,7 @@ TEST_F(Options, BackToTheCurrentInterfaceChangesNothingAtOk) {
     queueThree();
     kind(CM11A)->click();
     kind(CP290)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(app.state.InterfaceType, CP290);
     EXPECT_TRUE(ops.calls.empty());
     EXPECT_EQ(queue().size(), 3u);
@@ -182,18 +182,18 @@ TEST_F(Options, BackToTheCurrentInterfaceChangesNothingAtOk) {
 TEST_F(Options, PortChangeWithQueuedCommandsDropsThemAndResets) {
     open();
     queueThree();
-    app.state.PortErrorNumber = 8002;
+    app.link.portError = 8002;
     app.state.MonitoredHouseCode = 96;
     app.state.CP10AStatusValue = 3;
-    app.setPanel(2, "CP290 Clock: 14:03");
+    app.status.setPanel(2, "CP290 Clock: 14:03");
     port(2)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(app.state.CommPort, 2);
     EXPECT_EQ(ops.calls, std::vector<std::string>{"close"});
     EXPECT_TRUE(queue().empty());
-    EXPECT_EQ(app.panel(3), "CommPort:  2");
-    EXPECT_EQ(app.panel(2), "CP290");
-    EXPECT_EQ(app.state.PortErrorNumber, 0);
+    EXPECT_EQ(app.status.panel(3), "CommPort:  2");
+    EXPECT_EQ(app.status.panel(2), "CP290");
+    EXPECT_EQ(app.link.portError, 0);
     EXPECT_EQ(app.state.MonitoredHouseCode, -1);
     EXPECT_EQ(app.state.CP10AStatusValue, -1);
 }
@@ -204,24 +204,24 @@ TEST_F(Options, InterfaceChangeWithinTheKindClosesAndPurges) {
     queueThree();
     kind(CP10A)->click();
     EXPECT_TRUE(window.tabs[0]);
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(app.state.InterfaceType, CP10A);
     EXPECT_EQ(ops.calls, std::vector<std::string>{"close"});
     EXPECT_TRUE(queue().empty());
-    EXPECT_EQ(app.panel(2), "CP10A");
+    EXPECT_EQ(app.status.panel(2), "CP10A");
 }
 
 TEST_F(Options, OtherSettingsNeitherCloseNorPurge) {
     app.state.DisplayClock = true;
     open();
     queueThree();
-    const std::string portPanel = app.panel(3);
+    const std::string portPanel = app.status.panel(3);
     rate(1)->click();
     monopolize()->click();
     ifOpt(1)->click();
     general(1)->click();
     general(2)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(app.state.ClockRefreshRate, 5);
     EXPECT_TRUE(app.state.MonopolizeCommPort);
     EXPECT_FALSE(app.state.LogOutgoingTransmissions);
@@ -229,20 +229,20 @@ TEST_F(Options, OtherSettingsNeitherCloseNorPurge) {
     EXPECT_TRUE(app.state.ShowDescriptionOnly);
     EXPECT_TRUE(ops.calls.empty());
     EXPECT_EQ(queue().size(), 3u);
-    EXPECT_EQ(app.panel(3), portPanel);
+    EXPECT_EQ(app.status.panel(3), portPanel);
 }
 
 TEST_F(Options, ClockDisplaySwitch) {
     app.state.DisplayClock = false;
     open();
     ifOpt(2)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
 
-    app.setPanel(2, "CP290 Clock: 14:03");
+    app.status.setPanel(2, "CP290 Clock: 14:03");
     ifOpt(2)->click();
-    page->CONFIG_Setup_INI();
-    EXPECT_EQ(app.panel(2), "CP290");
+    page->applySettings();
+    EXPECT_EQ(app.status.panel(2), "CP290");
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
 }
 
@@ -252,21 +252,21 @@ TEST_F(Options, ClockSwitchedOnWithAPortChangeSurvivesThePurge) {
     queueThree();
     port(3)->click();
     ifOpt(2)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
 }
 
 TEST_F(Options, PersistentPositionSwitchedOffMovesTheWindowHome) {
     app.state.PersistentWindowPosition = true;
     open();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_TRUE(window.moves.empty());
     general(0)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_FALSE(app.state.PersistentWindowPosition);
     EXPECT_EQ(window.moves, (std::vector<std::pair<int, int>>{{2940, 2475}}));
     general(0)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_TRUE(app.state.PersistentWindowPosition);
     EXPECT_EQ(window.moves.size(), 1u);
 }
@@ -277,16 +277,16 @@ TEST_F(Options, RefreshRateWithoutAButtonSurvivesOk) {
     std::filesystem::create_directories(dir);
     app.state.IniPath = (dir / "Domira.INI").string();
     std::ofstream(app.state.IniPath) << "[Domira]\r\nClockRefreshRate=2\r\nDisplayClock=True\r\n";
-    INI_Parse(app);
+    ReadSettings(app);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(app.state.ClockRefreshRate, 2);
 
     open();
     EXPECT_EQ(checkedRate(), -1);
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(app.state.ClockRefreshRate, 2);
     rate(0)->click();
-    page->CONFIG_Setup_INI();
+    page->applySettings();
     EXPECT_EQ(app.state.ClockRefreshRate, 1);
 }
 
@@ -296,7 +296,7 @@ TEST_F(Options, SetupControlsUndoesEdits) {
     kind(CM11A)->click();
     ASSERT_FALSE(window.tabs[0]);
     general(2)->click();
-    page->CONFIG_Setup_Controls();
+    page->showSettings();
     EXPECT_TRUE(port(1)->isChecked());
     EXPECT_TRUE(kind(CP290)->isChecked());
     EXPECT_FALSE(general(2)->isChecked());

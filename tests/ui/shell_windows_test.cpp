@@ -1,8 +1,8 @@
 #include "shell_world.h"
 
 #include "core/commands/user_commands.h"
+#include "core/engine/command_interface.h"
 #include "core/engine/command_processor.h"
-#include "core/engine/dde.h"
 #include "core/engine/transmission_log.h"
 #include "ui/about_page.h"
 #include "ui/log_page.h"
@@ -97,8 +97,8 @@ TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
     w.show();
     QApplication::processEvents();
     StatusBar& bar = *w.statusBar();
-    app.setPanel(2, "CM11A Clock: 12:05 AM");
-    app.setPanel(3, "CommPort:  8");
+    app.status.setPanel(2, "CM11A Clock: 12:05 AM");
+    app.status.setPanel(3, "CommPort:  8");
     for (int n = 1; n <= 3; ++n) {
         EXPECT_TRUE(bar.rect().contains(bar.panel(n)->geometry())) << n;
         if (n < 3) {
@@ -125,10 +125,10 @@ TEST_F(Windows, ConfigureOpensOnMenuBuilderAndQueuesAnOnDemandRefresh) {
 TEST_F(Windows, TabClicksFollowThePageRules) {
     window().configure();
     tabs().setCurrentIndex(2);
-    EXPECT_EQ(app.Timer2->period(), 0);
+    EXPECT_EQ(app.serviceLoop.period(), 0);
     EXPECT_EQ(panel(1), "Suspending Interface Communications...");
     tabs().setCurrentIndex(3);
-    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(panel(1), "Resuming Interface Communications...");
     EXPECT_EQ(window().aboutPage()->aboutText(), AboutText());
     EXPECT_EQ(window().aboutPage()->label()->text(),
@@ -143,7 +143,7 @@ TEST_F(Windows, OptionsTabIsRefusedDuringASync) {
     EXPECT_EQ(tabs().currentIndex(), 1);
     EXPECT_EQ(boxes.beeps, 1);
     EXPECT_EQ(panel(1), "Interface Clock Synchronization in Progress!");
-    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
     // Once the sync is over the page can be reached.
     app.state.ClockSyncInProgress = false;
     tabs().setCurrentIndex(2);
@@ -151,21 +151,21 @@ TEST_F(Windows, OptionsTabIsRefusedDuringASync) {
 }
 
 TEST_F(Windows, CloseBoxActsAsOkAndTheProgramRunsOn) {
-    app.lstMenuItems = {"Lamp~A~1~ON", "Fan~B~2~OFF"};
+    app.userCommands.lines = {"Lamp~A~1~ON", "Fan~B~2~OFF"};
     window().configure();
     tabs().setCurrentIndex(2);
     EXPECT_FALSE(window().close());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(captions(), (Lines{"Lamp~A~1~ON", "Fan~B~2~OFF"}));
     EXPECT_EQ(ops.calls, (Lines{"close"}));
 }
 
 TEST_F(Windows, TheInterfaceDirectiveScrubShowsInTheOpenMenuBuilder) {
-    app.lstMenuItems = {"Lamp~A~1~ON", "Up~A~1~BRIGHTEN~3", "Ask~A~1~Status Request"};
+    app.userCommands.lines = {"Lamp~A~1~ON", "Up~A~1~BRIGHTEN~3", "Ask~A~1~Status Request"};
     app.state.InterfaceType = CM11A;
     window().configure();
-    auto* list = window().menuBuilderPage()->findChild<QListWidget*>("lstMenuItems");
+    auto* list = window().menuBuilderPage()->findChild<QListWidget*>("userCommands");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 3);
     ProcessCommand(app, "INTERFACE=CP290");
@@ -186,14 +186,14 @@ TEST_F(Windows, OkAndCancelButtonsCloseTheWindow) {
 TEST_F(Windows, SuspendHidesTheWindowAndReopeningResumesTheLoop) {
     window().configure();
     tabs().setCurrentIndex(2);
-    DdeExecute(app, "SUSPEND");
+    ExecuteFromBus(app, "SUSPEND");
     EXPECT_FALSE(window().isVisible());
-    EXPECT_TRUE(app.mnuSuspendChecked);
-    DdeExecute(app, "UNSUSPEND");
-    EXPECT_EQ(app.Timer2->period(), 0);
+    EXPECT_TRUE(app.suspendChecked);
+    ExecuteFromBus(app, "UNSUSPEND");
+    EXPECT_EQ(app.serviceLoop.period(), 0);
     window().configure();
     EXPECT_EQ(tabs().currentIndex(), 0);
-    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(panel(1), "Resuming Interface Communications...");
 }
 
@@ -201,7 +201,7 @@ TEST_F(Windows, PanelsShowTheirTextsAndAClickAsksTheLogic) {
     app.state.DisplayClock = true;
     app.state.ClockRefreshRate = 0;
     window().configure();
-    app.setPanel(1, "Lamp~A~1~ON  in Progress...");
+    app.status.setPanel(1, "Lamp~A~1~ON  in Progress...");
     EXPECT_EQ(panel(1), "Lamp~A~1~ON  in Progress...");
     click(window().statusBar()->panel(3));
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -244,14 +244,14 @@ TEST_F(Windows, TrayMenuHasTheFixedEntriesWithConfigureAsDefault) {
 }
 
 TEST_F(Windows, UserEntriesFollowTheListAndQueueTheirLines) {
-    app.lstMenuItems = {"Lamp & TV~A~1~ON", "~B~2~OFF", "Hall~B~ 3~DIM~8"};
+    app.userCommands.lines = {"Lamp & TV~A~1~ON", "~B~2~OFF", "Hall~B~ 3~DIM~8"};
     app.state.ShowDescriptionOnly = true;
-    CONFIG_Setup_Menu_Popup(app);
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     EXPECT_EQ(captions(), (Lines{"Lamp && TV", "No Description", "Hall"}));
     tray().userEntries()[2]->trigger();
     EXPECT_EQ(queue(), (Lines{"Hall~B~ 3~DIM~8"}));
-    app.lstMenuItems.clear();
-    CONFIG_Setup_Menu_Popup(app);
+    app.userCommands.lines.clear();
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     EXPECT_EQ(captions(), (Lines{"Your Command Here"}));
     tray().userEntries()[0]->trigger();
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -260,8 +260,8 @@ TEST_F(Windows, UserEntriesFollowTheListAndQueueTheirLines) {
 }
 
 TEST_F(Windows, PopUpEnablingFollowsTheWindowAndTheSuspendMark) {
-    app.lstMenuItems = {"Lamp~A~1~ON", "Fan~B~2~OFF"};
-    CONFIG_Setup_Menu_Popup(app);
+    app.userCommands.lines = {"Lamp~A~1~ON", "Fan~B~2~OFF"};
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     auto state = [this] {
         std::string s;
         for (QAction* a :
@@ -286,7 +286,7 @@ TEST_F(Windows, PopUpEnablingFollowsTheWindowAndTheSuspendMark) {
     EXPECT_EQ(state(), "000111");
     // A suspend over the bus moves the check mark too.
     window().hide();
-    DdeExecute(app, "SUSPEND");
+    ExecuteFromBus(app, "SUSPEND");
     tray().prepareMenu();
     EXPECT_TRUE(tray().suspend()->isChecked());
     EXPECT_EQ(state(), "001000");
@@ -311,15 +311,16 @@ TEST(TrayMessages, ActivationsStandForTheMouseMessages) {
 TEST_F(Windows, LogListGrowsLineByLineAndClearsAtOnce) {
     LogPage& log = *window().logPage();
     QAbstractItemModel* model = log.list()->model();
-    Write_Log(app, -1, "Lamp~A~1~ON;OK");
-    Write_Log(app, -2, "SUSPEND;OK");
-    Write_Log(app, -1, "");
+    app.transmissionLog.write(LogSource::Program, "Lamp~A~1~ON;OK");
+    app.transmissionLog.write(LogSource::Bus, "SUSPEND;OK");
+    app.transmissionLog.write(LogSource::Program, "");
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(), app.lstLog.lines()[0]);
+    EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(),
+              app.transmissionLog.lines()[0]);
     EXPECT_EQ(model->data(model->index(1, 0)).toString(), "11/11 14:03:27 [DDE] SUSPEND;OK");
     log.button(1)->click();
     EXPECT_EQ(model->rowCount(), 0);
-    EXPECT_EQ(app.lstLog.size(), 0u);
+    EXPECT_EQ(app.transmissionLog.size(), 0u);
     EXPECT_EQ(panel(1), "");
 }
 
@@ -328,10 +329,10 @@ TEST_F(Windows, CopyPutsEveryLineWithCrLfAndLeavesTheLog) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     log.button(0)->click();
     EXPECT_EQ(clipboard->text(), "");
-    Write_Log(app, 1, "A1 ON");
+    app.transmissionLog.write(LogSource::Cm11a, "A1 ON");
     log.button(0)->click();
     EXPECT_EQ(clipboard->text(), "11/11 14:03:27 [CM11A] A1 ON\r\n");
-    EXPECT_EQ(app.lstLog.size(), 1u);
+    EXPECT_EQ(app.transmissionLog.size(), 1u);
     EXPECT_EQ(log.list()->model()->rowCount(), 1);
 }
 
@@ -340,11 +341,11 @@ TEST_F(Windows, AFullLogStopsAtItsCapacityAndResumesAfterClear) {
     tabs().setCurrentIndex(1);
     LogPage& log = *window().logPage();
     for (size_t i = 0; i < TransmissionLog::Capacity; ++i)
-        Write_Log(app, -1, "line " + std::to_string(i));
+        app.transmissionLog.write(LogSource::Program, "line " + std::to_string(i));
     QAbstractItemModel* model = log.list()->model();
     EXPECT_EQ(model->rowCount(), 32767);
     EXPECT_EQ(model->data(model->index(32766, 0)).toString(), "11/11 14:03:27 [Domira] line 32766");
-    Write_Log(app, -1, "one too many");
+    app.transmissionLog.write(LogSource::Program, "one too many");
     EXPECT_EQ(model->rowCount(), 32767);
     EXPECT_EQ(panel(1), "Transmission Log is full, logging suspended...");
     QApplication::processEvents();
@@ -352,12 +353,12 @@ TEST_F(Windows, AFullLogStopsAtItsCapacityAndResumesAfterClear) {
     EXPECT_TRUE(log.list()->viewport()->rect().contains(newest))
         << "the list follows the newest line";
     log.button(1)->click();
-    Write_Log(app, -1, "again");
+    app.transmissionLog.write(LogSource::Program, "again");
     EXPECT_EQ(model->rowCount(), 1);
 }
 
 TEST_F(Windows, TheLabelUnderTheLogShowsTheStatusText) {
-    DdeExecute(app, "a,1,on");
+    ExecuteFromBus(app, "a,1,on");
     EXPECT_EQ(window().logPage()->statusLabel()->text(),
               "Domira ~ Command: A,1,ON accepted for processing.");
 }
@@ -379,7 +380,7 @@ TEST_F(Started, ASavedPositionIsUsedEvenOffTheScreen) {
 
 TEST_F(Started, TheSessionEndingAtLogoutSavesTheSettings) {
     start("[Domira]\nInterface=CM11A\n");
-    app.lstMenuItems = {"Lamp~A~1~ON"};
+    app.userCommands.lines = {"Lamp~A~1~ON"};
     window().configure();
     // At logout the session manager tells the application to quit.
     QTimer::singleShot(0, [] {

@@ -53,8 +53,8 @@ struct ShellWorld {
     TrayIcon& tray() { return *shell.tray(); }
     std::vector<std::string> queue() const {
         std::vector<std::string> lines;
-        for (size_t i = 0; i < app.lstCommandStack.size(); ++i)
-            lines.push_back(app.lstCommandStack.at(i));
+        for (size_t i = 0; i < app.commandQueue.size(); ++i)
+            lines.push_back(app.commandQueue.at(i));
         return lines;
     }
 };

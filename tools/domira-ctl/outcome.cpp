@@ -1,6 +1,6 @@
 #include "tools/domira-ctl/outcome.h"
 
-#include "core/engine/dde.h"
+#include "core/engine/command_interface.h"
 
 #include <algorithm>
 

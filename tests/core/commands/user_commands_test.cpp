@@ -26,8 +26,8 @@ protected:
 
     Lines queued() const {
         Lines lines;
-        for (size_t i = 0; i < app.lstCommandStack.size(); ++i)
-            lines.push_back(app.lstCommandStack.at(i));
+        for (size_t i = 0; i < app.commandQueue.size(); ++i)
+            lines.push_back(app.commandQueue.at(i));
         return lines;
     }
     void expectPlaceholderBox() {
@@ -63,89 +63,89 @@ TEST_F(UserCommandsTest, TrayCaptionsFollowTheList) {
     };
     int rebuilds = 0;
     for (const auto& c : cases) {
-        app.trayCaptions = {"stale", "stale", "stale", "stale"};
-        app.lstMenuItems = c.list;
+        app.userCommands.trayCaptions = {"stale", "stale", "stale", "stale"};
+        app.userCommands.lines = c.list;
         app.state.ShowDescriptionOnly = c.descriptionOnly;
-        CONFIG_Setup_Menu_Popup(app);
-        EXPECT_EQ(app.trayCaptions, c.captions);
+        RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+        EXPECT_EQ(app.userCommands.trayCaptions, c.captions);
         EXPECT_EQ(ui.trayRebuilds, ++rebuilds);
     }
 }
 
 TEST_F(UserCommandsTest, EveryLineIsAnEntryAlsoPast64) {
     for (int i = 0; i < 70; ++i)
-        app.lstMenuItems.push_back("L" + std::to_string(i) + "~A~ 1~ON");
-    CONFIG_Setup_Menu_Popup(app);
-    EXPECT_EQ(app.trayCaptions.size(), 70u);
-    UserCommandClick(app, 69);
+        app.userCommands.lines.push_back("L" + std::to_string(i) + "~A~ 1~ON");
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    EXPECT_EQ(app.userCommands.trayCaptions.size(), 70u);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 69);
     EXPECT_EQ(queued(), Lines{"L69~A~ 1~ON"});
 }
 
 TEST_F(UserCommandsTest, ThePlaceholderQueuesNothing) {
-    CONFIG_Setup_Menu_Popup(app);
-    UserCommandClick(app, 0);
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     expectPlaceholderBox();
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
 }
 
 TEST_F(UserCommandsTest, ADescriptionThatReadsLikeThePlaceholderActsAsOne) {
-    app.lstMenuItems = {"Your Command Here~A~ 1~ON"};
+    app.userCommands.lines = {"Your Command Here~A~ 1~ON"};
     app.state.ShowDescriptionOnly = true;
-    CONFIG_Setup_Menu_Popup(app);
-    UserCommandClick(app, 0);
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     expectPlaceholderBox();
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
 }
 
 TEST_F(UserCommandsTest, AClickQueuesItsLineUnchanged) {
-    app.lstMenuItems = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
-    CONFIG_Setup_Menu_Popup(app);
-    UserCommandClick(app, 1);
-    UserCommandClick(app, 0);
-    UserCommandClick(app, 1);
+    app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 1);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 1);
     EXPECT_EQ(queued(), (Lines{"~C~~All Units OFF", "Hall~B~ 3~DIM~8", "~C~~All Units OFF"}));
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(UserCommandsTest, WhileTheWindowShowsTheBackupListIsUsed) {
-    app.lstMenuItems = {"Hall~B~ 3~DIM~8", "Lamp~A~ 1~ON"};
-    CONFIG_Setup_Menu_Popup(app);
-    app.lstBackupMenuItems = app.lstMenuItems;
+    app.userCommands.lines = {"Hall~B~ 3~DIM~8", "Lamp~A~ 1~ON"};
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    app.userCommands.linesBeforeEdit = app.userCommands.lines;
     ui.visible = true;
-    app.lstMenuItems = {"Edited~A~ 2~OFF"}; // the builder's work in progress
-    UserCommandClick(app, 1);
+    app.userCommands.lines = {"Edited~A~ 2~OFF"}; // the builder's work in progress
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 1);
     EXPECT_EQ(queued(), Lines{"Lamp~A~ 1~ON"});
     ui.visible = false;
-    UserCommandClick(app, 0);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     EXPECT_EQ(queued(), (Lines{"Lamp~A~ 1~ON", "Edited~A~ 2~OFF"}));
 }
 
 TEST_F(UserCommandsTest, AnEntryWithoutALineIsReportedAndQueuesNothing) {
-    app.lstMenuItems = {"Hall~B~ 3~DIM~8", "Lamp~A~ 1~ON"};
-    CONFIG_Setup_Menu_Popup(app);
+    app.userCommands.lines = {"Hall~B~ 3~DIM~8", "Lamp~A~ 1~ON"};
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     for (int index : {2, -1}) {
         ui.boxes.clear();
-        UserCommandClick(app, index);
+        UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, index);
         expectWarning(" 9");
     }
     // The list shrank under the menu (the interface directive can do that while the window shows).
     ui.visible = true;
-    app.lstBackupMenuItems = {"Hall~B~ 3~DIM~8"};
+    app.userCommands.linesBeforeEdit = {"Hall~B~ 3~DIM~8"};
     ui.boxes.clear();
-    UserCommandClick(app, 1);
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 1);
     expectWarning(" 9");
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
 }
 
 TEST_F(UserCommandsTest, AFullQueueIsReportedAndKeptAsItWas) {
-    app.lstMenuItems = {"Lamp~A~ 1~ON"};
-    CONFIG_Setup_Menu_Popup(app);
-    while (!app.lstCommandStack.full())
-        app.lstCommandStack.append("REFRESHCLOCK");
-    UserCommandClick(app, 0);
+    app.userCommands.lines = {"Lamp~A~ 1~ON"};
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    while (!app.commandQueue.full())
+        app.commandQueue.append("REFRESHCLOCK");
+    UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     expectWarning(" 7");
-    EXPECT_EQ(app.lstCommandStack.size(), CommandQueue::Capacity);
-    EXPECT_EQ(app.lstCommandStack.back(), "REFRESHCLOCK");
+    EXPECT_EQ(app.commandQueue.size(), CommandQueue::Capacity);
+    EXPECT_EQ(app.commandQueue.back(), "REFRESHCLOCK");
 }
 
 struct ScrubCase {
@@ -207,21 +207,21 @@ TEST_F(UserCommandsTest, ScrubFitsTheListToTheInterface) {
     };
     for (const auto& c : cases) {
         app.state.InterfaceType = c.interfaceType;
-        app.lstMenuItems = c.before;
-        CNV_Scrub_Listbox(app);
-        EXPECT_EQ(app.lstMenuItems, c.after) << c.what;
+        app.userCommands.lines = c.before;
+        DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+        EXPECT_EQ(app.userCommands.lines, c.after) << c.what;
     }
     EXPECT_EQ(ui.trayRebuilds, 0);
 }
 
 TEST_F(UserCommandsTest, ScrubThereAndBack) {
-    app.lstMenuItems = {"Hall~B~ 3~DIM~23", "Up~A~ 1~BRIGHTEN~5", "~C~~All Lights OFF",
-                        "X~A~ 4~X-Light ON~3"};
+    app.userCommands.lines = {"Hall~B~ 3~DIM~23", "Up~A~ 1~BRIGHTEN~5", "~C~~All Lights OFF",
+                              "X~A~ 4~X-Light ON~3"};
     app.state.InterfaceType = CP290;
-    CNV_Scrub_Listbox(app);
+    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
     app.state.InterfaceType = CM11A;
-    CNV_Scrub_Listbox(app);
-    EXPECT_EQ(app.lstMenuItems, (Lines{"Hall~B~ 3~DIM~16", "~C~~All Lights OFF"}));
+    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+    EXPECT_EQ(app.userCommands.lines, (Lines{"Hall~B~ 3~DIM~16", "~C~~All Lights OFF"}));
 }
 
 } // namespace

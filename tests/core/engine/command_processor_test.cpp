@@ -11,7 +11,8 @@ namespace {
 
 struct Processor : EngineWorld, ::testing::Test {
     std::string lastLog() const {
-        return app.lstLog.size() ? app.lstLog.lines().back().substr(15) : std::string("<none>");
+        return app.transmissionLog.size() ? app.transmissionLog.lines().back().substr(15)
+                                          : std::string("<none>");
     }
 };
 
@@ -42,12 +43,12 @@ TEST_P(ProcessorCases, EndsInItsTexts) {
     const Case& c = GetParam();
     app.state.InterfaceType = c.interface;
     ProcessCommand(app, c.line);
-    EXPECT_EQ(app.statusLabel(), c.label);
+    EXPECT_EQ(app.status.label(), c.label);
     EXPECT_EQ(lastLog(), c.log);
     std::string text = c.line;
     if (text.rfind("DDE=", 0) == 0)
         text.erase(0, 4);
-    EXPECT_EQ(app.panel(1), text + " completed rc=" + std::to_string(c.rc));
+    EXPECT_EQ(app.status.panel(1), text + " completed rc=" + std::to_string(c.rc));
     EXPECT_EQ(Join(ops.calls), c.calls);
 }
 
@@ -104,27 +105,27 @@ TEST_F(Processor, ResultSuffixes) {
 TEST_F(Processor, DriverErrorsAndFailuresBecomeSuffixes) {
     ops.sendRc = 13;
     ProcessCommand(app, "~A~1~ON");
-    EXPECT_EQ(app.statusLabel(), "~A~1~ON;Error  13");
-    EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=13");
+    EXPECT_EQ(app.status.label(), "~A~1~ON;Error  13");
+    EXPECT_EQ(app.status.panel(1), "~A~1~ON completed rc=13");
 }
 
 TEST_F(Processor, APortProblemRefusesWithoutSending) {
-    app.state.PortErrorNumber = 2;
+    app.link.portError = 2;
     ProcessCommand(app, "~A~1~ON");
-    EXPECT_EQ(app.statusLabel(), "~A~1~ON;aborted-CommPort Problem");
+    EXPECT_EQ(app.status.label(), "~A~1~ON;aborted-CommPort Problem");
     EXPECT_EQ(Join(ops.calls), "close");
     ProcessCommand(app, "SYNCPC");
-    EXPECT_EQ(app.statusLabel(),
+    EXPECT_EQ(app.status.label(),
               "Domira ~ Synchronize PC Clock to Interface Clock;aborted-CommPort Problem");
 }
 
 TEST_F(Processor, AFailureRaisedByTheDriverLeavesPortAndLabelAlone) {
-    app.setStatusLabel("before");
+    app.status.setLabel("before");
     ops.throwOnSend = 8005;
     ProcessCommand(app, "~A~1~ON");
-    EXPECT_EQ(app.statusLabel(), "before");
+    EXPECT_EQ(app.status.label(), "before");
     EXPECT_EQ(lastLog(), "[Domira] ;Error  8005");
-    EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=8005");
+    EXPECT_EQ(app.status.panel(1), "~A~1~ON completed rc=8005");
     EXPECT_EQ(Join(ops.calls), "cp290 0 0 2 -1");
 }
 
@@ -137,13 +138,13 @@ TEST_F(Processor, CommPortRoundsHalvesToEven) {
 }
 
 TEST_F(Processor, DirectivesDropTheQueueAndKeepTheLearntValues) {
-    app.state.PortErrorNumber = 3;
+    app.link.portError = 3;
     app.state.MonitoredHouseCode = 0x60;
-    app.enqueue("~A~1~ON");
+    app.commandQueue.append("~A~1~ON");
     ProcessCommand(app, "INTERFACE=CP10A");
     EXPECT_EQ(app.state.InterfaceType, CP10A);
-    EXPECT_TRUE(app.lstCommandStack.empty());
-    EXPECT_EQ(app.state.PortErrorNumber, 3);
+    EXPECT_TRUE(app.commandQueue.empty());
+    EXPECT_EQ(app.link.portError, 3);
     EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
     EXPECT_EQ(ui.trayRebuilds, 1);
 }
@@ -153,17 +154,17 @@ TEST_F(Processor, PortDirectivesLeaveAPortProblemInPlace) {
     // The CM11A polls before its send; the refused send itself reaches no driver.
     for (auto [line, calls] :
          {std::pair{"COMMPORT=2", "close"}, std::pair{"INTERFACE=CM11A", "inbound|close"}}) {
-        app.state.PortErrorNumber = 3;
+        app.link.portError = 3;
         app.state.MonitoredHouseCode = 0x60;
         app.state.CP10AStatusValue = 7;
         ProcessCommand(app, line);
-        EXPECT_EQ(app.statusLabel(), std::string(line) + ";OK");
-        EXPECT_EQ(app.state.PortErrorNumber, 3) << line;
+        EXPECT_EQ(app.status.label(), std::string(line) + ";OK");
+        EXPECT_EQ(app.link.portError, 3) << line;
         EXPECT_EQ(app.state.MonitoredHouseCode, 0x60) << line;
         EXPECT_EQ(app.state.CP10AStatusValue, 7) << line;
         ops.calls.clear();
         ProcessCommand(app, "~A~1~ON");
-        EXPECT_EQ(app.statusLabel(), "~A~1~ON;aborted-CommPort Problem") << line;
+        EXPECT_EQ(app.status.label(), "~A~1~ON;aborted-CommPort Problem") << line;
         EXPECT_EQ(Join(ops.calls), calls) << line;
     }
     EXPECT_EQ(app.state.CommPort, 2);
@@ -176,27 +177,28 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     EXPECT_EQ(ui.boxes[0].text,
               "You must enable REFRESH CLOCK DISPLAY in Options\r\nto synchronize Clocks.\r\n");
     EXPECT_EQ(ui.boxes[0].title, "Domira ~ PROBLEM");
-    EXPECT_EQ(app.statusLabel(), "Synchronize Interface Clock to PC Clock;Monitored HouseCode N/A");
-    EXPECT_EQ(app.panel(1), "SYNC completed rc=0");
+    EXPECT_EQ(app.status.label(),
+              "Synchronize Interface Clock to PC Clock;Monitored HouseCode N/A");
+    EXPECT_EQ(app.status.panel(1), "SYNC completed rc=0");
     EXPECT_EQ(Join(ops.calls), "inbound|close");
 
     app.state.MonitoredHouseCode = 0x60;
     ops.clockRc = 99;
     ProcessCommand(app, "SYNC");
-    EXPECT_EQ(app.statusLabel(),
+    EXPECT_EQ(app.status.label(),
               "Synchronize Interface Clock to PC Clock;No response from Interface");
     EXPECT_FALSE(app.state.ClockSyncInProgress);
 }
 
 // A failure the clock setting lets through must not keep the Options tab locked for good.
 TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
-    app.setStatusLabel("before");
+    app.status.setLabel("before");
     ops.throwOnSync = 8005;
     ProcessCommand(app, "SYNC");
     EXPECT_FALSE(app.state.ClockSyncInProgress);
-    EXPECT_EQ(app.statusLabel(), "before");
+    EXPECT_EQ(app.status.label(), "before");
     EXPECT_EQ(lastLog(), "[Domira] Synchronize Interface Clock to PC Clock;Error  8005");
-    EXPECT_EQ(app.panel(1), "SYNC completed rc=8005");
+    EXPECT_EQ(app.status.panel(1), "SYNC completed rc=8005");
     EXPECT_EQ(Join(ops.calls), "sync");
 }
 
@@ -220,14 +222,14 @@ TEST_F(Processor, MonopolizeKeepsThePortOpenExceptForPortDirectives) {
 
 TEST_F(Processor, ExitArmsThePendingTermination) {
     ProcessCommand(app, "EXIT");
-    EXPECT_EQ(app.Timer1->period(), 2500);
-    EXPECT_TRUE(app.Timer1->enabled());
+    EXPECT_EQ(app.exitTimer->period(), 2500);
+    EXPECT_TRUE(app.exitTimer->enabled());
 }
 
 TEST_F(Processor, NothingIsLoggedWhenOutgoingLoggingIsOff) {
     app.state.LogOutgoingTransmissions = false;
     ProcessCommand(app, "~A~1~ON");
-    EXPECT_EQ(app.lstLog.size(), 0u);
+    EXPECT_EQ(app.transmissionLog.size(), 0u);
 }
 
 } // namespace

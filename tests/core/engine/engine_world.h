@@ -31,53 +31,53 @@ public:
     int throwOnSync = 0;
     bool syncFlagSeen = false;
 
-    void CommPort_OPEN() override {
+    void OpenPort() override {
         calls.push_back("open");
         open = true;
     }
-    void CommPort_CLOSE() override {
+    void ClosePort() override {
         calls.push_back("close");
         open = false;
     }
     bool portOpen() override { return open; }
     int waitingCount() override { return waiting; }
-    void Process_INBOUND() override {
+    void ServeIncoming() override {
         calls.push_back("inbound");
         if (waiting > 0)
             --waiting;
     }
-    void CP290_Send_Direct(int16_t& rc, int16_t h, int16_t u, int16_t c, int16_t l) override {
-        send("cp290", rc, h, u, c, l);
+    int16_t Cp290Send(int16_t h, int16_t u, int16_t c, int16_t l) override {
+        return send("cp290", h, u, c, l);
     }
-    void CM11A_Send_Direct(int16_t& rc, int16_t h, int16_t u, int16_t c, int16_t l) override {
-        send("cm11a", rc, h, u, c, l);
+    int16_t Cm11aSend(int16_t h, int16_t u, int16_t c, int16_t l) override {
+        return send("cm11a", h, u, c, l);
     }
-    void CP290_Get_Base_House_Code(int16_t& rc, bool sync, int16_t&, int16_t&, int16_t&) override {
+    int16_t Cp290ReadStatus(bool sync, int16_t&, int16_t&, int16_t&) override {
         calls.push_back("cp290 clock");
         syncFlagSeen = sync;
-        rc = clockRc;
+        return clockRc;
     }
-    void CM11A_Status_Request(int16_t& rc, bool sync, int16_t&, int16_t&) override {
+    int16_t Cm11aReadStatus(bool sync, int16_t&, int16_t&) override {
         calls.push_back("cm11a status");
         syncFlagSeen = sync;
-        rc = clockRc;
+        return clockRc;
     }
-    void CommPort_CLOCK_REFRESH(int16_t& rc) override {
+    int16_t RefreshInterfaceClock() override {
         calls.push_back("refresh");
-        rc = clockRc;
+        return clockRc;
     }
-    void CommPort_CLOCK_SYNC(int16_t& rc) override {
+    int16_t SyncInterfaceClock() override {
         calls.push_back("sync");
         if (throwOnSync) {
             int n = throwOnSync;
             throwOnSync = 0;
             throw RunError(n, "Device error");
         }
-        rc = clockRc;
+        return clockRc;
     }
 
 private:
-    void send(const char* driver, int16_t& rc, int16_t h, int16_t u, int16_t c, int16_t l) {
+    int16_t send(const char* driver, int16_t h, int16_t u, int16_t c, int16_t l) {
         calls.push_back(std::string(driver) + " " + std::to_string(h) + " " + std::to_string(u) +
                         " " + std::to_string(c) + " " + std::to_string(l));
         if (duringSend)
@@ -87,7 +87,7 @@ private:
             throwOnSend = 0;
             throw RunError(n, "Device error");
         }
-        rc = sendRc;
+        return sendRc;
     }
 };
 
@@ -102,11 +102,11 @@ struct EngineWorld {
 
     EngineWorld() {
         app.ops = &ops;
-        Set_Defaults(app.state, "/nonexistent/domira/");
+        SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
-        INIT_House_Array(app.HouseCodeTable);
-        app.Timer1->onTick = [this] { Timer1_Tick(app); };
-        app.Timer2->onTick = [this] { Timer2_Tick(app); };
+        FillHouseCodeTable(app.link.houseCodes);
+        app.exitTimer->onTick = [this] { ExitTimerTick(app); };
+        app.serviceLoop.onTick = [this] { ServiceTick(app); };
     }
 
     // Waits like a driver: pumps events for `ms` of virtual time.
@@ -117,8 +117,8 @@ struct EngineWorld {
     }
     std::vector<std::string> queue() const {
         std::vector<std::string> lines;
-        for (size_t i = 0; i < app.lstCommandStack.size(); ++i)
-            lines.push_back(app.lstCommandStack.at(i));
+        for (size_t i = 0; i < app.commandQueue.size(); ++i)
+            lines.push_back(app.commandQueue.at(i));
         return lines;
     }
 };

@@ -8,12 +8,12 @@ namespace domira::test {
 namespace {
 
 struct ServiceLoop : EngineWorld, ::testing::Test {
-    void start() { app.Timer2->setPeriod(app.state.Interval); }
+    void start() { app.serviceLoop.start(app.state.Interval); }
 };
 
 TEST_F(ServiceLoop, PerformsQueuedLinesOnePerTickInOrder) {
     for (const char* line : {"~A~1~ON", "~A~2~ON", "~A~3~ON"})
-        app.enqueue(line);
+        app.commandQueue.append(line);
     start();
     world.advance(1500);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"cp290 0 0 2 -1", "close"}));
@@ -25,8 +25,8 @@ TEST_F(ServiceLoop, PerformsQueuedLinesOnePerTickInOrder) {
 
 TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
     app.state.ClockRefreshRate = 5;
-    app.enqueue("~A~1~ON");
-    app.enqueue("~A~2~ON");
+    app.commandQueue.append("~A~1~ON");
+    app.commandQueue.append("~A~2~ON");
     int sendsWhileWaiting = 0;
     ops.duringSend = [&] {
         ops.duringSend = nullptr;
@@ -37,19 +37,19 @@ TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
     start();
     world.advance(1500);
     EXPECT_EQ(sendsWhileWaiting, 0);
-    EXPECT_TRUE(app.lstCommandStack.size() == 1);
+    EXPECT_TRUE(app.commandQueue.size() == 1);
     // 1 tick before the wait, 10 nested ticks inside it: each one counted.
-    EXPECT_EQ(app.ClockRefreshElapsed, 11 * 1500);
-    EXPECT_FALSE(app.LoopBusy);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 11 * 1500);
+    EXPECT_FALSE(app.serviceLoop.busy());
     world.advance(1500);
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
 }
 
 TEST_F(ServiceLoop, IncomingTrafficTakesPrecedenceOverTheQueue) {
     app.state.MonopolizeCommPort = true;
     app.state.LogIncomingTransmissions = true;
     ops.waiting = 2;
-    app.enqueue("~A~1~ON");
+    app.commandQueue.append("~A~1~ON");
     start();
     world.advance(3000);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "inbound", "open", "inbound"}));
@@ -70,13 +70,13 @@ TEST_F(ServiceLoop, SchedulesARefreshAfterTheRateAndRestartsAtOnePeriod) {
     app.state.DisplayClock = true;
     start();
     world.advance(199 * 1500);
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
     world.advance(1500); // tick 200: five minutes counted
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
-    EXPECT_EQ(app.ClockRefreshElapsed, 1500);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 1500);
     world.advance(198 * 1500); // tick 201 performs the refresh; 199 more are needed
     EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "refresh"), 1);
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
     world.advance(1500);
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
 }
@@ -86,41 +86,41 @@ TEST_F(ServiceLoop, ClockDisplayOffSchedulesNothingButKeepsCounting) {
     app.state.DisplayClock = false;
     start();
     world.advance(400 * 1500);
-    EXPECT_TRUE(app.lstCommandStack.empty());
-    EXPECT_EQ(app.ClockRefreshElapsed, 400 * 1500);
+    EXPECT_TRUE(app.commandQueue.empty());
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 400 * 1500);
 }
 
 TEST_F(ServiceLoop, RefreshCounterStopsAtItsLimit) {
     app.state.ClockRefreshRate = 5;
     app.state.DisplayClock = false;
-    app.ClockRefreshElapsed = 2147483647 - 100;
+    app.serviceLoop.refreshElapsedMs = 2147483647 - 100;
     start();
     world.advance(1500);
-    EXPECT_EQ(app.ClockRefreshElapsed, 2147483647);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 2147483647);
 }
 
 TEST_F(ServiceLoop, PurgeRestoresThePeriodItFound) {
     for (int period : {1500, 0}) {
-        app.Timer2->setPeriod(period);
-        app.enqueue("~A~1~ON");
-        Purge_Stack(app);
-        EXPECT_TRUE(app.lstCommandStack.empty());
-        EXPECT_EQ(app.Timer2->period(), period);
+        app.serviceLoop.start(period);
+        app.commandQueue.append("~A~1~ON");
+        DropQueuedCommands(app);
+        EXPECT_TRUE(app.commandQueue.empty());
+        EXPECT_EQ(app.serviceLoop.period(), period);
     }
 }
 
 TEST_F(ServiceLoop, AFullQueueRefusesTheLineAndSaysSo) {
     for (size_t i = 0; i < CommandQueue::Capacity; ++i)
-        ASSERT_TRUE(app.enqueue("~A~1~ON"));
-    EXPECT_FALSE(app.enqueue("SYNC"));
-    EXPECT_EQ(app.lstCommandStack.size(), CommandQueue::Capacity);
-    EXPECT_EQ(app.statusLabel(), QueueFullText);
-    EXPECT_EQ(app.lstCommandStack.back(), "~A~1~ON");
+        ASSERT_TRUE(app.commandQueue.append("~A~1~ON"));
+    EXPECT_FALSE(app.commandQueue.append("SYNC"));
+    EXPECT_EQ(app.commandQueue.size(), CommandQueue::Capacity);
+    EXPECT_EQ(app.status.label(), QueueFullText);
+    EXPECT_EQ(app.commandQueue.back(), "~A~1~ON");
 }
 
 TEST_F(ServiceLoop, TrayClockEntriesQueueTheirDirectives) {
-    mnuSync_Click(app);
-    mnuSyncPC_Click(app);
+    QueueInterfaceClockSync(app);
+    QueuePcClockSync(app);
     EXPECT_EQ(queue(), (std::vector<std::string>{"SYNC", "SYNCPC"}));
 }
 

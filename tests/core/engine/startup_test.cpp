@@ -1,6 +1,6 @@
 #include "engine_world.h"
 
-#include "core/engine/dde.h"
+#include "core/engine/command_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +42,10 @@ TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
                                "tabs Menu Builder|Log|Options|About", "options", "builder off"}));
     EXPECT_EQ(app.state.ProgramDirectory, folder + "/");
     EXPECT_EQ(app.state.IniPath, folder + "/Domira.INI");
-    EXPECT_EQ(app.Timer2->period(), 1500);
-    EXPECT_EQ(app.panel(3), "CommPort:  1");
-    EXPECT_EQ(app.panel(2), "CP290");
-    EXPECT_EQ(app.HouseCodeTable[0], 96);
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
+    EXPECT_EQ(app.status.panel(3), "CommPort:  1");
+    EXPECT_EQ(app.status.panel(2), "CP290");
+    EXPECT_EQ(app.link.houseCodes[0], 96);
 }
 
 // The settings file is read over the defaults, the waits are derived from what it gave, and the
@@ -111,7 +111,7 @@ TEST_F(Startup, DerivesTheWaits) {
 TEST_F(Startup, ProgramDirectoryGetsOneTrailingSeparator) {
     for (auto [given, expected] : {std::pair{"/", "/"}, std::pair{"/opt/domira", "/opt/domira/"},
                                    std::pair{"/opt/domira/", "/opt/domira/"}}) {
-        Set_Defaults(app.state, given);
+        SetDefaults(app.state, given);
         EXPECT_EQ(app.state.ProgramDirectory, expected);
         EXPECT_EQ(app.state.IniPath, std::string(expected) + "Domira.INI");
     }
@@ -146,18 +146,18 @@ TEST_F(Startup, ExitSequenceRemovesTheIconClosesThePortAndEnds) {
 }
 
 TEST_F(Startup, ExitWaitsForTheQueueShowingThePendingText) {
-    app.Timer2->setPeriod(1500);
-    app.enqueue("EXIT");
+    app.serviceLoop.start(1500);
+    app.commandQueue.append("EXIT");
     for (int i = 1; i <= 10; ++i)
-        app.enqueue("~A~" + std::to_string(i) + "~ON");
+        app.commandQueue.append("~A~" + std::to_string(i) + "~ON");
     int pendingTexts = 0;
     size_t sendsAtEnd = 0;
     try {
         for (int i = 0; i < 100; ++i) {
             world.advance(500);
-            if (app.statusLabel().find("Program Termination pending") != std::string::npos) {
+            if (app.status.label().find("Program Termination pending") != std::string::npos) {
                 ++pendingTexts;
-                app.setStatusLabel("");
+                app.status.setLabel("");
             }
         }
         FAIL() << "did not end";
@@ -167,15 +167,15 @@ TEST_F(Startup, ExitWaitsForTheQueueShowingThePendingText) {
     }
     EXPECT_EQ(sendsAtEnd, 10u);
     EXPECT_GE(pendingTexts, 4);
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_TRUE(app.commandQueue.empty());
     // Ended by the first check that found the queue empty: within one check period of the last.
     EXPECT_LE(world.nowMs(), 11 * 1500 + 2500 + 500);
 }
 
 TEST_F(Startup, ExitEndsTheProcessFromInsideAReplyWait) {
-    app.Timer2->setPeriod(1500);
-    app.enqueue("EXIT");
-    app.enqueue("~A~1~ON");
+    app.serviceLoop.start(1500);
+    app.commandQueue.append("EXIT");
+    app.commandQueue.append("~A~1~ON");
     bool resumed = false;
     ops.duringSend = [&] {
         replyWait(15000);
@@ -188,16 +188,16 @@ TEST_F(Startup, ExitEndsTheProcessFromInsideAReplyWait) {
 }
 
 TEST_F(Startup, SuspendWhileTerminatingKeepsTheProgramAlive) {
-    app.Timer2->setPeriod(1500);
-    app.enqueue("EXIT");
-    app.enqueue("~A~1~ON");
+    app.serviceLoop.start(1500);
+    app.commandQueue.append("EXIT");
+    app.commandQueue.append("~A~1~ON");
     world.advance(1500); // EXIT performed
-    mnuSuspend_Click(app);
+    ToggleSuspend(app);
     world.advance(30000);
-    EXPECT_EQ(app.lstCommandStack.size(), 1u);
-    EXPECT_TRUE(DdeExecute(app, "UNSUSPEND") == false);
+    EXPECT_EQ(app.commandQueue.size(), 1u);
+    EXPECT_TRUE(ExecuteFromBus(app, "UNSUSPEND") == false);
     EXPECT_TRUE(app.state.Suspended); // refused while terminating
-    mnuSuspend_Click(app);
+    ToggleSuspend(app);
     EXPECT_THROW(world.advance(10000), fake::ProcessEnded);
 }
 

@@ -23,36 +23,36 @@ TEST_F(Log, LineFormIsStampTagText) {
     for (Row r : {Row{0, "03/07 04:05:09 [CP290] A1 ON"}, Row{1, "03/07 04:05:09 [CM11A] A1 ON"},
                   Row{2, "03/07 04:05:09 [CP10A] A1 ON"}, Row{-1, "03/07 04:05:09 [Domira] A1 ON"},
                   Row{-2, "03/07 04:05:09 [DDE] A1 ON"}, Row{7, "03/07 04:05:09A1 ON"}})
-        EXPECT_EQ(FormatLogLine(at, r.marker, "A1 ON"), r.line);
+        EXPECT_EQ(FormatLogLine(at, static_cast<LogSource>(r.marker), "A1 ON"), r.line);
 }
 
 TEST_F(Log, WritesWithTheCurrentTimeAndIgnoresEmptyTexts) {
-    Write_Log(app, 1, "A1 ON");
-    Write_Log(app, -1, "");
-    ASSERT_EQ(app.lstLog.size(), 1u);
-    EXPECT_EQ(app.lstLog.lines()[0], "11/11 14:03:27 [CM11A] A1 ON");
-    EXPECT_EQ(app.panel(1), "");
+    app.transmissionLog.write(LogSource::Cm11a, "A1 ON");
+    app.transmissionLog.write(LogSource::Program, "");
+    ASSERT_EQ(app.transmissionLog.size(), 1u);
+    EXPECT_EQ(app.transmissionLog.lines()[0], "11/11 14:03:27 [CM11A] A1 ON");
+    EXPECT_EQ(app.status.panel(1), "");
 }
 
 TEST_F(Log, AFullLogDropsTheLineSaysSoAndResumesAfterClear) {
     for (size_t i = 0; i < TransmissionLog::Capacity; ++i)
-        Write_Log(app, -1, "x");
-    EXPECT_EQ(app.panel(1), "");
-    Write_Log(app, -1, "one too many");
-    EXPECT_EQ(app.lstLog.size(), TransmissionLog::Capacity);
-    EXPECT_EQ(app.lstLog.lines().back(), "11/11 14:03:27 [Domira] x");
-    EXPECT_EQ(app.panel(1), "Transmission Log is full, logging suspended...");
-    app.lstLog.clear();
-    Write_Log(app, -1, "again");
-    EXPECT_EQ(app.lstLog.size(), 1u);
+        app.transmissionLog.write(LogSource::Program, "x");
+    EXPECT_EQ(app.status.panel(1), "");
+    app.transmissionLog.write(LogSource::Program, "one too many");
+    EXPECT_EQ(app.transmissionLog.size(), TransmissionLog::Capacity);
+    EXPECT_EQ(app.transmissionLog.lines().back(), "11/11 14:03:27 [Domira] x");
+    EXPECT_EQ(app.status.panel(1), "Transmission Log is full, logging suspended...");
+    app.transmissionLog.clear();
+    app.transmissionLog.write(LogSource::Program, "again");
+    EXPECT_EQ(app.transmissionLog.size(), 1u);
 }
 
 TEST_F(Log, ClipboardTextEndsEveryLineWithCrLf) {
-    EXPECT_EQ(app.lstLog.clipboardText(), "");
-    Write_Log(app, -2, "SUSPEND;OK");
-    EXPECT_EQ(app.lstLog.clipboardText(), "11/11 14:03:27 [DDE] SUSPEND;OK\r\n");
-    Write_Log(app, -2, "UNSUSPEND;OK");
-    EXPECT_EQ(app.lstLog.clipboardText(),
+    EXPECT_EQ(app.transmissionLog.clipboardText(), "");
+    app.transmissionLog.write(LogSource::Bus, "SUSPEND;OK");
+    EXPECT_EQ(app.transmissionLog.clipboardText(), "11/11 14:03:27 [DDE] SUSPEND;OK\r\n");
+    app.transmissionLog.write(LogSource::Bus, "UNSUSPEND;OK");
+    EXPECT_EQ(app.transmissionLog.clipboardText(),
               "11/11 14:03:27 [DDE] SUSPEND;OK\r\n11/11 14:03:27 [DDE] UNSUSPEND;OK\r\n");
 }
 

@@ -57,9 +57,9 @@ TEST(ClockRefresh, ShowsTheInterfaceTimeInPanelTwo) {
         MonitorWorld w(c.interfaceType);
         ScriptClockReply(w, c.hours, c.minutes);
         int16_t rc = -7;
-        CommPort_CLOCK_REFRESH(w.app, rc);
+        rc = RefreshInterfaceClock(w.app);
         EXPECT_EQ(rc, 0) << c.panel;
-        EXPECT_EQ(w.app.panel(2), c.panel);
+        EXPECT_EQ(w.app.status.panel(2), c.panel);
         EXPECT_EQ(w.ui.textsOf(2).front(), InterfaceName(c.interfaceType) + " Clock: ");
     }
 }
@@ -67,11 +67,11 @@ TEST(ClockRefresh, ShowsTheInterfaceTimeInPanelTwo) {
 TEST(ClockRefresh, AFailedReadLeavesTheNameAndClock) {
     for (int16_t type : {CP290, CM11A, CP10A}) {
         MonitorWorld w(type);
-        w.app.setPanel(2, "CM11A Clock: 9:00 AM");
+        w.app.status.setPanel(2, "CM11A Clock: 9:00 AM");
         int16_t rc = 0;
-        CommPort_CLOCK_REFRESH(w.app, rc);
+        rc = RefreshInterfaceClock(w.app);
         EXPECT_EQ(rc, 99);
-        EXPECT_EQ(w.app.panel(2), InterfaceName(type) + " Clock: ");
+        EXPECT_EQ(w.app.status.panel(2), InterfaceName(type) + " Clock: ");
     }
 }
 
@@ -94,21 +94,21 @@ TEST(ClockRefresh, AClockOutOfRangeIsARunTimeError) {
             w.serial.expect({c.interfaceType == CP10A ? uint8_t{0x6B} : uint8_t{0x8B}}, c.reply,
                             20);
         int16_t rc = 0;
-        CommPort_CLOCK_REFRESH(w.app, rc);
+        rc = RefreshInterfaceClock(w.app);
         EXPECT_EQ(rc, errnum::InvalidArgument);
-        EXPECT_EQ(w.app.panel(2), InterfaceName(c.interfaceType) + " Clock: ");
+        EXPECT_EQ(w.app.status.panel(2), InterfaceName(c.interfaceType) + " Clock: ");
     }
 }
 
 TEST(ClockRefresh, AnUnusablePortIsRefusedWithoutTouchingThePanel) {
     MonitorWorld w(CM11A);
-    INIT_Clock_Display(w.app);
-    w.app.state.PortErrorNumber = 5;
+    ShowInterfaceInClockPanel(w.app);
+    w.app.link.portError = 5;
     w.ui.panelTexts.clear();
     int16_t rc = 0;
-    CommPort_CLOCK_REFRESH(w.app, rc);
+    rc = RefreshInterfaceClock(w.app);
     EXPECT_EQ(rc, 100);
-    EXPECT_EQ(w.app.panel(2), "CM11A");
+    EXPECT_EQ(w.app.status.panel(2), "CM11A");
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.serial.writtenBytes().empty());
 }
@@ -119,12 +119,12 @@ TEST(ClockSync, ASuccessfulSettingQueuesARefreshLast) {
     MonitorWorld w(CM11A);
     w.app.state.MonitoredHouseCode = 0x60;
     w.serial.expect({0x60}, {0x21}, 10); // the checksum after the set-clock message
-    w.app.enqueue("~A~1~ON");
+    w.app.commandQueue.append("~A~1~ON");
     int16_t rc = -7;
-    CommPort_CLOCK_SYNC(w.app, rc);
+    rc = SyncInterfaceClock(w.app);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(w.serial.writtenBytes().front(), 0x9B);
-    EXPECT_EQ(w.app.panel(2), "CM11A Clock: ");
+    EXPECT_EQ(w.app.status.panel(2), "CM11A Clock: ");
     EXPECT_EQ(w.queue(), (std::vector<std::string>{"~A~1~ON", "REFRESHCLOCK"}));
 }
 
@@ -136,7 +136,7 @@ TEST(ClockSync, ACP290IsSetAtTheNextMinuteThenRefreshed) {
             w.serial.arrive(Bytes(7, 0), 20);
     };
     int16_t rc = -7;
-    CommPort_CLOCK_SYNC(w.app, rc);
+    rc = SyncInterfaceClock(w.app);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(w.serial.writtenBytes()[16], 0x02);
     EXPECT_EQ(w.queue(), std::vector<std::string>{"REFRESHCLOCK"});
@@ -153,11 +153,11 @@ TEST(ClockSync, AFailedSettingQueuesNothing) {
     for (const auto& c : cases) {
         MonitorWorld w(CM11A);
         w.app.state.MonitoredHouseCode = c.monitoredHouseCode;
-        w.app.enqueue("~A~1~ON");
+        w.app.commandQueue.append("~A~1~ON");
         int16_t rc = 0;
-        CommPort_CLOCK_SYNC(w.app, rc);
+        rc = SyncInterfaceClock(w.app);
         EXPECT_EQ(rc, c.rc) << c.what;
-        EXPECT_EQ(w.app.panel(2), "CM11A Clock: ") << c.what;
+        EXPECT_EQ(w.app.status.panel(2), "CM11A Clock: ") << c.what;
         EXPECT_EQ(w.queue(), std::vector<std::string>{"~A~1~ON"}) << c.what;
     }
 }
@@ -165,9 +165,9 @@ TEST(ClockSync, AFailedSettingQueuesNothing) {
 TEST(ClockSync, AnUnusablePortIsRefused) {
     MonitorWorld w(CM11A);
     w.app.state.MonitoredHouseCode = 0x60;
-    w.app.state.PortErrorNumber = 5;
+    w.app.link.portError = 5;
     int16_t rc = 0;
-    CommPort_CLOCK_SYNC(w.app, rc);
+    rc = SyncInterfaceClock(w.app);
     EXPECT_EQ(rc, 100);
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.serial.writtenBytes().empty());

@@ -24,7 +24,7 @@ class CM11ATest : public DriverTest {
 protected:
     int16_t sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        CM11A_Send_Direct(app, rc, house, unit, cmd, level);
+        rc = Cm11aSend(app, house, unit, cmd, level);
         return rc;
     }
     // The interface's side of one command: checksum, ready, checksum, ready.
@@ -36,12 +36,12 @@ protected:
     }
     int16_t status(bool sync, int16_t& hours, int16_t& minutes) {
         int16_t rc = -7;
-        CM11A_Status_Request(app, rc, sync, hours, minutes);
+        rc = Cm11aReadStatus(app, sync, hours, minutes);
         return rc;
     }
     int16_t setClock() {
         int16_t rc = -7;
-        CM11A_Set_Clock(app, rc);
+        rc = Cm11aSetClock(app);
         return rc;
     }
 };
@@ -88,7 +88,7 @@ TEST_F(CM11ATest, EachByteWaitsForItsAnswer) {
 
 TEST_F(CM11ATest, SilentInterfaceCostsFourAddressAttemptsThen99) {
     useWaitTime(8); // ShortWait 3
-    CommPort_OPEN(app);
+    OpenPort(app);
     int64_t start = world.nowMs();
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
     EXPECT_EQ(serial.writtenBytes(),
@@ -137,7 +137,7 @@ TEST_F(CM11ATest, FailuresAfterTheAddress) {
             serial.expect(trigger, reply);
         EXPECT_EQ(sendDirect(0, 0, 2, -1), c.rc);
         EXPECT_EQ(serial.writtenBytes(), c.written);
-        CommPort_CLOSE(app);
+        ClosePort(app);
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(CM11ATest, ReadyByteValueAfterTheTransmissionIsNotJudged) {
 }
 
 TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
-    CommPort_OPEN(app);
+    OpenPort(app);
     serial.arrive({0x99});
     world.advance(1);
     serial.expect({0x04, 0x66}, {});
@@ -162,7 +162,7 @@ TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
 }
 
 TEST_F(CM11ATest, RunTimeErrorsReachTheCaller) {
-    CommPort_OPEN(app);
+    OpenPort(app);
     serial.disappear(100);
     try {
         sendDirect(0, 0, 2, -1);
@@ -238,7 +238,7 @@ TEST_F(CM11ATest, StatusFailuresLeaveTheOutputs) {
 }
 
 TEST_F(CM11ATest, StatusWithSyncSetsThePcClock) {
-    CommPort_OPEN(app);
+    OpenPort(app);
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x8B}, StatusReply(14, 75, 7, 0x60));
     int16_t hours = 0, minutes = 0;
@@ -250,7 +250,7 @@ TEST_F(CM11ATest, FirstByteLikeTheRequestWithNothingAfterIsTheReplyItself) {
     Bytes reply = StatusReply(14, 75, 7, 0x60);
     reply[0] = 0x8B;
     serial.expect({0x8B}, reply);
-    CommPort_OPEN(app);
+    OpenPort(app);
     int64_t start = world.nowMs();
     int16_t hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), 0);
@@ -287,7 +287,7 @@ TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
                                     "upgrade is required.  Please contact\r\n"
                                     "the author for availability information.\r\n");
         serial.setEcho(false);
-        CommPort_CLOSE(app);
+        ClosePort(app);
     }
 }
 
@@ -337,13 +337,13 @@ TEST_F(CM11ATest, SetClockBytes) {
         useInterface(c.type);
         app.state.MonitoredHouseCode = 0x60;
         app.state.CP10AStatusValue = 0x42;
-        CommPort_OPEN(app);
+        OpenPort(app);
         world.setNow(c.at);
         serial.clearWritten();
         serial.expect(c.message, {0x12});
         EXPECT_EQ(setClock(), 0);
         EXPECT_EQ(serial.writtenBytes(), c.message);
-        CommPort_CLOSE(app);
+        ClosePort(app);
     }
 }
 

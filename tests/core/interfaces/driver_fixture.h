@@ -65,7 +65,7 @@ protected:
         s.LongWait = 20;
         s.MonitoredHouseCode = -1;
         s.CP10AStatusValue = -1;
-        INIT_House_Array(app.HouseCodeTable);
+        FillHouseCodeTable(app.link.houseCodes);
     }
 
     void useInterface(int16_t type) { app.state.InterfaceType = type; }
@@ -74,7 +74,7 @@ protected:
         app.state.ShortWait = seconds > 6 ? seconds - 5 : 1;
         app.state.LongWait = seconds + 5;
     }
-    ResponseState& link() { return app.link; }
+    ReplyBuffer& link() { return app.link.reply; }
 };
 
 } // namespace domira::test

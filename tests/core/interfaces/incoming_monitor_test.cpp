@@ -44,20 +44,20 @@ TEST_P(Upload, IsAnsweredDecodedShownAndLogged) {
     const UploadCase& c = GetParam();
     MonitorWorld w;
     // Bytes of an earlier reply beyond the upload must never show up in its text.
-    w.app.link.ResponseBuffer.fill(210);
+    w.app.link.reply.bytes.fill(210);
     w.waiting({0x5A});
     w.serial.expect({0xC3}, c.afterAnswer, 5);
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_EQ(w.serial.writtenBytes(), Bytes{0xC3});
     if (c.text.empty()) {
         EXPECT_EQ(w.ui.textsOf(1), std::vector<std::string>{Processing});
         EXPECT_TRUE(w.ui.labels.empty());
-        EXPECT_EQ(w.app.lstLog.size(), 0u);
+        EXPECT_EQ(w.app.transmissionLog.size(), 0u);
         return;
     }
     EXPECT_EQ(w.ui.textsOf(1), (std::vector<std::string>{Processing, Done}));
-    EXPECT_EQ(w.app.statusLabel(), c.text);
-    ASSERT_EQ(w.app.lstLog.size(), 1u);
+    EXPECT_EQ(w.app.status.label(), c.text);
+    ASSERT_EQ(w.app.transmissionLog.size(), 1u);
     EXPECT_EQ(w.logged(), " [CM11A] " + c.text);
 }
 
@@ -112,10 +112,10 @@ TEST_P(PollExchange, AnswersEveryPollAndEndsWithTheRightText) {
     w.waiting({0x5A});
     for (const Bytes& answer : c.answers)
         w.serial.expect({0xC3}, answer, 20);
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_EQ(w.writtenCount(0xC3), c.pollAnswers);
     EXPECT_EQ(w.serial.writtenBytes().size(), static_cast<size_t>(c.pollAnswers));
-    EXPECT_EQ(w.app.statusLabel(), c.text);
+    EXPECT_EQ(w.app.status.label(), c.text);
     EXPECT_EQ(w.logged(), " [CM11A] " + c.text);
 }
 
@@ -140,25 +140,25 @@ TEST(Monitor, AnInterfaceThatNeverStopsPollingIsGivenUpWhileEventsKeepRunning) {
     };
     bool trayClicked = false;
     w.world.schedule(35, [&] { trayClicked = true; });
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     // The first answer and ten repeats, then the exchange is abandoned.
     EXPECT_EQ(w.writtenCount(0xC3), 11);
-    EXPECT_EQ(w.app.statusLabel(), "Incomplete Transmission");
+    EXPECT_EQ(w.app.status.label(), "Incomplete Transmission");
     EXPECT_TRUE(trayClicked);
     // The next call serves the poll afresh; it is bounded again.
     w.waiting({0x5A});
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_EQ(w.writtenCount(0xC3), 22);
-    EXPECT_EQ(w.app.lstLog.size(), 2u);
+    EXPECT_EQ(w.app.transmissionLog.size(), 2u);
 }
 
 TEST(Monitor, WaitingPollBytesAreDiscardedBeforeEachAnswer) {
     MonitorWorld w;
     w.waiting({0x5A, 0x5A, 0x5A, 0x5A});
     w.serial.expect({0xC3}, {3, 0x02, 0x66, 0x62}, 5);
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_EQ(w.writtenCount(0xC3), 1);
-    EXPECT_EQ(w.app.statusLabel(), "A~1~A~ON~");
+    EXPECT_EQ(w.app.status.label(), "A~1~A~ON~");
 }
 
 // --- single bytes that start incoming data ----------------------------------------------
@@ -171,7 +171,7 @@ struct ByteCase {
 };
 
 void PrintTo(const ByteCase& c, std::ostream* os) {
-    *os << LogTag(c.interfaceType) << int{c.byte};
+    *os << LogTag(InterfaceSource(c.interfaceType)) << int{c.byte};
 }
 
 class SingleByte : public ::testing::TestWithParam<ByteCase> {};
@@ -181,11 +181,11 @@ TEST_P(SingleByte, IsAnsweredAndNamed) {
     MonitorWorld w(c.interfaceType);
     w.app.state.MonitoredHouseCode = -1;
     w.waiting({c.byte});
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_EQ(w.serial.writtenBytes(), c.written);
     EXPECT_EQ(w.ui.textsOf(1), (std::vector<std::string>{Processing, Done}));
-    EXPECT_EQ(w.app.statusLabel(), c.text);
-    EXPECT_EQ(w.logged(), LogTag(c.interfaceType) + c.text);
+    EXPECT_EQ(w.app.status.label(), c.text);
+    EXPECT_EQ(w.logged(), LogTag(InterfaceSource(c.interfaceType)) + c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,11 +205,11 @@ TEST(Monitor, PowerFailPollSetsTheInterfaceClock) {
     w.app.state.MonitoredHouseCode = 0x60;
     w.waiting({0xA5});
     w.serial.expect({0x60}, {0x3C}, 10); // the set-clock message ends with the house code
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     Bytes written = w.serial.writtenBytes();
     ASSERT_EQ(written.size(), 7u);
     EXPECT_EQ(written.front(), 0x9B);
-    EXPECT_EQ(w.app.statusLabel(), "Interface Power-Fail Poll; Clock Sync OK");
+    EXPECT_EQ(w.app.status.label(), "Interface Power-Fail Poll; Clock Sync OK");
 }
 
 TEST(Monitor, PowerFailPollOfASilentCP10AReportsTheFailure) {
@@ -217,11 +217,11 @@ TEST(Monitor, PowerFailPollOfASilentCP10AReportsTheFailure) {
     w.app.state.MonitoredHouseCode = 0x60;
     w.app.state.CP10AStatusValue = 0x01;
     w.waiting({0xA6});
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     Bytes written = w.serial.writtenBytes();
     ASSERT_EQ(written.size(), 8u);
     EXPECT_EQ(written.front(), 0x7B);
-    EXPECT_EQ(w.app.statusLabel(), "Interface Power-Fail Poll; Clock Sync Failed  99");
+    EXPECT_EQ(w.app.status.label(), "Interface Power-Fail Poll; Clock Sync Failed  99");
     EXPECT_EQ(w.logged(), " [CP10A] Interface Power-Fail Poll; Clock Sync Failed  99");
 }
 
@@ -229,40 +229,40 @@ TEST(Monitor, AFloodOfUnknownBytesIsTakenOneByteACall) {
     MonitorWorld w;
     w.waiting(Bytes(50, 0x33));
     for (int call = 1; call <= 50; ++call) {
-        Process_INBOUND(w.app);
+        ServeIncoming(w.app);
         ASSERT_EQ(w.serial.buffered(), 50 - call);
     }
-    Process_INBOUND(w.app); // nothing waiting: nothing more logged
-    EXPECT_EQ(w.app.lstLog.size(), 50u);
+    ServeIncoming(w.app); // nothing waiting: nothing more logged
+    EXPECT_EQ(w.app.transmissionLog.size(), 50u);
 }
 
 TEST(Monitor, NothingWaitingOnACM11AShowsNothing) {
     MonitorWorld w;
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.ui.labels.empty());
-    EXPECT_EQ(w.app.lstLog.size(), 0u);
+    EXPECT_EQ(w.app.transmissionLog.size(), 0u);
 }
 
 TEST(Monitor, WithoutLoggingOnlyThePanelTellsOfTheTraffic) {
     MonitorWorld w;
     w.app.state.LogIncomingTransmissions = false;
     w.waiting({0x33});
-    Process_INBOUND(w.app);
-    EXPECT_EQ(w.app.panel(1), Done);
+    ServeIncoming(w.app);
+    EXPECT_EQ(w.app.status.panel(1), Done);
     EXPECT_TRUE(w.ui.labels.empty());
-    EXPECT_EQ(w.app.lstLog.size(), 0u);
+    EXPECT_EQ(w.app.transmissionLog.size(), 0u);
 }
 
 TEST(Monitor, AnUnusablePortIsLeftAlone) {
     MonitorWorld w;
     w.waiting({0x5A});
-    w.app.state.PortErrorNumber = 5;
-    Process_INBOUND(w.app);
+    w.app.link.portError = 5;
+    ServeIncoming(w.app);
     EXPECT_EQ(w.serial.buffered(), 1);
     EXPECT_TRUE(w.serial.writtenBytes().empty());
     EXPECT_TRUE(w.ui.panelTexts.empty());
-    EXPECT_EQ(w.app.lstLog.size(), 0u);
+    EXPECT_EQ(w.app.transmissionLog.size(), 0u);
 }
 
 // --- run-time errors --------------------------------------------------------------------
@@ -273,10 +273,10 @@ TEST(Monitor, ALostDeviceIsReportedAsARunTimeError) {
         w.waiting({0x5A});
         w.serial.disappear(0);
         w.world.advance(0);
-        Process_INBOUND(w.app);
-        EXPECT_EQ(w.app.panel(1), Done);
-        EXPECT_EQ(w.app.statusLabel(), "Incoming Transmission;Error  8005");
-        EXPECT_EQ(w.logged(), LogTag(type) + "Incoming Transmission;Error  8005");
+        ServeIncoming(w.app);
+        EXPECT_EQ(w.app.status.panel(1), Done);
+        EXPECT_EQ(w.app.status.label(), "Incoming Transmission;Error  8005");
+        EXPECT_EQ(w.logged(), LogTag(InterfaceSource(type)) + "Incoming Transmission;Error  8005");
     }
 }
 
@@ -284,19 +284,19 @@ TEST(Monitor, ADeviceLostWhileWaitingForTheUploadLeavesItIncomplete) {
     MonitorWorld w;
     w.waiting({0x5A});
     w.serial.disappear(5);
-    Process_INBOUND(w.app);
-    EXPECT_EQ(w.app.statusLabel(), "Incomplete Transmission");
+    ServeIncoming(w.app);
+    EXPECT_EQ(w.app.status.label(), "Incomplete Transmission");
 }
 
 TEST(Monitor, APortThatWillNotOpenFailsOnceThenIsLeftAlone) {
     MonitorWorld w;
-    CommPort_CLOSE(w.app);
+    ClosePort(w.app);
     w.serial.failOpen(RunError(2, "No such device"));
-    Process_INBOUND(w.app);
-    EXPECT_EQ(w.app.state.PortErrorNumber, 2);
-    EXPECT_EQ(w.app.statusLabel(), "Incoming Transmission;Error  8002");
-    Process_INBOUND(w.app);
-    EXPECT_EQ(w.app.lstLog.size(), 1u);
+    ServeIncoming(w.app);
+    EXPECT_EQ(w.app.link.portError, 2);
+    EXPECT_EQ(w.app.status.label(), "Incoming Transmission;Error  8002");
+    ServeIncoming(w.app);
+    EXPECT_EQ(w.app.transmissionLog.size(), 1u);
 }
 
 // --- CP290 reports ----------------------------------------------------------------------
@@ -324,9 +324,9 @@ TEST_P(CP290Report, IsTakenWhenExactlyTwelveBytesCameWithinASecond) {
     // The first byte is waiting, the rest follow while the monitor waits.
     w.serial.arrive(c.bytes, 0, c.gapMs);
     w.world.advance(0);
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_EQ(w.ui.textsOf(1), (std::vector<std::string>{Processing, Done}));
-    EXPECT_EQ(w.app.statusLabel(), c.text);
+    EXPECT_EQ(w.app.status.label(), c.text);
     EXPECT_EQ(w.logged(), " [CP290] " + c.text);
     EXPECT_EQ(w.serial.buffered(), 0);
     EXPECT_TRUE(w.serial.writtenBytes().empty());
@@ -352,11 +352,11 @@ TEST(Monitor, CP290WaitLetsEventsRunAndCanLoseItsPortToThem) {
     bool suspended = false;
     w.world.schedule(400, [&] {
         suspended = true;
-        CommPort_CLOSE(w.app); // a nested suspend
+        ClosePort(w.app); // a nested suspend
     });
-    Process_INBOUND(w.app);
+    ServeIncoming(w.app);
     EXPECT_TRUE(suspended);
-    EXPECT_EQ(w.app.statusLabel(), "Incoming Transmission;Error  8002");
+    EXPECT_EQ(w.app.status.label(), "Incoming Transmission;Error  8002");
 }
 
 // --- decoding a CP290 report ------------------------------------------------------------
@@ -382,12 +382,12 @@ TEST(Monitor, CP290DecodeCommand) {
     };
     for (const auto& c : cases) {
         MonitorWorld w(CP290);
-        auto& slot = w.app.link.ResponseBuffer;
+        auto& slot = w.app.link.reply.bytes;
         slot[7] = c.b7;
         slot[8] = c.b8;
         slot[9] = c.b9;
         std::string text = "old";
-        CP290_Decode_Command(w.app, text);
+        DecodeCp290Report(w.app, text);
         EXPECT_EQ(text, c.text) << "byte 7 = " << c.b7;
     }
 }
@@ -402,7 +402,7 @@ TEST(Monitor, CP290BuildUnit) {
     };
     for (const auto& [units, list] : cases) {
         std::string built = "old";
-        CP290_Build_Unit(units, built);
+        Cp290UnitList(units, built);
         EXPECT_EQ(built, list) << units;
     }
 }
@@ -443,10 +443,11 @@ TEST(Monitor, RandomTrafficNeverBreaksTheMonitor) {
         for (int round = 0; round < 400; ++round) {
             Bytes start{random() % 2 ? uint8_t{0x5A} : byte()};
             w.waiting(start);
-            Process_INBOUND(w.app);
-            const auto& lines = w.app.lstLog.lines();
+            ServeIncoming(w.app);
+            const auto& lines = w.app.transmissionLog.lines();
             for (; texts < lines.size(); ++texts)
-                EXPECT_TRUE(KnownText(lines[texts].substr(14 + LogTag(type).size())))
+                EXPECT_TRUE(
+                    KnownText(lines[texts].substr(14 + LogTag(InterfaceSource(type)).size())))
                     << lines[texts];
             w.serial.discardInput();
         }

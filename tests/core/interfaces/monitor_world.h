@@ -42,13 +42,13 @@ struct MonitorWorld {
     Domira app{platform};
 
     explicit MonitorWorld(int16_t interfaceType = CM11A) {
-        Set_Defaults(app.state, "/nonexistent/domira/");
+        SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
-        INIT_House_Array(app.HouseCodeTable);
+        FillHouseCodeTable(app.link.houseCodes);
         app.state.InterfaceType = interfaceType;
         app.state.MonopolizeCommPort = true;
         app.state.LogIncomingTransmissions = true;
-        CommPort_OPEN(app);
+        OpenPort(app);
         serial.clearWritten();
         ui.panelTexts.clear();
     }
@@ -60,7 +60,7 @@ struct MonitorWorld {
     }
     // The text of log line i without its time stamp ("mm/dd hh:mm:ss").
     std::string logged(size_t i = 0) const {
-        const auto& lines = app.lstLog.lines();
+        const auto& lines = app.transmissionLog.lines();
         return i < lines.size() ? lines[i].substr(14) : std::string("<no line>");
     }
     int writtenCount(uint8_t byte) const {
@@ -69,8 +69,8 @@ struct MonitorWorld {
     }
     std::vector<std::string> queue() const {
         std::vector<std::string> lines;
-        for (size_t i = 0; i < app.lstCommandStack.size(); ++i)
-            lines.push_back(app.lstCommandStack.at(i));
+        for (size_t i = 0; i < app.commandQueue.size(); ++i)
+            lines.push_back(app.commandQueue.at(i));
         return lines;
     }
 };

@@ -81,9 +81,9 @@ protected:
         s.LongWait = 7;
         s.MonitoredHouseCode = -1;
         s.CP10AStatusValue = -1;
-        INIT_House_Array(app.HouseCodeTable);
+        FillHouseCodeTable(app.link.houseCodes);
     }
-    void TearDown() override { CommPort_CLOSE(app); }
+    void TearDown() override { ClosePort(app); }
 
     void start(const std::string& model, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--interface", model, "--clock", "15:15:00"};
@@ -103,17 +103,17 @@ protected:
     }
     int16_t cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        CM11A_Send_Direct(app, rc, house, unit, cmd, level);
+        rc = Cm11aSend(app, house, unit, cmd, level);
         return rc;
     }
     int16_t cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        CP290_Send_Direct(app, rc, house, unit, cmd, level);
+        rc = Cp290Send(app, house, unit, cmd, level);
         return rc;
     }
     int16_t cm11aStatus(int16_t& hours, int16_t& minutes) {
         int16_t rc = -7;
-        CM11A_Status_Request(app, rc, false, hours, minutes);
+        rc = Cm11aReadStatus(app, false, hours, minutes);
         return rc;
     }
 
@@ -138,7 +138,7 @@ TEST_F(SerialIntegration, CM11AOnA1) {
     EXPECT_EQ(cm11aSend(0, 0, 2, -1), 0);
     EXPECT_TRUE(sim->waitPrefix("module A1 ON"));
     EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 66", "00", "06 62", "00"}));
-    EXPECT_EQ(app.state.PortErrorNumber, 0);
+    EXPECT_EQ(app.link.portError, 0);
 }
 
 TEST_F(SerialIntegration, CM11ADimB3) {
@@ -177,7 +177,7 @@ TEST_F(SerialIntegration, CP290Commands) {
 TEST_F(SerialIntegration, CP290SetClockSunday0730) {
     start("cp290");
     int16_t rc = -7, day = 1, hours = 7, minutes = 30;
-    CP290_Set_Clock(app, rc, day, hours, minutes);
+    rc = Cp290SetClock(app, day, hours, minutes);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(sim->waitPrefix("clock set 07:30:00 day 0x40"));
     EXPECT_EQ(Joined(RxLines(*sim)), SyncHex + " 02 1E 07 40 65");
@@ -186,7 +186,7 @@ TEST_F(SerialIntegration, CP290SetClockSunday0730) {
 TEST_F(SerialIntegration, CP290ClockRequest) {
     start("cp290");
     int16_t rc = -7, day = -1, hours = -1, minutes = -1;
-    CP290_Get_Base_House_Code(app, rc, false, day, hours, minutes);
+    rc = Cp290ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -202,7 +202,7 @@ TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
     EXPECT_TRUE(ui.boxes.empty());
 
     int16_t rc = -7;
-    CM11A_Set_Clock(app, rc);
+    rc = Cm11aSetClock(app);
     EXPECT_EQ(rc, 0);
     auto line = sim->waitPrefix("clock set ");
     ASSERT_TRUE(line);
@@ -215,7 +215,7 @@ TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
     EXPECT_EQ(cm11aStatus(hours, minutes), 0);
     EXPECT_EQ(app.state.CP10AStatusValue, 0x3C);
     int16_t rc = -7;
-    CM11A_Set_Clock(app, rc);
+    rc = Cm11aSetClock(app);
     EXPECT_EQ(rc, 0);
     auto line = sim->waitPrefix("clock set ");
     ASSERT_TRUE(line);
@@ -249,7 +249,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
             EXPECT_EQ(cm11aStatus(hours, minutes), c.rc);
             EXPECT_EQ(hours, -1);
         }
-        CommPort_CLOSE(app);
+        ClosePort(app);
         sim.reset();
     }
 }
@@ -257,7 +257,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
 TEST_F(SerialIntegration, CP290PowerFailureStatusGives96) {
     start("cp290", {"--fault", "status0"});
     int16_t rc = -7, day = -1, hours = -1, minutes = -1;
-    CP290_Get_Base_House_Code(app, rc, false, day, hours, minutes);
+    rc = Cp290ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, 96);
     EXPECT_EQ(hours, -1);
 }
@@ -306,7 +306,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
     app.state.InterfaceType = CM11A;
     int16_t hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), errnum::PortNotOpen);
-    EXPECT_EQ(app.state.PortErrorNumber, serialerr::DeviceNotFound);
+    EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("/dev/does-not-exist-domira"), std::string::npos)
         << ui.boxes[0].text;
@@ -314,8 +314,8 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
 
 TEST_F(SerialIntegration, PortWithoutDeviceIsReported) {
     app.state.CommPort = 2;
-    CommPort_OPEN(app);
-    EXPECT_EQ(app.state.PortErrorNumber, serialerr::DeviceNotFound);
+    OpenPort(app);
+    EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("COM2"), std::string::npos) << ui.boxes[0].text;
 }

@@ -1,5 +1,6 @@
 #include "core/interfaces/serial_link.h"
 
+#include "core/interfaces/result_code.h"
 #include "driver_fixture.h"
 #include "platform/run_error.h"
 
@@ -20,10 +21,10 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
     for (const Case& c :
          {Case{CP290, "600,N,8,1"}, Case{CM11A, "4800,N,8,1"}, Case{CP10A, "4800,N,8,1"}}) {
         SCOPED_TRACE(c.type);
-        CommPort_CLOSE(app);
+        ClosePort(app);
         useInterface(c.type);
         app.state.CommPort = 3;
-        CommPort_OPEN(app);
+        OpenPort(app);
         EXPECT_TRUE(serial.isOpen());
         EXPECT_EQ(serial.settings(), c.settings);
         EXPECT_EQ(serial.portNumber(), 3);
@@ -33,17 +34,17 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
 TEST_F(SerialLinkTest, OpenSettlesOneSecondWithoutEvents) {
     bool ran = false;
     world.schedule(500, [&] { ran = true; });
-    CommPort_OPEN(app);
+    OpenPort(app);
     EXPECT_EQ(world.nowMs(), 1000);
     EXPECT_FALSE(ran);
     EXPECT_EQ(world.waits(), 0);
 }
 
 TEST_F(SerialLinkTest, OpeningAnOpenPortAppliesNothingAndDoesNotWait) {
-    CommPort_OPEN(app);
+    OpenPort(app);
     int64_t after = world.nowMs();
     useInterface(CP290);
-    CommPort_OPEN(app);
+    OpenPort(app);
     EXPECT_EQ(world.nowMs(), after);
     EXPECT_EQ(serial.settingsApplied(), 1);
     EXPECT_EQ(serial.settings(), "4800,N,8,1");
@@ -52,51 +53,51 @@ TEST_F(SerialLinkTest, OpeningAnOpenPortAppliesNothingAndDoesNotWait) {
 
 TEST_F(SerialLinkTest, FailedOpensShowOneBoxPerNewErrorNumber) {
     serial.failOpen(RunError(13, "Permission denied on /dev/ttyS0"));
-    CommPort_OPEN(app);
-    CommPort_OPEN(app);
+    OpenPort(app);
+    OpenPort(app);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "CommPort could not be opened: Permission denied on /dev/ttyS0");
     EXPECT_EQ(ui.boxes[0].title, "Domira ~ ERROR");
     EXPECT_EQ(ui.boxes[0].icon, MsgIcon::Critical);
     EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::Ok);
-    EXPECT_EQ(app.state.PortErrorNumber, 13);
+    EXPECT_EQ(app.link.portError, 13);
     EXPECT_EQ(world.nowMs(), 0); // no settle after a failure
 
     serial.failOpen(RunError(2, "No such device /dev/ttyS0"));
-    CommPort_OPEN(app);
+    OpenPort(app);
     EXPECT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(app.state.PortErrorNumber, 2);
+    EXPECT_EQ(app.link.portError, 2);
 }
 
 TEST_F(SerialLinkTest, OpenFailureIsNotClearedBySuccess) {
     serial.failOpen(RunError(13, "denied"));
-    CommPort_OPEN(app);
+    OpenPort(app);
     serial.failOpen(std::nullopt);
-    CommPort_OPEN(app);
+    OpenPort(app);
     EXPECT_TRUE(serial.isOpen());
-    EXPECT_EQ(app.state.PortErrorNumber, 13);
+    EXPECT_EQ(app.link.portError, 13);
 }
 
 TEST_F(SerialLinkTest, FailedSettingsStepIsReportedEvenWhenTheOpenWorks) {
     serial.failSettings(RunError(380, "Invalid line settings"));
-    CommPort_OPEN(app);
+    OpenPort(app);
     EXPECT_TRUE(serial.isOpen());
-    EXPECT_EQ(app.state.PortErrorNumber, 380);
+    EXPECT_EQ(app.link.portError, 380);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "CommPort could not be opened: Invalid line settings");
 }
 
 TEST_F(SerialLinkTest, AnErrorNumberThatReadsAsNoErrorStillRefusesWork) {
     serial.failOpen(RunError(0, "odd failure"));
-    CommPort_OPEN(app);
-    EXPECT_GT(app.state.PortErrorNumber, 0);
+    OpenPort(app);
+    EXPECT_GT(app.link.portError, 0);
 }
 
 TEST_F(SerialLinkTest, CloseClosesOnlyAnOpenPort) {
-    CommPort_CLOSE(app);
+    ClosePort(app);
     EXPECT_EQ(serial.closes(), 0);
-    CommPort_OPEN(app);
-    CommPort_CLOSE(app);
+    OpenPort(app);
+    ClosePort(app);
     EXPECT_FALSE(serial.isOpen());
     EXPECT_EQ(serial.closes(), 1);
 }
@@ -110,11 +111,11 @@ TEST_F(SerialLinkTest, InitClearsOnlyTheExpectedSlotsAndNeverBeyondTheBuffer) {
     };
     for (const Case& c : {Case{3, 3}, Case{0, 0}, Case{21, 21}, Case{30, 21}, Case{-4, 0}}) {
         SCOPED_TRACE(c.expected);
-        link().ResponseBuffer.fill(7);
-        link().ExpectedCount = c.expected;
-        INIT_Response_Buffer(app);
-        for (int i = 0; i < ResponseState::Slots; ++i)
-            EXPECT_EQ(link().ResponseBuffer[i], i < c.cleared ? -1 : 7) << i;
+        link().bytes.fill(7);
+        link().expected = c.expected;
+        ClearReply(app);
+        for (int i = 0; i < ReplyBuffer::Slots; ++i)
+            EXPECT_EQ(link().bytes[i], i < c.cleared ? -1 : 7) << i;
     }
 }
 
@@ -122,22 +123,21 @@ TEST_F(SerialLinkTest, InitClearsOnlyTheExpectedSlotsAndNeverBeyondTheBuffer) {
 
 class ReadTest : public DriverTest {
 protected:
-    void SetUp() override { CommPort_OPEN(app); }
+    void SetUp() override { OpenPort(app); }
     int64_t start = 0;
     void prepare(int16_t expected) {
-        link().ExpectedCount = expected;
-        link().ReceivedCount = 0;
-        INIT_Response_Buffer(app);
+        link().expected = expected;
+        link().received = 0;
+        ClearReply(app);
         start = world.nowMs();
     }
     int64_t elapsed() const { return world.nowMs() - start; }
 };
 
-TEST_F(ReadTest, NothingExpectedReturnsAtOnceWithRcUnchanged) {
+TEST_F(ReadTest, NothingExpectedIsCompleteAtOnce) {
     prepare(0);
-    int16_t rc = 42;
-    CommPort_READ(app, rc, 15);
-    EXPECT_EQ(rc, 42);
+    int16_t rc = ReadReply(app, 15);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(elapsed(), 0);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ReadTest, SilentInterfaceGives99AfterTheWaitAndBlocksInsteadOfSpinning) {
     prepare(1);
     int waitsBefore = world.waits();
     int16_t rc = 0;
-    CommPort_READ(app, rc, 1);
+    rc = ReadReply(app, 1);
     EXPECT_EQ(rc, 99);
     EXPECT_EQ(elapsed(), 1000);
     EXPECT_LE(world.waits() - waitsBefore, 2);
@@ -155,10 +155,10 @@ TEST_F(ReadTest, PartialReplyGives98WithTheBytesAndEmptySlots) {
     prepare(7);
     serial.arrive({0x10, 0x20, 0x30}, 100, 5);
     int16_t rc = 0;
-    CommPort_READ(app, rc, 2);
+    rc = ReadReply(app, 2);
     EXPECT_EQ(rc, 98);
-    EXPECT_EQ(link().ReceivedCount, 3);
-    std::vector<int16_t> slots(link().ResponseBuffer.begin(), link().ResponseBuffer.begin() + 7);
+    EXPECT_EQ(link().received, 3);
+    std::vector<int16_t> slots(link().bytes.begin(), link().bytes.begin() + 7);
     EXPECT_EQ(slots, (std::vector<int16_t>{0x10, 0x20, 0x30, -1, -1, -1, -1}));
     EXPECT_EQ(elapsed(), 2000);
 }
@@ -167,27 +167,26 @@ TEST_F(ReadTest, CompleteReplyReturnsWhenTheLastByteArrives) {
     prepare(2);
     serial.arrive({0xAB, 0xCD}, 300, 200);
     int16_t rc = 0;
-    CommPort_READ(app, rc, 15);
+    rc = ReadReply(app, 15);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(link().ResponseBuffer[0], 0xAB);
-    EXPECT_EQ(link().ResponseBuffer[1], 0xCD);
+    EXPECT_EQ(link().bytes[0], 0xAB);
+    EXPECT_EQ(link().bytes[1], 0xCD);
     EXPECT_EQ(elapsed(), 500);
 }
 
-TEST_F(ReadTest, CompleteReadKeepsAnEarlierFailure) {
+TEST_F(ReadTest, CompleteReadIsOk) {
     prepare(1);
     serial.arrive({0x55});
-    int16_t rc = 99;
-    CommPort_READ(app, rc, 1);
-    EXPECT_EQ(rc, 99);
-    EXPECT_EQ(link().ResponseBuffer[0], 0x55);
+    int16_t rc = ReadReply(app, 1);
+    EXPECT_EQ(rc, Ok);
+    EXPECT_EQ(link().bytes[0], 0x55);
 }
 
 TEST_F(ReadTest, ReadAcrossMidnightEndsAfterItsWait) {
     world.setNow(At(2026, 11, 11, 23, 59, 59, 500));
     prepare(1);
     int16_t rc = 0;
-    CommPort_READ(app, rc, 2);
+    rc = ReadReply(app, 2);
     EXPECT_EQ(rc, 99);
     EXPECT_EQ(elapsed(), 2000);
 }
@@ -197,7 +196,7 @@ TEST_F(ReadTest, LateAndSurplusBytesStayWaiting) {
     serial.arrive({1, 2, 3, 4});
     serial.arrive({5}, 1500);
     int16_t rc = 0;
-    CommPort_READ(app, rc, 1);
+    rc = ReadReply(app, 1);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(serial.buffered(), 2);
     world.advance(1500);
@@ -207,12 +206,12 @@ TEST_F(ReadTest, LateAndSurplusBytesStayWaiting) {
 TEST_F(ReadTest, MoreExpectedThanSlotsStopsAtTheLastSlot) {
     prepare(25);
     serial.arrive(Bytes(25, 0x33));
-    link().ResponseBuffer.fill(-1);
+    link().bytes.fill(-1);
     int16_t rc = 0;
-    CommPort_READ(app, rc, 1);
+    rc = ReadReply(app, 1);
     EXPECT_EQ(rc, 98);
-    EXPECT_EQ(link().ReceivedCount, ResponseState::Slots);
-    EXPECT_EQ(serial.buffered(), 25 - ResponseState::Slots);
+    EXPECT_EQ(link().received, ReplyBuffer::Slots);
+    EXPECT_EQ(serial.buffered(), 25 - ReplyBuffer::Slots);
 }
 
 TEST_F(ReadTest, EventsRunWhileWaiting) {
@@ -221,7 +220,7 @@ TEST_F(ReadTest, EventsRunWhileWaiting) {
     world.schedule(300, [&] { ran = true; });
     serial.arrive({9}, 600);
     int16_t rc = 0;
-    CommPort_READ(app, rc, 5);
+    rc = ReadReply(app, 5);
     EXPECT_TRUE(ran);
     EXPECT_EQ(rc, 0);
 }
@@ -240,16 +239,16 @@ TEST_F(ReadTest, PortErrorInsideTheWaitBecomesTheResult) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serial.reappear();
-        CommPort_OPEN(app);
+        OpenPort(app);
         prepare(3);
         world.schedule(200, [&] {
             if (c.close)
-                CommPort_CLOSE(app);
+                ClosePort(app);
         });
         if (!c.close)
             serial.disappear(200);
         int16_t rc = 0;
-        CommPort_READ(app, rc, 5);
+        rc = ReadReply(app, 5);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(elapsed(), 200);
     }
@@ -260,7 +259,7 @@ TEST_F(ReadTest, PortErrorInsideTheWaitBecomesTheResult) {
 TEST_F(ReadTest, SyncDiscardsStaleInputThenWritesSixteenFF) {
     serial.arrive({0x01, 0x02});
     world.advance(1);
-    CP290_Send_Sync(app);
+    SendCp290Sync(app);
     EXPECT_EQ(serial.buffered(), 0);
     EXPECT_EQ(serial.writtenBytes(), SixteenFF);
 }
@@ -282,12 +281,12 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
-        link().ResponseBuffer.fill(0);
+        link().bytes.fill(0);
         for (size_t i = 0; i < c.slots.size(); ++i)
-            link().ResponseBuffer[c.start + i] = c.slots[i];
-        link().ChecksumStart = c.start;
+            link().bytes[c.start + i] = c.slots[i];
+        link().checksumStart = c.start;
         bool ok = !c.ok;
-        CP290_Verify_Checksum(app, ok);
+        ok = Cp290ChecksumOk(app);
         EXPECT_EQ(ok, c.ok);
     }
 }
@@ -297,7 +296,7 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
 TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
     world.setNow(At(2026, 11, 11, 10, 20, 33));
     int16_t rc = 0, hours = 7, minutes = 5;
-    Set_PC_Time(app, rc, hours, minutes);
+    rc = SetPcTime(app, hours, minutes);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"07:05:33"});
     LocalDateTime now = world.now();
@@ -306,14 +305,11 @@ TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
     EXPECT_EQ(now.minute, 5);
 }
 
-TEST_F(SerialLinkTest, SetPcTimeFailureSetsRcToItsNumberOnly) {
-    int16_t rc = 0, hours = 7, minutes = 5;
+TEST_F(SerialLinkTest, SetPcTimeReturnsTheFailuresNumber) {
+    int16_t hours = 7, minutes = 5;
+    EXPECT_EQ(SetPcTime(app, hours, minutes), Ok);
     world.failClockSetting(70, "Access denied");
-    Set_PC_Time(app, rc, hours, minutes);
-    EXPECT_EQ(rc, 70);
-    rc = 97;
-    Set_PC_Time(app, rc, hours, minutes);
-    EXPECT_EQ(rc, 97); // written only on failure
+    EXPECT_EQ(SetPcTime(app, hours, minutes), 70);
 }
 
 TEST_F(ReadTest, WriteByteSendsBytesAndRefusesOtherValues) {

@@ -27,11 +27,11 @@ protected:
     void SetUp() override {
         s.DefaultLeft = DesignLeft;
         s.DefaultTop = DesignTop;
-        Set_Defaults(s, folder.dir());
+        SetDefaults(s, folder.dir());
     }
     void parse(const std::string& content) {
         WriteFile(s.IniPath, content);
-        INI_Parse(app);
+        ReadSettings(app);
     }
     // What a missing file gives.
     void expectMissingKeyValues() {
@@ -49,12 +49,12 @@ protected:
         EXPECT_FALSE(s.ShowDescriptionOnly);
         EXPECT_EQ(s.SavedLeft, 2940);
         EXPECT_EQ(s.SavedTop, 2475);
-        EXPECT_TRUE(app.lstMenuItems.empty());
+        EXPECT_TRUE(app.userCommands.lines.empty());
     }
 };
 
 TEST_F(SettingsFileTest, NoFileGivesTheMissingKeyValues) {
-    INI_Parse(app);
+    ReadSettings(app);
     expectMissingKeyValues();
 }
 
@@ -137,9 +137,9 @@ TEST_F(SettingsFileTest, ValuesAreReadByTheirRules) {
         State& st = fresh.app.state;
         st.DefaultLeft = DesignLeft;
         st.DefaultTop = DesignTop;
-        Set_Defaults(st, folder.dir());
+        SetDefaults(st, folder.dir());
         WriteFile(st.IniPath, std::string("[Domira]\n") + c.lines + "\n");
-        INI_Parse(fresh.app);
+        ReadSettings(fresh.app);
         EXPECT_EQ(c.field(st), c.expected) << c.lines;
     }
 }
@@ -152,14 +152,15 @@ TEST_F(SettingsFileTest, CommandsCloseTheirGaps) {
           "Command65=never read\n"
           "Command0=never read\n"
           "Command07=never read\n");
-    EXPECT_EQ(app.lstMenuItems, (std::vector<std::string>{"Hall~B~ 3~DIM~8", "~C~~All Units OFF"}));
+    EXPECT_EQ(app.userCommands.lines,
+              (std::vector<std::string>{"Hall~B~ 3~DIM~8", "~C~~All Units OFF"}));
 }
 
 TEST_F(SettingsFileTest, CommandsSeeAtMost254Characters) {
     std::string line = "Long~A~ 1~ON~" + std::string(400, '9');
     parse("[user x-10 commands]\ncommand1=" + line + "\n");
-    ASSERT_EQ(app.lstMenuItems.size(), 1u);
-    EXPECT_EQ(app.lstMenuItems[0], line.substr(0, 254));
+    ASSERT_EQ(app.userCommands.lines.size(), 1u);
+    EXPECT_EQ(app.userCommands.lines[0], line.substr(0, 254));
 }
 
 TEST_F(SettingsFileTest, ADuplicateSectionIsNotRead) {
@@ -189,14 +190,14 @@ TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
         State& st = fresh.app.state;
         st.DefaultLeft = DesignLeft;
         st.DefaultTop = DesignTop;
-        Set_Defaults(st, folder.dir());
+        SetDefaults(st, folder.dir());
         WriteFile(st.IniPath, content);
-        INI_Parse(fresh.app);
+        ReadSettings(fresh.app);
         EXPECT_EQ(st.CommPort, 1);
         EXPECT_EQ(st.Interval, 1500);
         EXPECT_FALSE(st.DisplayClock);
         EXPECT_EQ(st.SavedLeft, 2940);
-        EXPECT_TRUE(fresh.app.lstMenuItems.empty());
+        EXPECT_TRUE(fresh.app.userCommands.lines.empty());
     }
 }
 
@@ -206,9 +207,9 @@ TEST_F(SettingsFileTest, BadLinesDoNotHideGoodOnes) {
           std::string(1 << 20, 'c') + "\nCommand2=Lamp~A~ 1~ON");
     EXPECT_EQ(s.CommPort, 3);
     EXPECT_EQ(s.WaitTime, 30);
-    ASSERT_EQ(app.lstMenuItems.size(), 2u);
-    EXPECT_EQ(app.lstMenuItems[0], std::string(254, 'c'));
-    EXPECT_EQ(app.lstMenuItems[1], "Lamp~A~ 1~ON");
+    ASSERT_EQ(app.userCommands.lines.size(), 2u);
+    EXPECT_EQ(app.userCommands.lines[0], std::string(254, 'c'));
+    EXPECT_EQ(app.userCommands.lines[1], "Lamp~A~ 1~ON");
 }
 
 std::string EmptyCommands(int from, const char* eol) {
@@ -219,15 +220,15 @@ std::string EmptyCommands(int from, const char* eol) {
 }
 
 TEST_F(SettingsFileTest, ANewFileListsTheKeysInTheOrderWritten) {
-    INI_Parse(app);
+    ReadSettings(app);
     s.CommPort = 2;
     s.InterfaceType = CP10A;
     s.DisplayClock = true;
     s.ClockRefreshRate = 10;
-    app.lstMenuItems = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
+    app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
     app.windowLeft = 1000;
     app.windowTop = -200;
-    INI_Save(app);
+    SaveSettings(app);
     EXPECT_EQ(ReadFile(s.IniPath), "[Domira]\n"
                                    "CommPort=2\n"
                                    "MonopolizeCommPort=False\n"
@@ -279,12 +280,12 @@ TEST_F(SettingsFileTest, AHandWrittenFileKeepsEveryByteButTheChangedValues) {
     parse(before);
     ASSERT_EQ(s.Interval, 500);
     ASSERT_EQ(s.WaitTime, 30);
-    ASSERT_EQ(app.lstMenuItems.size(), 3u);
+    ASSERT_EQ(app.userCommands.lines.size(), 3u);
     s.CommPort = 4;
-    app.lstMenuItems.erase(app.lstMenuItems.begin() + 1);
+    app.userCommands.lines.erase(app.userCommands.lines.begin() + 1);
     app.windowLeft = 1200;
     app.windowTop = 900;
-    INI_Save(app);
+    SaveSettings(app);
     const std::string after = "; Domira settings, edited by hand\r\n"
                               "\r\n"
                               "[domira]\r\n"
@@ -321,7 +322,7 @@ TEST_F(SettingsFileTest, AHandWrittenFileKeepsEveryByteButTheChangedValues) {
 }
 
 TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
-    INI_Parse(app);
+    ReadSettings(app);
     s.CommPort = 5;
     s.InterfaceType = CM11A;
     s.MonopolizeCommPort = true;
@@ -334,13 +335,13 @@ TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
     s.ShowDescriptionOnly = true;
     app.windowLeft = 3000;
     app.windowTop = 2000;
-    app.lstMenuItems = {"Hall~B~ 3~DIM~8", "~C~~All Lights OFF", "Desk~D~ 16~BRIGHTEN~23"};
-    INI_Save(app);
+    app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Lights OFF", "Desk~D~ 16~BRIGHTEN~23"};
+    SaveSettings(app);
 
     test::AppWorld next;
     State& t = next.app.state;
-    Set_Defaults(t, folder.dir());
-    INI_Parse(next.app);
+    SetDefaults(t, folder.dir());
+    ReadSettings(next.app);
     EXPECT_EQ(t.CommPort, 5);
     EXPECT_EQ(t.InterfaceType, CM11A);
     EXPECT_TRUE(t.MonopolizeCommPort && t.LogIncomingTransmissions && t.LogOutgoingTransmissions &&
@@ -349,31 +350,31 @@ TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
     EXPECT_EQ(t.ClockRefreshRate, 2);
     EXPECT_EQ(t.SavedLeft, 3000);
     EXPECT_EQ(t.SavedTop, 2000);
-    EXPECT_EQ(next.app.lstMenuItems, app.lstMenuItems);
+    EXPECT_EQ(next.app.userCommands.lines, app.userCommands.lines);
 }
 
 TEST_F(SettingsFileTest, DeletedCommandsLeaveEmptyKeys) {
     parse("[USER X-10 COMMANDS]\nCommand1=Lamp~A~ 1~ON\nCommand2=Lamp~A~ 1~OFF\n");
-    app.lstMenuItems.clear();
-    INI_Save(app);
+    app.userCommands.lines.clear();
+    SaveSettings(app);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_NE(text.find("[USER X-10 COMMANDS]\nCommand1=\nCommand2=\n" + EmptyCommands(3, "\n")),
               std::string::npos);
     test::AppWorld next;
-    Set_Defaults(next.app.state, folder.dir());
-    INI_Parse(next.app);
-    EXPECT_TRUE(next.app.lstMenuItems.empty());
+    SetDefaults(next.app.state, folder.dir());
+    ReadSettings(next.app);
+    EXPECT_TRUE(next.app.userCommands.lines.empty());
 }
 
 TEST_F(SettingsFileTest, OnlyTheFirst64LinesAreStored) {
     for (int i = 1; i <= 70; ++i)
-        app.lstMenuItems.push_back("Line " + std::to_string(i) + "~A~ 1~ON");
-    INI_Save(app);
+        app.userCommands.lines.push_back("Line " + std::to_string(i) + "~A~ 1~ON");
+    SaveSettings(app);
     test::AppWorld next;
-    Set_Defaults(next.app.state, folder.dir());
-    INI_Parse(next.app);
-    ASSERT_EQ(next.app.lstMenuItems.size(), 64u);
-    EXPECT_EQ(next.app.lstMenuItems.back(), "Line 64~A~ 1~ON");
+    SetDefaults(next.app.state, folder.dir());
+    ReadSettings(next.app);
+    ASSERT_EQ(next.app.userCommands.lines.size(), 64u);
+    EXPECT_EQ(next.app.userCommands.lines.back(), "Line 64~A~ 1~ON");
     EXPECT_EQ(ReadFile(s.IniPath).find("Command65"), std::string::npos);
 }
 
@@ -381,8 +382,8 @@ TEST_F(SettingsFileTest, IntervalAndWaitTimeAreNeverWritten) {
     parse("[Domira]\nInterval=500\n");
     s.Interval = 900;
     s.WaitTime = 40;
-    INI_Save(app);
-    INI_Save(app);
+    SaveSettings(app);
+    SaveSettings(app);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_EQ(text.rfind("[Domira]\nInterval=500\nCommPort=1\n", 0), 0u) << text;
     EXPECT_EQ(text.find("WaitTime"), std::string::npos);
@@ -391,7 +392,7 @@ TEST_F(SettingsFileTest, IntervalAndWaitTimeAreNeverWritten) {
 TEST_F(SettingsFileTest, WhatWasEditedByHandDuringTheRunIsKept) {
     parse("[Domira]\nCommPort=2\n");
     WriteFile(s.IniPath, "[Domira]\nCommPort=2\nInterval=700\n[Ports]\nCOM2=/dev/pts/4\n");
-    INI_Save(app);
+    SaveSettings(app);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_NE(text.find("Interval=700\n"), std::string::npos);
     EXPECT_NE(text.find("[Ports]\nCOM2=/dev/pts/4\n"), std::string::npos);
@@ -402,11 +403,11 @@ TEST_F(SettingsFileTest, AFailedSaveIsSilentAndLosesNothing) {
     parse(before);
     ::chmod(s.IniPath.c_str(), 0444);
     s.CommPort = 6;
-    INI_Save(app);
+    SaveSettings(app);
     EXPECT_EQ(ReadFile(s.IniPath), before);
 
     s.IniPath = folder.file("no/such/folder/Domira.INI");
-    INI_Save(app);
+    SaveSettings(app);
     EXPECT_TRUE(w.ui.boxes.empty());
     EXPECT_EQ(folder.listing(), "Domira.INI ");
 }

@@ -143,7 +143,7 @@ TEST_F(Tray, ShiftAsksBeforeUnloadingAndNoLeavesEverythingAsItWas) {
 }
 
 TEST_F(Tray, YesToUnloadEndsTheProgramAtOnceWithQueuedCommands) {
-    app.enqueue("Lamp~A~1~ON");
+    app.commandQueue.append("Lamp~A~1~ON");
     ui.answers = {MsgResult::Yes};
     try {
         TrayMessage(app, view, 513, true);
@@ -152,7 +152,7 @@ TEST_F(Tray, YesToUnloadEndsTheProgramAtOnceWithQueuedCommands) {
         EXPECT_EQ(e.status, 0);
     }
     EXPECT_TRUE(ui.trayIconRemoved);
-    EXPECT_EQ(app.lstCommandStack.size(), 1u);
+    EXPECT_EQ(app.commandQueue.size(), 1u);
 }
 
 TEST_F(Tray, SuspendedShiftClickPopsUpWithoutAsking) {
@@ -217,12 +217,12 @@ TEST_F(Panels, ClicksShowThePortOrOfferARefresh) {
     for (const Row& r : rows) {
         ui.boxes.clear();
         ops.calls.clear();
-        app.lstCommandStack.clear();
+        app.commandQueue.clear();
         app.state.DisplayClock = r.displayClock;
         ops.open = r.portOpen;
-        app.setPanel(r.panel, r.text);
+        app.status.setPanel(r.panel, r.text);
         ui.answers = {r.answer};
-        staStatus_PanelClick(app, r.panel);
+        StatusPanelClick(app, r.panel);
         if (r.box.empty()) {
             EXPECT_TRUE(ui.boxes.empty()) << r.text;
         } else {
@@ -247,19 +247,19 @@ TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
     };
     for (const Row& r : {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"},
                          Row{3, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
-        app.setPanel(2, "CM11A Clock: 1:30 PM");
+        app.status.setPanel(2, "CM11A Clock: 1:30 PM");
         app.state.InterfaceType = r.interfaceType;
-        INIT_Clock_Display(app);
-        EXPECT_EQ(app.panel(2), r.clockPanel) << r.interfaceType;
+        ShowInterfaceInClockPanel(app);
+        EXPECT_EQ(app.status.panel(2), r.clockPanel) << r.interfaceType;
     }
     EXPECT_EQ(PortPanelText(1), "CommPort:  1");
     EXPECT_EQ(PortPanelText(8), "CommPort:  8");
 }
 
 TEST_F(Panels, NumbersOutsideOneToThreeDoNothing) {
-    app.setPanel(3, "CommPort:  1");
+    app.status.setPanel(3, "CommPort:  1");
     for (int n : {0, 4, -1})
-        staStatus_PanelClick(app, n);
+        StatusPanelClick(app, n);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -279,8 +279,8 @@ public:
     void setPageEnabled(int index, bool on) override { enabled.at(index) = on; }
     void menuBuilderOpening() override { calls.push_back("builder opening"); }
     void menuBuilderReload() override { calls.push_back("builder reload"); }
-    void applyOptions() override { calls.push_back("CONFIG_Setup_INI"); }
-    void resetOptions() override { calls.push_back("CONFIG_Setup_Controls"); }
+    void applyOptions() override { calls.push_back("applySettings"); }
+    void resetOptions() override { calls.push_back("showSettings"); }
     void setAboutText(const std::string& text) override { about = text; }
     void showWindow() override {
         calls.push_back("show");
@@ -298,7 +298,7 @@ private:
 
 struct Window : EngineWorld, ::testing::Test {
     RecordingWindowView view{ui};
-    Window() { app.Timer2->setPeriod(app.state.Interval); }
+    Window() { app.serviceLoop.start(app.state.Interval); }
     bool select(int index) { return SelectPage(app, view, index); }
     void open() {
         OpenConfigWindow(app, view);
@@ -313,23 +313,23 @@ TEST_F(Window, AboutTextIsExactlyTwoLines) {
 TEST_F(Window, OptionsStopsTheLoopAndLeavingItResumes) {
     open();
     ASSERT_TRUE(select(page::Options));
-    EXPECT_EQ(app.Timer2->period(), 0);
-    EXPECT_EQ(app.panel(1), "Suspending Interface Communications...");
+    EXPECT_EQ(app.serviceLoop.period(), 0);
+    EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...");
     ASSERT_TRUE(select(page::Log));
-    EXPECT_EQ(app.Timer2->period(), 1500);
-    EXPECT_EQ(app.panel(1), "Resuming Interface Communications...");
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
+    EXPECT_EQ(app.status.panel(1), "Resuming Interface Communications...");
     // With the loop running nothing is said.
-    app.setPanel(1, "Lamp~A~1~ON completed rc=0");
+    app.status.setPanel(1, "Lamp~A~1~ON completed rc=0");
     ASSERT_TRUE(select(page::MenuBuilder));
-    EXPECT_EQ(app.panel(1), "Lamp~A~1~ON completed rc=0");
+    EXPECT_EQ(app.status.panel(1), "Lamp~A~1~ON completed rc=0");
 }
 
 TEST_F(Window, CommandsQueuedWhileOptionsShowsRunAfterwardsInOrder) {
     open();
-    app.lstCommandStack.clear();
+    app.commandQueue.clear();
     select(page::Options);
     for (const char* line : {"~A~1~ON", "~A~2~ON", "~A~3~OFF"})
-        app.enqueue(line);
+        app.commandQueue.append(line);
     world.advance(60000);
     EXPECT_TRUE(ops.calls.empty());
     EXPECT_EQ(queue().size(), 3u);
@@ -343,12 +343,12 @@ TEST_F(Window, OptionsIsRefusedDuringAClockSynchronisation) {
     open();
     select(page::Log);
     app.state.ClockSyncInProgress = true;
-    EXPECT_TRUE(tabDomira_BeforeChange(app, view, page::Log, page::Options));
+    EXPECT_TRUE(BeforePageChange(app, view, page::Log, page::Options));
     EXPECT_FALSE(select(page::Options));
     EXPECT_EQ(view.page, page::Log);
     EXPECT_EQ(ui.beeps, 2);
-    EXPECT_EQ(app.panel(1), "Interface Clock Synchronization in Progress!");
-    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_EQ(app.status.panel(1), "Interface Clock Synchronization in Progress!");
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
 }
 
 TEST_F(Window, AboutBuildsItsTextEachTimeItIsSelected) {
@@ -369,11 +369,11 @@ TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
         size_t refreshes;
     };
     for (Row r : {Row{true, 0, 1}, Row{true, 5, 0}, Row{false, 0, 0}}) {
-        app.lstCommandStack.clear();
+        app.commandQueue.clear();
         app.state.DisplayClock = r.displayClock;
         app.state.ClockRefreshRate = r.rate;
         OpenConfigWindow(app, view);
-        cmdDomira_Click(app, view, 1);
+        WindowButtonClick(app, view, 1);
         OpenConfigWindow(app, view);
         EXPECT_EQ(queue(), Lines(2 * r.refreshes, "REFRESHCLOCK")) << r.displayClock << r.rate;
     }
@@ -381,12 +381,12 @@ TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
 
 TEST_F(Window, OpeningStartsOnMenuBuilderWithAFreshBackup) {
     view.page = page::About;
-    app.lstMenuItems = {"Lamp~A~1~ON", "Hall~B~ 3~DIM~8"};
-    app.lstBackupMenuItems = {"old"};
+    app.userCommands.lines = {"Lamp~A~1~ON", "Hall~B~ 3~DIM~8"};
+    app.userCommands.linesBeforeEdit = {"old"};
     OpenConfigWindow(app, view);
     EXPECT_EQ(view.page, page::MenuBuilder);
     EXPECT_EQ(view.calls, (Lines{"builder opening", "show"}));
-    EXPECT_EQ(app.lstBackupMenuItems, app.lstMenuItems);
+    EXPECT_EQ(app.userCommands.linesBeforeEdit, app.userCommands.lines);
     EXPECT_TRUE(ui.visible);
 }
 
@@ -394,20 +394,20 @@ TEST_F(Window, OpeningAfterASuspendHidTheOptionsPageRestartsTheLoop) {
     open();
     select(page::Options);
     ui.hideConfigWindow(); // what a suspend does: nothing applied or undone
-    EXPECT_EQ(app.Timer2->period(), 0);
+    EXPECT_EQ(app.serviceLoop.period(), 0);
     OpenConfigWindow(app, view);
-    EXPECT_EQ(app.Timer2->period(), 1500);
-    EXPECT_EQ(app.panel(1), "Resuming Interface Communications...");
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
+    EXPECT_EQ(app.status.panel(1), "Resuming Interface Communications...");
 }
 
 TEST_F(Window, OkAppliesRebuildsTheMenuAndHides) {
     open();
-    app.lstMenuItems = {"Lamp~A~1~ON"};
+    app.userCommands.lines = {"Lamp~A~1~ON"};
     int rebuilds = ui.trayRebuilds;
-    cmdDomira_Click(app, view, 0);
-    EXPECT_EQ(view.calls, (Lines{"CONFIG_Setup_INI", "hide"}));
+    WindowButtonClick(app, view, 0);
+    EXPECT_EQ(view.calls, (Lines{"applySettings", "hide"}));
     EXPECT_EQ(ui.trayRebuilds, rebuilds + 1);
-    EXPECT_EQ(app.trayCaptions, (Lines{"Lamp~A~1~ON"}));
+    EXPECT_EQ(app.userCommands.trayCaptions, (Lines{"Lamp~A~1~ON"}));
     EXPECT_FALSE(ui.visible);
 }
 
@@ -419,15 +419,15 @@ TEST_F(Window, OkReleasesOnlyAnIdlePort) {
                   Row{false, true, false, false}, Row{false, false, true, false}}) {
         open();
         ops.calls.clear();
-        app.lstCommandStack.clear();
+        app.commandQueue.clear();
         if (r.queued)
-            app.enqueue("~A~1~ON");
+            app.commandQueue.append("~A~1~ON");
         app.state.MonopolizeCommPort = r.monopolize;
-        app.LoopBusy = r.commandRunning;
-        cmdDomira_Click(app, view, 0);
+        app.serviceLoop.setBusy(r.commandRunning);
+        WindowButtonClick(app, view, 0);
         EXPECT_EQ(ops.calls, r.closes ? Lines{"close"} : Lines{})
             << r.queued << r.monopolize << r.commandRunning;
-        app.LoopBusy = false;
+        app.serviceLoop.setBusy(false);
     }
 }
 
@@ -435,26 +435,26 @@ TEST_F(Window, OkScrubsOnlyWhenAnInterfaceChangeWasPending) {
     app.state.InterfaceType = CP290;
     const Lines lines = {"Up~A~1~BRIGHTEN", "Lamp~A~2~ON"};
     for (bool pending : {false, true}) {
-        app.lstMenuItems = lines;
+        app.userCommands.lines = lines;
         open();
         view.enabled[page::MenuBuilder] = !pending;
-        cmdDomira_Click(app, view, 0);
+        WindowButtonClick(app, view, 0);
         EXPECT_TRUE(view.enabled[page::MenuBuilder]);
-        EXPECT_EQ(app.lstMenuItems, pending ? Lines{"Lamp~A~2~ON"} : lines) << pending;
-        EXPECT_EQ(app.trayCaptions, app.lstMenuItems);
+        EXPECT_EQ(app.userCommands.lines, pending ? Lines{"Lamp~A~2~ON"} : lines) << pending;
+        EXPECT_EQ(app.userCommands.trayCaptions, app.userCommands.lines);
     }
 }
 
 TEST_F(Window, CancelRestoresTheListAndTheControlsWithoutScrubOrRebuild) {
     app.state.InterfaceType = CP290;
-    app.lstMenuItems = {"Up~A~1~BRIGHTEN"};
+    app.userCommands.lines = {"Up~A~1~BRIGHTEN"};
     open();
-    app.lstMenuItems = {"Edited~A~1~ON", "New~A~2~OFF"};
+    app.userCommands.lines = {"Edited~A~1~ON", "New~A~2~OFF"};
     view.enabled[page::MenuBuilder] = false;
     int rebuilds = ui.trayRebuilds;
-    cmdDomira_Click(app, view, 1);
-    EXPECT_EQ(view.calls, (Lines{"CONFIG_Setup_Controls", "builder reload", "hide"}));
-    EXPECT_EQ(app.lstMenuItems, (Lines{"Up~A~1~BRIGHTEN"}));
+    WindowButtonClick(app, view, 1);
+    EXPECT_EQ(view.calls, (Lines{"showSettings", "builder reload", "hide"}));
+    EXPECT_EQ(app.userCommands.lines, (Lines{"Up~A~1~BRIGHTEN"}));
     EXPECT_TRUE(view.enabled[page::MenuBuilder]);
     EXPECT_EQ(ui.trayRebuilds, rebuilds);
     EXPECT_TRUE(ops.calls.empty());
@@ -464,9 +464,9 @@ TEST_F(Window, OkOrCancelOnTheOptionsPageRestartsTheLoopSilently) {
     for (int button : {0, 1}) {
         open();
         select(page::Options);
-        cmdDomira_Click(app, view, button);
-        EXPECT_EQ(app.Timer2->period(), 1500) << button;
-        EXPECT_EQ(app.panel(1), "Suspending Interface Communications...") << button;
+        WindowButtonClick(app, view, button);
+        EXPECT_EQ(app.serviceLoop.period(), 1500) << button;
+        EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...") << button;
         // The selected page stays until the window opens again.
         EXPECT_EQ(view.page, page::Options);
     }
@@ -475,11 +475,11 @@ TEST_F(Window, OkOrCancelOnTheOptionsPageRestartsTheLoopSilently) {
 TEST_F(Window, HelpOpensThePageAndLeavesTheWindowAsItWas) {
     open();
     select(page::Options);
-    cmdDomira_Click(app, view, 2);
+    WindowButtonClick(app, view, 2);
     EXPECT_EQ(view.calls, (Lines{"help /nonexistent/domira/Domira.html"}));
     EXPECT_TRUE(ui.visible);
     EXPECT_EQ(view.page, page::Options);
-    EXPECT_EQ(app.Timer2->period(), 0);
+    EXPECT_EQ(app.serviceLoop.period(), 0);
 }
 
 // --- geometry ---

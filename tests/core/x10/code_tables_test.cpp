@@ -9,7 +9,7 @@ namespace {
 
 class CodeTables : public ::testing::Test {
 protected:
-    void SetUp() override { INIT_House_Array(table); }
+    void SetUp() override { FillHouseCodeTable(table); }
     HouseCodeTableT table{};
 };
 
@@ -23,9 +23,7 @@ TEST_F(CodeTables, HouseEntries) {
 TEST_F(CodeTables, DecodersInvertTheTable) {
     for (int16_t i = 0; i < 16; ++i) {
         const int16_t code = X10UnitCode(table, i);
-        std::string letter, unit;
-        CNV_Decode_Base_Cd(code, letter);
-        CM11A_Decode_UnitCode(code, unit);
+        std::string letter = HouseLetter(code), unit = UnitNumberText(code);
         EXPECT_EQ(letter, std::string(1, static_cast<char>('A' + i))) << i;
         EXPECT_EQ(unit, std::to_string(i + 1)) << i;
     }
@@ -46,19 +44,15 @@ struct DecodeCase {
 };
 
 std::string DecodeWith(Decoder decoder, int16_t code) {
-    std::string text = "unchanged";
     switch (decoder) {
     case Decoder::House:
-        CNV_Decode_Base_Cd(code, text);
-        break;
+        return HouseLetter(code);
     case Decoder::Unit:
-        CM11A_Decode_UnitCode(code, text);
-        break;
+        return UnitNumberText(code);
     case Decoder::Function:
-        CM11A_Decode_Function(code, text);
-        break;
+        return FunctionName(code);
     }
-    return text;
+    return "unchanged";
 }
 
 TEST(Decoders, KnownAndOutOfRangeCodes) {

@@ -12,7 +12,7 @@ struct SplitCase {
     CommandFields expected;
 };
 
-TEST(CNV_CmdStr_2_Str, SplitsIntoFiveFields) {
+TEST(SplitCommandLine, SplitsIntoFiveFields) {
     const SplitCase cases[] = {
         {"Hall~B~ 3~DIM~8", {"Hall", "B", " 3", "DIM", "8"}},
         {"~C~~All Units OFF", {"", "C", "", "All Units OFF", ""}},
@@ -27,7 +27,7 @@ TEST(CNV_CmdStr_2_Str, SplitsIntoFiveFields) {
         // Stale values from an earlier split must not survive.
         CommandFields f{"old", "old", "old", "old", "old"};
         int16_t rc = 99;
-        CNV_CmdStr_2_Str(c.line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
+        SplitCommandLine(c.line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
         EXPECT_EQ(rc, 0) << c.line;
         EXPECT_EQ(f.Desc, c.expected.Desc) << c.line;
         EXPECT_EQ(f.House, c.expected.House) << c.line;

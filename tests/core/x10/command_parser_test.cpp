@@ -124,11 +124,11 @@ const ParseCase kCases[] = {
     {"~A~1~ON~~junk", CM11A, OK, 0, 0, 2, -1},
 };
 
-TEST(CNV_CmdStr_2_Int, Table) {
+TEST(ParseX10Command, Table) {
     for (const auto& c : kCases) {
         const std::string where = "\"" + c.text + "\" interface " + std::to_string(c.interface);
         int16_t rc = 77, house = 77, unit = 77, cmd = 77, level = 77;
-        CNV_CmdStr_2_Int(c.text, rc, c.interface, house, unit, cmd, level);
+        ParseX10Command(c.text, rc, c.interface, house, unit, cmd, level);
         EXPECT_EQ(rc, c.rc) << where;
         if (rc != OK || c.rc != OK)
             continue;

@@ -1,4 +1,4 @@
-#include "core/engine/dde.h"
+#include "core/engine/command_interface.h"
 
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
@@ -7,57 +7,57 @@
 
 namespace domira {
 
-bool DdeExecute(Domira& app, const std::string& command) {
+bool ExecuteFromBus(Domira& app, const std::string& command) {
     try {
-        if (app.Timer1->period() > 0) {
-            app.setStatusLabel(ShutdownIgnoredText);
+        if (app.terminationPending()) {
+            app.status.setLabel(ShutdownIgnoredText);
             return false;
         }
         if (command.empty()) {
-            app.setStatusLabel(NoCommandText);
+            app.status.setLabel(NoCommandText);
             return false;
         }
         if (command.size() > MaxCommandLength) {
-            app.setStatusLabel(CommandTooLongText);
+            app.status.setLabel(CommandTooLongText);
             return true;
         }
         std::string text = UpperCommand(command);
-        app.setStatusLabel(AcceptedText(text));
+        app.status.setLabel(AcceptedText(text));
         bool comma = text.find(',') != std::string::npos;
         std::replace(text.begin(), text.end(), ',', '~');
         if (comma)
-            return !app.enqueue("DDE=~" + text);
+            return !app.commandQueue.append("DDE=~" + text);
         if (text == "SUSPEND") {
             if (!app.state.Suspended)
-                mnuSuspend_Click(app);
+                ToggleSuspend(app);
             return false;
         }
         if (text == "UNSUSPEND") {
             if (app.state.Suspended)
-                mnuSuspend_Click(app);
+                ToggleSuspend(app);
             return false;
         }
-        return !app.enqueue("DDE=" + text);
+        return !app.commandQueue.append("DDE=" + text);
     } catch (...) {
         return true;
     }
 }
 
-void mnuSuspend_Click(Domira& app) {
-    app.mnuSuspendChecked = !app.mnuSuspendChecked;
-    Suspend_Domira(app, app.mnuSuspendChecked);
+void ToggleSuspend(Domira& app) {
+    app.suspendChecked = !app.suspendChecked;
+    SetSuspended(app, app.suspendChecked);
 }
 
-void Suspend_Domira(Domira& app, bool Suspend) {
+void SetSuspended(Domira& app, bool Suspend) {
     State& s = app.state;
     s.Suspended = Suspend;
-    app.Timer2->setEnabled(!Suspend);
+    app.serviceLoop.setTicking(!Suspend);
     if (Suspend)
-        app.ops->CommPort_CLOSE();
+        app.ops->ClosePort();
     std::string text = Suspend ? "SUSPEND;OK" : "UNSUSPEND;OK";
-    app.setStatusLabel(text);
+    app.status.setLabel(text);
     if (s.LogOutgoingTransmissions)
-        Write_Log(app, -2, text);
+        app.transmissionLog.write(LogSource::Bus, text);
     if (Suspend && app.platform.ui.configWindowVisible())
         app.platform.ui.hideConfigWindow();
 }

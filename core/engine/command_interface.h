@@ -32,12 +32,12 @@ inline std::string AcceptedText(const std::string& upperCommand) {
 // A command string from another program. Returns the refuse flag: false acknowledges the
 // execute (also when it was dropped during shutdown or was empty), true refuses it: the string
 // was too long, the queue was full, or something failed unexpectedly.
-bool DdeExecute(Domira& app, const std::string& command);
+bool ExecuteFromBus(Domira& app, const std::string& command);
 
 // The tray menu entry "Suspend" and the words SUSPEND / UNSUSPEND: toggles its check mark.
-void mnuSuspend_Click(Domira& app);
+void ToggleSuspend(Domira& app);
 
 // true suspends interface communications, false resumes them.
-void Suspend_Domira(Domira& app, bool Suspend);
+void SetSuspended(Domira& app, bool Suspend);
 
 } // namespace domira

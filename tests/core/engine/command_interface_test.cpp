@@ -1,6 +1,6 @@
 #include "engine_world.h"
 
-#include "core/engine/dde.h"
+#include "core/engine/command_interface.h"
 #include "core/interfaces/real_interface_ops.h"
 #include "platform/fake/fake_serial.h"
 
@@ -11,8 +11,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Dde : EngineWorld, ::testing::Test {
-    void startLoop() { app.Timer2->setPeriod(app.state.Interval); }
+struct CommandInterface : EngineWorld, ::testing::Test {
+    void startLoop() { app.serviceLoop.start(app.state.Interval); }
     // The labels set since the last call.
     Lines newLabels() {
         Lines fresh(ui.labels.begin() + static_cast<long>(seen_), ui.labels.end());
@@ -24,7 +24,7 @@ private:
     size_t seen_ = 0;
 };
 
-TEST_F(Dde, ScreensEachStringInOrder) {
+TEST_F(CommandInterface, ScreensEachStringInOrder) {
     const std::string longest(MaxCommandLength, 'x');
     const std::string nul("A\0,1", 4);
     struct Row {
@@ -55,138 +55,139 @@ TEST_F(Dde, ScreensEachStringInOrder) {
         {std::string(1 << 20, ','), {CommandTooLongText}, {}, true},
     };
     for (const Row& r : rows) {
-        app.lstCommandStack.clear();
-        EXPECT_EQ(DdeExecute(app, r.command), r.refused) << r.command.substr(0, 40);
+        app.commandQueue.clear();
+        EXPECT_EQ(ExecuteFromBus(app, r.command), r.refused) << r.command.substr(0, 40);
         EXPECT_EQ(newLabels(), r.labels) << r.command.substr(0, 40);
         EXPECT_EQ(queue(), r.queued) << r.command.substr(0, 40);
         EXPECT_FALSE(app.state.Suspended);
     }
 }
 
-TEST_F(Dde, TheLinkHearsEveryTextAlsoTheSameAgain) {
+TEST_F(CommandInterface, TheLinkHearsEveryTextAlsoTheSameAgain) {
     Lines heard;
-    app.statusLabelObservers.push_back([&](const std::string& text) { heard.push_back(text); });
-    DdeExecute(app, "");
-    DdeExecute(app, "");
-    DdeExecute(app, "x,1");
+    app.status.observeLabel([&](const std::string& text) { heard.push_back(text); });
+    ExecuteFromBus(app, "");
+    ExecuteFromBus(app, "");
+    ExecuteFromBus(app, "x,1");
     EXPECT_EQ(heard, (Lines{NoCommandText, NoCommandText, AcceptedText("X,1")}));
 }
 
-TEST_F(Dde, SuspendTwiceChangesTheStateOnce) {
+TEST_F(CommandInterface, SuspendTwiceChangesTheStateOnce) {
     app.state.LogOutgoingTransmissions = true;
     startLoop();
-    EXPECT_FALSE(DdeExecute(app, "suspend"));
+    EXPECT_FALSE(ExecuteFromBus(app, "suspend"));
     EXPECT_EQ(newLabels(), (Lines{AcceptedText("SUSPEND"), "SUSPEND;OK"}));
     EXPECT_TRUE(app.state.Suspended);
-    EXPECT_TRUE(app.mnuSuspendChecked);
-    EXPECT_FALSE(app.Timer2->enabled());
-    EXPECT_EQ(app.Timer2->period(), 1500);
+    EXPECT_TRUE(app.suspendChecked);
+    EXPECT_FALSE(app.serviceLoop.ticking());
+    EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(ops.calls, Lines{"close"});
-    ASSERT_EQ(app.lstLog.size(), 1u);
-    EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK")) << app.lstLog.lines()[0];
+    ASSERT_EQ(app.transmissionLog.size(), 1u);
+    EXPECT_TRUE(app.transmissionLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"))
+        << app.transmissionLog.lines()[0];
 
-    EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
+    EXPECT_FALSE(ExecuteFromBus(app, "SUSPEND"));
     EXPECT_EQ(newLabels(), Lines{AcceptedText("SUSPEND")});
     EXPECT_TRUE(app.state.Suspended);
-    EXPECT_TRUE(app.mnuSuspendChecked);
+    EXPECT_TRUE(app.suspendChecked);
     EXPECT_EQ(ops.calls, Lines{"close"});
-    EXPECT_EQ(app.lstLog.size(), 1u);
-    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_EQ(app.transmissionLog.size(), 1u);
+    EXPECT_TRUE(app.commandQueue.empty());
 }
 
-TEST_F(Dde, UnsuspendWhenActiveOnlyEchoes) {
+TEST_F(CommandInterface, UnsuspendWhenActiveOnlyEchoes) {
     startLoop();
-    EXPECT_FALSE(DdeExecute(app, "unsuspend"));
+    EXPECT_FALSE(ExecuteFromBus(app, "unsuspend"));
     EXPECT_EQ(newLabels(), Lines{AcceptedText("UNSUSPEND")});
     EXPECT_FALSE(app.state.Suspended);
-    EXPECT_TRUE(app.Timer2->enabled());
+    EXPECT_TRUE(app.serviceLoop.ticking());
     EXPECT_TRUE(ops.calls.empty());
 }
 
-TEST_F(Dde, TrayEntryAndWordsShareOneState) {
+TEST_F(CommandInterface, TrayEntryAndWordsShareOneState) {
     app.state.LogOutgoingTransmissions = true;
-    mnuSuspend_Click(app);
+    ToggleSuspend(app);
     EXPECT_TRUE(app.state.Suspended);
     EXPECT_EQ(newLabels(), Lines{"SUSPEND;OK"});
     // The tray's suspend is logged as a DDE line too.
-    ASSERT_EQ(app.lstLog.size(), 1u);
-    EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
-    DdeExecute(app, "UNSUSPEND");
+    ASSERT_EQ(app.transmissionLog.size(), 1u);
+    EXPECT_TRUE(app.transmissionLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
+    ExecuteFromBus(app, "UNSUSPEND");
     EXPECT_FALSE(app.state.Suspended);
-    EXPECT_FALSE(app.mnuSuspendChecked);
+    EXPECT_FALSE(app.suspendChecked);
     EXPECT_EQ(newLabels(), (Lines{AcceptedText("UNSUSPEND"), "UNSUSPEND;OK"}));
-    ASSERT_EQ(app.lstLog.size(), 2u);
-    EXPECT_TRUE(app.lstLog.lines()[1].ends_with(" [DDE] UNSUSPEND;OK"));
+    ASSERT_EQ(app.transmissionLog.size(), 2u);
+    EXPECT_TRUE(app.transmissionLog.lines()[1].ends_with(" [DDE] UNSUSPEND;OK"));
 }
 
-TEST_F(Dde, SuspendHidesTheConfigurationWindowAndResumeLeavesItHidden) {
+TEST_F(CommandInterface, SuspendHidesTheConfigurationWindowAndResumeLeavesItHidden) {
     for (bool shown : {true, false}) {
         ui.visible = shown;
         ui.hides = 0;
-        DdeExecute(app, "SUSPEND");
+        ExecuteFromBus(app, "SUSPEND");
         EXPECT_EQ(ui.hides, shown ? 1 : 0);
         EXPECT_FALSE(ui.visible);
-        DdeExecute(app, "UNSUSPEND");
+        ExecuteFromBus(app, "UNSUSPEND");
         EXPECT_FALSE(ui.visible);
     }
 }
 
-TEST_F(Dde, NothingIsLoggedWhenOutgoingLoggingIsOff) {
+TEST_F(CommandInterface, NothingIsLoggedWhenOutgoingLoggingIsOff) {
     app.state.LogOutgoingTransmissions = false;
-    DdeExecute(app, "SUSPEND");
-    DdeExecute(app, "UNSUSPEND");
-    EXPECT_EQ(app.lstLog.size(), 0u);
+    ExecuteFromBus(app, "SUSPEND");
+    ExecuteFromBus(app, "UNSUSPEND");
+    EXPECT_EQ(app.transmissionLog.size(), 0u);
 }
 
-TEST_F(Dde, ExecutesQueuedWhileSuspendedRunInOrderAfterResume) {
+TEST_F(CommandInterface, ExecutesQueuedWhileSuspendedRunInOrderAfterResume) {
     startLoop();
-    DdeExecute(app, "SUSPEND");
+    ExecuteFromBus(app, "SUSPEND");
     for (const char* command : {"a,1,on", "a,2,on", "A,3,OFF"})
-        EXPECT_FALSE(DdeExecute(app, command));
+        EXPECT_FALSE(ExecuteFromBus(app, command));
     world.advance(30000);
     EXPECT_EQ(ops.calls, Lines{"close"});
     EXPECT_EQ(queue(), (Lines{"DDE=~A~1~ON", "DDE=~A~2~ON", "DDE=~A~3~OFF"}));
 
-    DdeExecute(app, "UNSUSPEND");
+    ExecuteFromBus(app, "UNSUSPEND");
     EXPECT_EQ(ui.labels.back(), "UNSUSPEND;OK");
-    EXPECT_TRUE(app.Timer2->enabled());
+    EXPECT_TRUE(app.serviceLoop.ticking());
     world.advance(3 * 1500);
     EXPECT_EQ(ops.calls, (Lines{"close", "cp290 0 0 2 -1", "close", "cp290 0 1 2 -1", "close",
                                 "cp290 0 2 3 -1", "close"}));
-    EXPECT_EQ(app.statusLabel(), "~A~3~OFF;OK");
+    EXPECT_EQ(app.status.label(), "~A~3~OFF;OK");
 }
 
-TEST_F(Dde, SuspendWithTheOptionsTabShowingLeavesTheLoopPausedAfterResume) {
+TEST_F(CommandInterface, SuspendWithTheOptionsTabShowingLeavesTheLoopPausedAfterResume) {
     startLoop();
-    app.Timer2->setPeriod(0); // the Options tab is showing
-    DdeExecute(app, "SUSPEND");
-    DdeExecute(app, "UNSUSPEND");
-    EXPECT_TRUE(app.Timer2->enabled());
-    EXPECT_EQ(app.Timer2->period(), 0);
+    app.serviceLoop.pause(); // the Options tab is showing
+    ExecuteFromBus(app, "SUSPEND");
+    ExecuteFromBus(app, "UNSUSPEND");
+    EXPECT_TRUE(app.serviceLoop.ticking());
+    EXPECT_EQ(app.serviceLoop.period(), 0);
 }
 
-TEST_F(Dde, AfterExitEveryExecuteGetsTheShutdownTextAndIsAcknowledged) {
+TEST_F(CommandInterface, AfterExitEveryExecuteGetsTheShutdownTextAndIsAcknowledged) {
     startLoop();
-    DdeExecute(app, "EXIT");
-    DdeExecute(app, "A,1,ON");
+    ExecuteFromBus(app, "EXIT");
+    ExecuteFromBus(app, "A,1,ON");
     world.advance(1500); // EXIT performed; A,1,ON still queued
-    ASSERT_GT(app.Timer1->period(), 0);
-    mnuSuspend_Click(app); // from the tray: the queue cannot drain now
+    ASSERT_GT(app.exitTimer->period(), 0);
+    ToggleSuspend(app); // from the tray: the queue cannot drain now
     newLabels();
     for (const std::string& command :
          Lines{"UNSUSPEND", "SUSPEND", "A,2,ON", "", "EXIT", std::string(1 << 20, 'x')}) {
-        EXPECT_FALSE(DdeExecute(app, command)) << command.substr(0, 20);
+        EXPECT_FALSE(ExecuteFromBus(app, command)) << command.substr(0, 20);
         EXPECT_EQ(newLabels(), Lines{ShutdownIgnoredText}) << command.substr(0, 20);
     }
     EXPECT_TRUE(app.state.Suspended);
     EXPECT_EQ(queue(), Lines{"DDE=~A~1~ON"});
 }
 
-TEST_F(Dde, AFloodIsQueuedUntilFullThenRefusedWithAText) {
+TEST_F(CommandInterface, AFloodIsQueuedUntilFullThenRefusedWithAText) {
     const int flood = 100000;
     int queued = 0, refused = 0;
     for (int i = 0; i < flood; ++i) {
-        bool refuse = DdeExecute(app, "A," + std::to_string(i % 16 + 1) + ",ON");
+        bool refuse = ExecuteFromBus(app, "A," + std::to_string(i % 16 + 1) + ",ON");
         Lines labels = newLabels();
         ASSERT_FALSE(labels.empty()) << i;
         if (refuse) {
@@ -199,26 +200,25 @@ TEST_F(Dde, AFloodIsQueuedUntilFullThenRefusedWithAText) {
     }
     EXPECT_EQ(queued, static_cast<int>(CommandQueue::Capacity));
     EXPECT_EQ(refused, flood - queued);
-    EXPECT_EQ(app.lstCommandStack.size(), CommandQueue::Capacity);
-    EXPECT_EQ(app.lstCommandStack.back(),
-              "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
+    EXPECT_EQ(app.commandQueue.size(), CommandQueue::Capacity);
+    EXPECT_EQ(app.commandQueue.back(), "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
     // The words that act at once still work on a full queue.
-    EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
+    EXPECT_FALSE(ExecuteFromBus(app, "SUSPEND"));
     EXPECT_TRUE(app.state.Suspended);
 }
 
 // Closing the port fails: the one unexpected failure an execute can meet, which refuses it.
 class FailingCloseOps : public RecordingOps {
 public:
-    void CommPort_CLOSE() override { throw RunError(errnum::DeviceLost, "Device gone"); }
+    void ClosePort() override { throw RunError(errnum::DeviceLost, "Device gone"); }
 };
 
-TEST_F(Dde, AnUnexpectedFailureRefusesTheExecute) {
+TEST_F(CommandInterface, AnUnexpectedFailureRefusesTheExecute) {
     FailingCloseOps failing;
     app.ops = &failing;
-    EXPECT_TRUE(DdeExecute(app, "SUSPEND"));
+    EXPECT_TRUE(ExecuteFromBus(app, "SUSPEND"));
     EXPECT_TRUE(app.state.Suspended);
-    EXPECT_TRUE(app.mnuSuspendChecked);
+    EXPECT_TRUE(app.suspendChecked);
 }
 
 // The real drivers on a scripted CM11A that never answers: a SUSPEND arrives while the first
@@ -234,15 +234,15 @@ protected:
 
     NestedSuspend() {
         app.ops = ops.get();
-        Set_Defaults(app.state, "/nonexistent/domira/");
+        SetDefaults(app.state, "/nonexistent/domira/");
         app.state.CommPort = 1;
         app.state.InterfaceType = CM11A;
         app.state.MonitoredHouseCode = -1;
         app.state.LogOutgoingTransmissions = true;
         DeriveWaits(app.state);
-        INIT_House_Array(app.HouseCodeTable);
-        app.Timer2->onTick = [this] { Timer2_Tick(app); };
-        app.Timer2->setPeriod(app.state.Interval);
+        FillHouseCodeTable(app.link.houseCodes);
+        app.serviceLoop.onTick = [this] { ServiceTick(app); };
+        app.serviceLoop.start(app.state.Interval);
     }
 };
 
@@ -253,11 +253,11 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
             return; // after header and code: the driver now waits for the checksum
         world.schedule(500, [&] {
             portOpenWhenSuspended = serial.isOpen();
-            EXPECT_FALSE(DdeExecute(app, "SUSPEND"));
+            EXPECT_FALSE(ExecuteFromBus(app, "SUSPEND"));
         });
     };
-    DdeExecute(app, "A,1,ON");
-    DdeExecute(app, "A,2,ON");
+    ExecuteFromBus(app, "A,1,ON");
+    ExecuteFromBus(app, "A,2,ON");
     world.advance(1500);
     EXPECT_TRUE(portOpenWhenSuspended);
     EXPECT_FALSE(serial.isOpen());
@@ -265,16 +265,16 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
     EXPECT_TRUE(app.state.Suspended);
     // The waiting command ends with the failure of the closed port; as an unexpected failure it
     // leaves the label as the suspend set it, and the line behind it stays queued.
-    EXPECT_EQ(app.statusLabel(), "SUSPEND;OK");
-    EXPECT_EQ(app.panel(1), "~A~1~ON completed rc=" + std::to_string(errnum::PortNotOpen));
-    ASSERT_EQ(app.lstLog.size(), 2u);
-    EXPECT_TRUE(app.lstLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
-    EXPECT_TRUE(
-        app.lstLog.lines()[1].ends_with(" [DDE] ;Error  " + std::to_string(errnum::PortNotOpen)));
+    EXPECT_EQ(app.status.label(), "SUSPEND;OK");
+    EXPECT_EQ(app.status.panel(1), "~A~1~ON completed rc=" + std::to_string(errnum::PortNotOpen));
+    ASSERT_EQ(app.transmissionLog.size(), 2u);
+    EXPECT_TRUE(app.transmissionLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
+    EXPECT_TRUE(app.transmissionLog.lines()[1].ends_with(" [DDE] ;Error  " +
+                                                         std::to_string(errnum::PortNotOpen)));
     world.advance(30000);
     EXPECT_EQ(serial.opens(), 1);
-    ASSERT_EQ(app.lstCommandStack.size(), 1u);
-    EXPECT_EQ(app.lstCommandStack.at(0), "DDE=~A~2~ON");
+    ASSERT_EQ(app.commandQueue.size(), 1u);
+    EXPECT_EQ(app.commandQueue.at(0), "DDE=~A~2~ON");
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ui_sink.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace domira {
+
+// The three status-bar panels and the status label that other programs read; every change goes
+// to the windows first, then to the label's observers (the command interface's data link).
+class StatusBoard {
+public:
+    explicit StatusBoard(UiSink& ui) : ui_(ui) {}
+
+    // Panels 1 to 3; any other number is ignored.
+    void setPanel(int panel, std::string text);
+    const std::string& panel(int panel) const { return panels_.at(panel - 1); }
+
+    void setLabel(std::string text);
+    const std::string& label() const { return label_; }
+    void observeLabel(std::function<void(const std::string&)> observer) {
+        labelObservers_.push_back(std::move(observer));
+    }
+
+private:
+    UiSink& ui_;
+    std::array<std::string, 3> panels_{"", "Interface Time:", "Comm 1"};
+    std::string label_;
+    std::vector<std::function<void(const std::string&)>> labelObservers_;
+};
+
+} // namespace domira
