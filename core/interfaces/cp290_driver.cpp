@@ -108,7 +108,7 @@ int16_t Cp290ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16_
         hours = reply[8];
         minutes = reply[7];
         dayOfWeek = reply[9];
-        return setPcClock ? SetPcTime(app, hours, minutes) : Ok;
+        return setPcClock ? SetPcTime(app, hours, minutes) : int16_t{Ok};
     } catch (const RunError& e) {
         return static_cast<int16_t>(e.number());
     }

@@ -7,11 +7,6 @@ namespace domira {
 
 namespace {
 
-void RestartServiceLoop(Domira& app) {
-    if (app.serviceLoop.period() == 0)
-        app.serviceLoop.start(app.state.Interval);
-}
-
 void ApplyAndClose(Domira& app, ConfigWindowView& view, bool interfaceChangePending) {
     view.applyOptions();
     if (interfaceChangePending)
@@ -51,10 +46,8 @@ bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
         app.status.setPanel(1, SuspendingText);
         return false;
     }
-    if (app.serviceLoop.period() == 0) {
-        app.serviceLoop.start(app.state.Interval);
+    if (app.serviceLoop.resume(app.state.Interval))
         app.status.setPanel(1, ResumingText);
-    }
     if (newPage == page::About)
         ShowAboutText(view);
     return false;
@@ -93,7 +86,7 @@ void WindowButtonClick(Domira& app, ConfigWindowView& view, int index) {
         ApplyAndClose(app, view, pending);
     else
         DiscardAndClose(app, view);
-    RestartServiceLoop(app);
+    app.serviceLoop.resume(app.state.Interval);
     view.hideWindow();
 }
 

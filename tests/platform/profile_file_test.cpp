@@ -1,5 +1,6 @@
 #include "platform/profile_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -224,26 +225,26 @@ TEST_F(FailingSaveTest, ReadOnlyFile) {
 }
 
 TEST_F(FailingSaveTest, ReadOnlyFolder) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only folder";
     WriteFile(path, original);
-    ::chmod(folder.dir().c_str(), 0555);
-    EXPECT_FALSE(changeAndSave());
-    ::chmod(folder.dir().c_str(), 0755);
+    test::AsUnprivilegedUser({folder.dir()}, [&] {
+        ::chmod(folder.dir().c_str(), 0555);
+        EXPECT_FALSE(changeAndSave());
+        ::chmod(folder.dir().c_str(), 0755);
+    });
     expectNothingLost();
 }
 
 TEST_F(FailingSaveTest, FileThatCannotBeRead) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     WriteFile(path, original);
-    ::chmod(path.c_str(), 0200);
-    ProfileFile ini(path);
-    EXPECT_EQ(ini.loadState(), ProfileFile::LoadState::Unreadable);
-    EXPECT_EQ(ini.read("Domira", "CommPort"), std::nullopt);
-    ini.write("Domira", "CommPort", "4");
-    EXPECT_FALSE(ini.save());
-    ::chmod(path.c_str(), 0644);
+    test::AsUnprivilegedUser({folder.dir()}, [&] {
+        ::chmod(path.c_str(), 0200);
+        ProfileFile ini(path);
+        EXPECT_EQ(ini.loadState(), ProfileFile::LoadState::Unreadable);
+        EXPECT_EQ(ini.read("Domira", "CommPort"), std::nullopt);
+        ini.write("Domira", "CommPort", "4");
+        EXPECT_FALSE(ini.save());
+        ::chmod(path.c_str(), 0644);
+    });
     expectNothingLost();
 }
 

@@ -7,7 +7,18 @@
 #include "platform/platform.h"
 #include "platform/serial_port.h"
 
+#include <string>
+#include <vector>
+
 namespace domira::test {
+
+// The lines waiting in the queue, oldest first.
+inline std::vector<std::string> QueuedLines(const CommandQueue& queue) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < queue.size(); ++i)
+        lines.push_back(queue.at(i));
+    return lines;
+}
 
 // A main window on fakes.
 struct AppWorld {

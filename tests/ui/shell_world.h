@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/app_world.h"
 // The real windows on the fake platform: a Shell as the UI sink, message boxes answered by a
 // FakeUi, virtual time, a recording interface double, and the test program's one QApplication.
 
@@ -51,12 +52,7 @@ struct ShellWorld {
     }
     ConfigWindow& window() { return *shell.window(); }
     TrayIcon& tray() { return *shell.tray(); }
-    std::vector<std::string> queue() const {
-        std::vector<std::string> lines;
-        for (size_t i = 0; i < app.commandQueue.size(); ++i)
-            lines.push_back(app.commandQueue.at(i));
-        return lines;
-    }
+    std::vector<std::string> queue() const { return QueuedLines(app.commandQueue); }
 };
 
 } // namespace domira::test

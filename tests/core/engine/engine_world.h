@@ -9,6 +9,7 @@
 #include "platform/fake/fake_world.h"
 #include "platform/fake/unused_serial.h"
 #include "platform/run_error.h"
+#include "tests/support/app_world.h"
 
 #include <functional>
 #include <string>
@@ -25,6 +26,8 @@ public:
     bool open = false;
     // Runs inside every send, as a driver's reply wait would.
     std::function<void()> duringSend;
+    // Runs inside every serving of incoming traffic, which waits for the rest of its bytes.
+    std::function<void()> duringIncoming;
     // Thrown by the next send, as a serial-layer failure.
     int throwOnSend = 0;
     // Thrown by the next interface clock setting, which lets its failures through.
@@ -45,6 +48,8 @@ public:
         calls.push_back("inbound");
         if (waiting > 0)
             --waiting;
+        if (duringIncoming)
+            duringIncoming();
     }
     int16_t Cp290Send(int16_t h, int16_t u, int16_t c, int16_t l) override {
         return send("cp290", h, u, c, l);
@@ -115,12 +120,7 @@ struct EngineWorld {
         while (world.nowMs() < end)
             world.waitForEvents(static_cast<int>(end - world.nowMs()));
     }
-    std::vector<std::string> queue() const {
-        std::vector<std::string> lines;
-        for (size_t i = 0; i < app.commandQueue.size(); ++i)
-            lines.push_back(app.commandQueue.at(i));
-        return lines;
-    }
+    std::vector<std::string> queue() const { return QueuedLines(app.commandQueue); }
 };
 
 } // namespace domira::test

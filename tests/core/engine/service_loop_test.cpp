@@ -57,6 +57,22 @@ TEST_F(ServiceLoop, IncomingTrafficTakesPrecedenceOverTheQueue) {
     EXPECT_EQ(ops.calls.back(), "cp290 0 0 2 -1"); // the port stays open: no close
 }
 
+TEST_F(ServiceLoop, NestedTicksWhileIncomingTrafficIsServedNeverStartALine) {
+    app.state.MonopolizeCommPort = true;
+    app.state.LogIncomingTransmissions = true;
+    ops.waiting = 1;
+    app.commandQueue.append("~A~1~ON");
+    ops.duringIncoming = [&] {
+        ops.duringIncoming = nullptr;
+        replyWait(6000); // four nested ticks while the rest of the upload is awaited
+    };
+    start();
+    world.advance(1500);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "inbound"}));
+    EXPECT_EQ(app.commandQueue.size(), 1u);
+    EXPECT_FALSE(app.serviceLoop.busy());
+}
+
 TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {
     app.state.MonopolizeCommPort = true;
     ops.waiting = 5;

@@ -7,6 +7,7 @@
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
+#include "tests/support/app_world.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,12 +68,7 @@ struct MonitorWorld {
         auto bytes = serial.writtenBytes();
         return static_cast<int>(std::count(bytes.begin(), bytes.end(), byte));
     }
-    std::vector<std::string> queue() const {
-        std::vector<std::string> lines;
-        for (size_t i = 0; i < app.commandQueue.size(); ++i)
-            lines.push_back(app.commandQueue.at(i));
-        return lines;
-    }
+    std::vector<std::string> queue() const { return QueuedLines(app.commandQueue); }
 };
 
 } // namespace domira::test

@@ -1,5 +1,6 @@
 #include "core/settings/settings_location.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,11 @@ TEST_F(SettingsLocationTest, BesideAProgramWhoseFolderHoldsASettingsFile) {
 }
 
 TEST_F(SettingsLocationTest, ConfigFolderForAReadOnlyProgramFolder) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only folder";
-    ::chmod(program.dir().c_str(), 0555);
-    EXPECT_EQ(SettingsPathFor(program.dir()), xdgFile);
-    EXPECT_TRUE(IsFolder(config.file("xdg") + "/Domira"));
+    test::AsUnprivilegedUser({program.dir(), config.dir()}, [&] {
+        ::chmod(program.dir().c_str(), 0555);
+        EXPECT_EQ(SettingsPathFor(program.dir()), xdgFile);
+        EXPECT_TRUE(IsFolder(config.file("xdg") + "/Domira"));
+    });
 }
 
 TEST_F(SettingsLocationTest, ConfigFolderWhenTheProgramFolderCannotBeWritten) {
