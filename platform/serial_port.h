@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace domira {
@@ -22,6 +23,9 @@ public:
     // Returns one received byte; only called when waitingCount() > 0.
     virtual uint8_t readByte() = 0;
     virtual void writeByte(uint8_t byte) = 0;
+
+    // Called from the event loop when bytes have arrived on the open port.
+    std::function<void()> onBytesArrived;
 };
 
 } // namespace domira

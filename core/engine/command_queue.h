@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace domira {
@@ -30,6 +31,8 @@ public:
             return false;
         }
         lines_.push_back(std::move(line));
+        if (onAppended)
+            onAppended();
         return true;
     }
     std::string takeFirst() {
@@ -38,6 +41,9 @@ public:
         return line;
     }
     void clear() { lines_.clear(); }
+
+    // Told of every line taken in, so that the service loop can start it at once.
+    std::function<void()> onAppended;
 
 private:
     StatusBoard& status_;

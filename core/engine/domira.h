@@ -18,6 +18,7 @@ namespace domira {
 // and passed by reference; every test builds its own on the fake platform.
 struct Domira {
     explicit Domira(Platform& platform);
+    ~Domira();
     Domira(const Domira&) = delete;
     Domira& operator=(const Domira&) = delete;
 

@@ -12,6 +12,11 @@ namespace domira {
 
 namespace {
 
+// Whether the port is kept open and its traffic watched, so that bytes may wait to be served.
+bool WatchingIncoming(const Domira& app) {
+    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
+}
+
 // Counts towards the next automatic clock refresh; stops at the 32-bit limit instead of wrapping.
 void CountRefreshTime(Domira& app) {
     if (app.state.ClockRefreshRate <= 0)
@@ -24,7 +29,7 @@ void CountRefreshTime(Domira& app) {
 
 // Returns true when the tick was spent on incoming traffic.
 bool PollIncoming(Domira& app) {
-    if (!(app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions))
+    if (!WatchingIncoming(app))
         return false;
     app.serviceLoop.setBusy(true);
     app.ops->OpenPort();
@@ -43,10 +48,34 @@ void ScheduleRefresh(Domira& app) {
     }
 }
 
+// Whether bytes the interface sent of its own accord wait on the kept-open port.
+bool IncomingWaits(Domira& app) {
+    try {
+        return WatchingIncoming(app) && app.ops->portOpen() && app.ops->waitingCount() > 0;
+    } catch (const std::exception&) {
+        return false; // a port gone bad is the next tick's to report
+    }
+}
+
 } // namespace
 
-void ServiceTick(Domira& app) {
-    CountRefreshTime(app);
+void RequestPromptTick(Domira& app) {
+    ServiceLoop& loop = app.serviceLoop;
+    if (!app.state.PromptStart || loop.busy() || !loop.running() || loop.promptPending())
+        return;
+    loop.setPromptPending(true);
+    app.platform.pump.post([&app] {
+        ServiceLoop& loop = app.serviceLoop;
+        loop.setPromptPending(false);
+        // Paused or suspended meanwhile: the work waits for the periodic ticks.
+        if (loop.running() && loop.onTick)
+            loop.onTick(TickKind::Prompt);
+    });
+}
+
+void ServiceTick(Domira& app, TickKind kind) {
+    if (kind == TickKind::Periodic)
+        CountRefreshTime(app);
     if (app.serviceLoop.busy())
         return;
     try {
@@ -62,12 +91,19 @@ void ServiceTick(Domira& app) {
         // The work reports its own failures; this only keeps the loop alive.
     }
     app.serviceLoop.setBusy(false);
+    if (!app.commandQueue.empty() || IncomingWaits(app))
+        RequestPromptTick(app);
+}
+
+void IncomingArrived(Domira& app) {
+    if (WatchingIncoming(app))
+        RequestPromptTick(app);
 }
 
 ServiceLoop::ServiceLoop(TimerFactory& timers) : timer_(timers.createTimer()) {
     timer_->onTick = [this] {
         if (onTick)
-            onTick();
+            onTick(TickKind::Periodic);
     };
 }
 

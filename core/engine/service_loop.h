@@ -13,12 +13,17 @@ struct Domira;
 // The periodic tick that does the program's work, one piece at a time. The Options page pauses
 // it (the period reads 0), a suspend stops it from ticking while keeping its period, and the
 // busy flag keeps a tick nested inside a reply wait from starting a second operation.
+enum class TickKind {
+    Periodic, // every period: counts time toward the automatic clock refresh
+    Prompt,   // for work that arrived while the loop was idle: counts no time
+};
+
 class ServiceLoop {
 public:
     explicit ServiceLoop(TimerFactory& timers);
 
     // What each tick runs.
-    std::function<void()> onTick;
+    std::function<void(TickKind)> onTick;
 
     // Ticks every periodMs from now on; 0 stops the ticks.
     void start(int periodMs);
@@ -32,6 +37,12 @@ public:
 
     void setTicking(bool on) { timer_->setEnabled(on); }
     bool ticking() const { return timer_->enabled(); }
+    // Running, not suspended and not paused: periodic ticks come.
+    bool running() const { return timer_->enabled() && timer_->period() > 0; }
+
+    // Whether a prompt tick has been asked for and has not run yet.
+    bool promptPending() const { return promptPending_; }
+    void setPromptPending(bool on) { promptPending_ = on; }
 
     bool busy() const { return busy_; }
     void setBusy(bool on) { busy_ = on; }
@@ -42,10 +53,18 @@ public:
 private:
     std::unique_ptr<Timer> timer_;
     bool busy_ = false;
+    bool promptPending_ = false;
 };
 
 // One tick of the service loop: at most one piece of work.
-void ServiceTick(Domira& app);
+void ServiceTick(Domira& app, TickKind kind = TickKind::Periodic);
+
+// Work has arrived (a queued line, incoming bytes): unless the loop is busy, paused, suspended
+// or told to keep strict pacing (PromptStart), a tick of its own runs from the event loop soon.
+void RequestPromptTick(Domira& app);
+
+// The serial port has bytes: with the port watched, they are served without waiting a period.
+void IncomingArrived(Domira& app);
 
 // Empties the command queue and starts the count to the next tick afresh.
 void DropQueuedCommands(Domira& app);

@@ -47,7 +47,7 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     app.status.setPanel(3, PortPanelText(s.CommPort));
     FillHouseCodeTable(app.link.houseCodes);
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
-    app.serviceLoop.onTick = [&app] { ServiceTick(app); };
+    app.serviceLoop.onTick = [&app](TickKind kind) { ServiceTick(app, kind); };
     app.serviceLoop.start(s.Interval);
 }
 

@@ -10,6 +10,7 @@ void SetDefaults(State& s, const std::string& programDirectory) {
     s.HelpFilePath = s.ProgramDirectory + "Domira" + ".html";
     s.Interval = 1500;
     s.WaitTime = 15;
+    s.PromptStart = true;
     s.CommPort = 1;
     s.InterfaceType = CP290;
     s.LogIncomingTransmissions = false;

@@ -22,6 +22,8 @@ struct State {
     bool ShowDescriptionOnly = false;
     int32_t Interval = 0; // never written back
     int16_t WaitTime = 0; // never written back
+    // A line queued while the service loop is idle starts at once instead of at the next tick.
+    bool PromptStart = true; // never written back
 
     // Derived once at start from WaitTime.
     int16_t ShortWait = 0;

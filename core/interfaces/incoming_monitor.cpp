@@ -73,7 +73,7 @@ std::string ReceiveCP290Report(Domira& app) {
         port.discardInput();
         return Incomplete;
     }
-    int16_t rc = ReadReply(app, app.state.WaitTime);
+    ReadReply(app, app.state.WaitTime);
     std::string text;
     DecodeCp290Report(app, text);
     return text;
@@ -117,7 +117,8 @@ std::string ReceiveUpload(Domira& app, int n) {
     link.reply.expected = static_cast<int16_t>(n);
     link.reply.received = 0;
     ClearReply(app);
-    int16_t rc = ReadReply(app, app.state.WaitTime);
+    // A short upload decodes its missing slots as never received.
+    ReadReply(app, app.state.WaitTime);
     return DecodeUpload(link, n);
 }
 
@@ -129,7 +130,7 @@ std::string ServePoll(Domira& app) {
         link.reply.expected = 1;
         link.reply.received = 0;
         ClearReply(app);
-        int16_t rc = ReadReply(app, app.state.ShortWait);
+        ReadReply(app, app.state.ShortWait);
         if (link.reply.received < 1)
             return Incomplete;
         int size = link.reply.bytes[0];

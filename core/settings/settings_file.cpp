@@ -57,9 +57,10 @@ bool IsWord(const std::string& value, const char* word) {
     return AsciiUpper(value) == word;
 }
 
-// TRUE or FALSE in any case; any other text keeps the field; a missing key reads as "False".
-void ReadBoolean(const ProfileFile& ini, const char* key, bool& field) {
-    std::string value = ini.read(MainSection, key).value_or("False");
+// TRUE or FALSE in any case; any other text keeps the field; a missing key reads as `missing`.
+void ReadBoolean(const ProfileFile& ini, const char* key, bool& field,
+                 const char* missing = "False") {
+    std::string value = ini.read(MainSection, key).value_or(missing);
     if (IsWord(value, "TRUE"))
         field = true;
     else if (IsWord(value, "FALSE"))
@@ -93,6 +94,7 @@ void ReadSettings(Domira& app) {
     const ProfileFile ini(s.IniPath);
     ReadRanged(ini, "Interval", 1500, 1, 120000, s.Interval);
     ReadRanged(ini, "WaitTime", 15, 1, 119, s.WaitTime);
+    ReadBoolean(ini, "PromptStart", s.PromptStart, "True");
     ReadRanged(ini, "CommPort", 1, 1, 8, s.CommPort);
     ReadBoolean(ini, "MonopolizeCommPort", s.MonopolizeCommPort);
     ReadInterface(ini, s.InterfaceType);

@@ -125,8 +125,11 @@ void FakeSerial::deliver(const std::vector<uint8_t>& bytes, int64_t afterMs, int
     for (size_t i = 0; i < bytes.size(); ++i) {
         uint8_t b = bytes[i];
         world_.schedule(afterMs + static_cast<int64_t>(i) * gapMs, [this, b] {
-            if (open_ && !lost_)
+            if (open_ && !lost_) {
                 input_.push_back(b);
+                if (onBytesArrived)
+                    onBytesArrived();
+            }
         });
     }
 }

@@ -55,7 +55,7 @@ public:
     void advance(int64_t ms);
     // Runs fn inside the next event dispatch at time now + afterMs.
     void schedule(int64_t afterMs, std::function<void()> fn);
-    void post(std::function<void()> fn) { schedule(0, std::move(fn)); }
+    void post(std::function<void()> fn) override { schedule(0, std::move(fn)); }
     // Fires the timer's tick directly, regardless of its period.
     void fire(Timer& timer);
     const std::vector<std::string>& clockSettings() const { return clockSettings_; }

@@ -24,4 +24,8 @@ void QtEventPump::waitForEvents(int maxMs) {
     QCoreApplication::sendPostedEvents();
 }
 
+void QtEventPump::post(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
 } // namespace domira

@@ -8,6 +8,7 @@ class QtEventPump : public EventPump {
 public:
     void processEvents() override;
     void waitForEvents(int maxMs) override;
+    void post(std::function<void()> fn) override;
 };
 
 } // namespace domira

@@ -113,7 +113,12 @@ std::string QtSerialPort::DefaultDevice(int port) {
 }
 
 QtSerialPort::QtSerialPort(Resolver resolver)
-    : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {}
+    : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {
+    QObject::connect(port_.get(), &QSerialPort::readyRead, [this] {
+        if (onBytesArrived)
+            onBytesArrived();
+    });
+}
 
 QtSerialPort::~QtSerialPort() = default;
 

@@ -227,11 +227,13 @@ scenario_commands() {
     expect_modules "module A6 ON" "module A2 ON" "module A3 ON" "module A4 OFF" "module A5 ON" \
         "module A6 ON"
 
-    # EXIT with six commands behind it: while they drain, every execute is dropped with the
-    # shutdown text and still acknowledged.
+    # EXIT with six commands behind it (queued while suspended, or EXIT would start at once):
+    # while they drain, every execute is dropped with the shutdown text and still acknowledged.
+    check_send 0 "SUSPEND;OK" suspend
     for c in EXIT a,7,on a,8,on a,9,on a,10,on a,11,on a,12,on; do
         "$ctl" execute "$c" || fail "execute $c"
     done
+    "$ctl" execute unsuspend || fail "execute unsuspend"
     expect_label "EXIT;OK"
     for c in UNSUSPEND a,1,off "" SUSPEND; do
         [[ $(execute "$c") == "()" ]] || fail "'$c' after EXIT was not acknowledged"

@@ -4,6 +4,8 @@
 #include "platform/qt/bus_service.h"
 #include "tools/domira-ctl/outcome.h"
 
+#include <optional>
+
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -117,14 +119,19 @@ int Client::send(const QString& command, int timeoutMs) {
     const QString prefix = QString::fromStdString(expected.prefix);
     // Texts before the echo of this execute belong to earlier commands.
     bool armed = false;
+    // The newest text before the execute's reply: what the execute itself left in the label.
+    // The bus keeps the order of Domira's messages, so a later command cannot slip in between,
+    // as it can before a separate read of the property.
+    std::optional<QString> lastBeforeReply;
     auto outcome = [this](const QString& text, int status) {
         PrintLine(text);
         finish(status);
     };
     onLabel_ = [&](const QString& text) {
-        if (!armed)
+        if (!armed) {
+            lastBeforeReply = text;
             armed = text == echo;
-        else if (text.startsWith(prefix))
+        } else if (text.startsWith(prefix))
             outcome(text, text.endsWith(";OK") ? Succeeded : Failed);
     };
     finishWhenDomiraEnds("Domira ended before the command's outcome");
@@ -146,7 +153,7 @@ int Client::send(const QString& command, int timeoutMs) {
         armed = true;
         // The label now shows what the execute itself did: the outcome of SUSPEND or UNSUSPEND,
         // a text that dropped the command, or the echo while the command waits in the queue.
-        QString now = proxy_->lblDDEStatus();
+        QString now = lastBeforeReply ? *lastBeforeReply : proxy_->lblDDEStatus();
         if (now.startsWith(prefix))
             outcome(now, now.endsWith(";OK") ? Succeeded : Failed);
         else if (RefusalText(now.toStdString()))

@@ -241,7 +241,7 @@ protected:
         app.state.LogOutgoingTransmissions = true;
         DeriveWaits(app.state);
         FillHouseCodeTable(app.link.houseCodes);
-        app.serviceLoop.onTick = [this] { ServiceTick(app); };
+        app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
         app.serviceLoop.start(app.state.Interval);
     }
 };

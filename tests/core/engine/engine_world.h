@@ -109,9 +109,12 @@ struct EngineWorld {
         app.ops = &ops;
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
+        // One line per period, as the loop paces them without prompt starts; the tests of
+        // prompt starts switch them on.
+        app.state.PromptStart = false;
         FillHouseCodeTable(app.link.houseCodes);
         app.exitTimer->onTick = [this] { ExitTimerTick(app); };
-        app.serviceLoop.onTick = [this] { ServiceTick(app); };
+        app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
     }
 
     // Waits like a driver: pumps events for `ms` of virtual time.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace domira::test {
 namespace {
 
@@ -71,6 +73,100 @@ TEST_F(ServiceLoop, NestedTicksWhileIncomingTrafficIsServedNeverStartALine) {
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "inbound"}));
     EXPECT_EQ(app.commandQueue.size(), 1u);
     EXPECT_FALSE(app.serviceLoop.busy());
+}
+
+struct PromptStart : ServiceLoop {
+    PromptStart() { app.state.PromptStart = true; }
+    int sends() const {
+        return static_cast<int>(std::count_if(ops.calls.begin(), ops.calls.end(),
+                                              [](auto& c) { return c.rfind("cp290 ", 0) == 0; }));
+    }
+};
+
+TEST_F(PromptStart, ALineQueuedWhenIdleStartsWithoutWaitingForTheTick) {
+    start();
+    world.advance(700);
+    app.commandQueue.append("~A~1~ON");
+    world.processEvents();
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"cp290 0 0 2 -1", "close"}));
+    EXPECT_EQ(world.nowMs(), 700);
+}
+
+TEST_F(PromptStart, LinesQueuedDuringAReplyWaitRunOneAfterAnotherInOrder) {
+    app.commandQueue.append("~A~1~ON");
+    ops.duringSend = [&] {
+        ops.duringSend = nullptr;
+        for (const char* line : {"~A~2~ON", "~A~3~ON", "~A~4~ON"})
+            app.commandQueue.append(line);
+        replyWait(1000); // shorter than a period: no periodic tick inside
+    };
+    start();
+    world.advance(1500);
+    world.processEvents();
+    EXPECT_EQ(ops.calls,
+              (std::vector<std::string>{"cp290 0 0 2 -1", "close", "cp290 0 1 2 -1", "close",
+                                        "cp290 0 2 2 -1", "close", "cp290 0 3 2 -1", "close"}));
+    EXPECT_EQ(world.nowMs(), 2500);
+}
+
+TEST_F(PromptStart, APausedOrSuspendedLoopLeavesTheLineForLater) {
+    start();
+    app.serviceLoop.pause(); // the Options page shows
+    app.commandQueue.append("~A~1~ON");
+    world.advance(6000);
+    EXPECT_EQ(sends(), 0);
+    app.serviceLoop.resume(app.state.Interval);
+    world.advance(1500);
+    EXPECT_EQ(sends(), 1);
+
+    app.serviceLoop.setTicking(false); // suspended
+    app.commandQueue.append("~A~2~ON");
+    world.advance(6000);
+    EXPECT_EQ(sends(), 1);
+    app.serviceLoop.setTicking(true);
+    world.advance(1500);
+    EXPECT_EQ(sends(), 2);
+}
+
+TEST_F(PromptStart, SwitchedOffKeepsOneLinePerPeriod) {
+    app.state.PromptStart = false;
+    start();
+    for (const char* line : {"~A~1~ON", "~A~2~ON", "~A~3~ON"})
+        app.commandQueue.append(line);
+    world.processEvents();
+    EXPECT_EQ(sends(), 0);
+    for (int n = 1; n <= 3; ++n) {
+        world.advance(1500);
+        EXPECT_EQ(sends(), n);
+    }
+}
+
+TEST_F(PromptStart, PromptTicksCountNoTimeTowardTheClockRefresh) {
+    app.state.ClockRefreshRate = 5;
+    app.state.DisplayClock = false;
+    start();
+    for (int i = 0; i < 20; ++i) {
+        app.commandQueue.append("~A~1~ON");
+        world.advance(1500);
+    }
+    EXPECT_EQ(sends(), 20);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 20 * 1500);
+}
+
+TEST_F(PromptStart, IncomingBytesOnAWatchedPortAreServedAtOnce) {
+    app.state.MonopolizeCommPort = true;
+    app.state.LogIncomingTransmissions = true;
+    start();
+    world.advance(500);
+    ops.waiting = 1;
+    IncomingArrived(app); // what the serial port reports when bytes arrive
+    world.processEvents();
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "inbound"}));
+    app.state.LogIncomingTransmissions = false;
+    ops.waiting = 1;
+    IncomingArrived(app);
+    world.processEvents();
+    EXPECT_EQ(ops.calls.size(), 2u);
 }
 
 TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {

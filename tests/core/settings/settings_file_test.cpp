@@ -69,6 +69,7 @@ const Field displayClock = [](const State& s) { return s.DisplayClock; };
 const Field logOutgoing = [](const State& s) { return s.LogOutgoingTransmissions; };
 const Field savedLeft = [](const State& s) { return s.SavedLeft; };
 const Field savedTop = [](const State& s) { return s.SavedTop; };
+const Field promptStart = [](const State& s) { return s.PromptStart; };
 
 struct ValueCase {
     const char* lines; // of the section [Domira]
@@ -88,6 +89,10 @@ TEST_F(SettingsFileTest, ValuesAreReadByTheirRules) {
         {"DisplayClock= TRUE ", displayClock, true},
         {"", displayClock, false},
         {"", logOutgoing, false},
+        // prompt starts are on unless the file says FALSE
+        {"", promptStart, true},
+        {"PromptStart=False", promptStart, false},
+        {"PromptStart=no", promptStart, true},
         // the interface name exactly
         {"Interface=cm11a", interfaceType, CP290},
         {"Interface=CM11A", interfaceType, CM11A},
@@ -378,15 +383,17 @@ TEST_F(SettingsFileTest, OnlyTheFirst64LinesAreStored) {
     EXPECT_EQ(ReadFile(s.IniPath).find("Command65"), std::string::npos);
 }
 
-TEST_F(SettingsFileTest, IntervalAndWaitTimeAreNeverWritten) {
+TEST_F(SettingsFileTest, IntervalWaitTimeAndPromptStartAreNeverWritten) {
     parse("[Domira]\nInterval=500\n");
     s.Interval = 900;
     s.WaitTime = 40;
+    s.PromptStart = false;
     SaveSettings(app);
     SaveSettings(app);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_EQ(text.rfind("[Domira]\nInterval=500\nCommPort=1\n", 0), 0u) << text;
     EXPECT_EQ(text.find("WaitTime"), std::string::npos);
+    EXPECT_EQ(text.find("PromptStart"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, WhatWasEditedByHandDuringTheRunIsKept) {
