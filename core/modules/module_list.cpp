@@ -34,19 +34,22 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
             continue;
         }
         if (!seen.insert(d.house * 16 + d.unit).second) {
-            leaveOut(key, value, "the module is listed twice");
+            if (problem)
+                problem("[Modules] " + key + ": listed more than once; only the first is read");
             continue;
         }
         const size_t comma = value.find(',');
-        const std::string_view typeWord =
-            Trim(std::string_view(value).substr(0, comma == std::string::npos ? value.size() : comma));
+        const std::string_view typeWord = Trim(
+            std::string_view(value).substr(0, comma == std::string::npos ? value.size() : comma));
         auto type = ParseTypeWord(typeWord);
         if (!type) {
             leaveOut(key, value, "unknown type (light, appliance or remote)");
             continue;
         }
         d.type = *type;
-        d.name = comma == std::string::npos ? "" : std::string(Trim(std::string_view(value).substr(comma + 1)));
+        d.name = comma == std::string::npos
+                     ? ""
+                     : std::string(Trim(std::string_view(value).substr(comma + 1)));
         if (d.name.empty()) {
             leaveOut(key, value, "no name after the type");
             continue;

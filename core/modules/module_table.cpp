@@ -95,8 +95,8 @@ std::optional<PowerState> ParseStateWord(std::string_view word) {
 }
 
 std::optional<ChangeSource> ParseSourceWord(std::string_view word) {
-    for (ChangeSource s : {ChangeSource::Sent, ChangeSource::Heard, ChangeSource::Reported,
-                           ChangeSource::Restored})
+    for (ChangeSource s :
+         {ChangeSource::Sent, ChangeSource::Heard, ChangeSource::Reported, ChangeSource::Restored})
         if (SourceWord(s) == word)
             return s;
     return std::nullopt;
@@ -115,8 +115,8 @@ bool ParseAddressText(std::string_view text, int& house, int& unit) {
     if (letter < 'A' || letter > 'P')
         return false;
     std::string_view digits = text.substr(1);
-    if (digits[0] == '0' || !std::all_of(digits.begin(), digits.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     int number = std::stoi(std::string(digits));
     if (number < 1 || number > 16)

@@ -39,8 +39,8 @@ struct Module {
     std::string name;
     ModuleType type = ModuleType::Unknown;
     PowerState state = PowerState::Unknown;
-    int level = -1;      // 0..100 %; -1 while not known
-    int onLevel = -1;    // the level an ON brings back: the last one above 0; -1: none yet
+    int level = -1;   // 0..100 %; -1 while not known
+    int onLevel = -1; // the level an ON brings back: the last one above 0; -1: none yet
     ChangeSource source = ChangeSource::None;
     bool pending = false; // a status request waits for its reply
 

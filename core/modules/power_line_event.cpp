@@ -67,8 +67,8 @@ std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n) 
         const bool function = ((mask >> i) & 1) != 0;
         if (!function) {
             if (b >= 0)
-                events.push_back(
-                    PowerLineEvent::address(HouseIndexOfCode(HighNibble(b)), UnitIndexOfCode(LowNibble(b))));
+                events.push_back(PowerLineEvent::address(HouseIndexOfCode(HighNibble(b)),
+                                                         UnitIndexOfCode(LowNibble(b))));
             continue;
         }
         const int f = b < 0 ? -1 : LowNibble(b);
@@ -82,7 +82,8 @@ std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n) 
             i += 2;
         }
         if (b >= 0)
-            events.push_back(PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(b)), f, steps));
+            events.push_back(
+                PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(b)), f, steps));
     }
     return events;
 }

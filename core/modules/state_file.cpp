@@ -19,7 +19,8 @@ bool ParseLevel(const std::string& word, int& level) {
         level = -1;
         return true;
     }
-    if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos)
+    if (word.empty() || word.size() > 3 ||
+        word.find_first_not_of("0123456789") != std::string::npos)
         return false;
     level = std::stoi(word);
     return level <= 100;
@@ -55,26 +56,27 @@ std::string StateFileText(const std::vector<Module>& modules) {
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
                     std::string& problem) {
     states.clear();
+    if (text.empty()) {
+        problem = "it is empty";
+        return false;
+    }
+    const std::string header = std::string(StateFileHeader) + "\n";
+    if (!text.starts_with(header)) {
+        problem = "it does not begin with \"" + std::string(StateFileHeader) + "\"";
+        return false;
+    }
     std::set<int> seen;
-    size_t pos = 0;
-    int number = 0;
-    while (pos < text.size()) {
+    size_t pos = header.size();
+    for (int number = 2; pos < text.size(); ++number) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string_view::npos) {
             problem = "its last line is cut short";
             return false;
         }
-        std::string line(text.substr(pos, nl - pos));
+        std::vector<std::string> w = Words(std::string(text.substr(pos, nl - pos)));
         pos = nl + 1;
-        ++number;
-        if (number == 1) {
-            if (line != StateFileHeader) {
-                problem = "it does not begin with \"" + std::string(StateFileHeader) + "\"";
-                return false;
-            }
+        if (w.empty())
             continue;
-        }
-        std::vector<std::string> w = Words(line);
         SavedModuleState s;
         std::optional<PowerState> state = w.size() == 4 ? ParseStateWord(w[1]) : std::nullopt;
         if (!state || !ParseAddressText(w[0], s.house, s.unit) || !ParseLevel(w[2], s.level) ||
@@ -84,10 +86,6 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
         }
         s.state = *state;
         states.push_back(s);
-    }
-    if (number == 0) {
-        problem = "it is empty";
-        return false;
     }
     return true;
 }

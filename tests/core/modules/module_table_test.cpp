@@ -117,28 +117,28 @@ TEST_P(Traffic, GivesTheTable) {
 // Dim steps: 22 from full to off, so 11 steps are half.
 INSTANTIATE_TEST_SUITE_P(
     Addressing, Traffic,
-    ::testing::Values(
-        TrafficCase{"two addresses then one ON", {"A1", "A2", "A:ON"},
-                    "A1 on 100 heard, A2 on 100 heard"},
-        TrafficCase{"address, function, address, function",
-                    {"A1", "A:ON", "A2", "A:OFF"},
-                    "A1 on 100 heard, A2 off 0 heard"},
-        TrafficCase{"a second function without a new address applies to the same set",
-                    {"A1", "A2", "A:ON", "A:OFF"},
-                    "A1 off 0 heard, A2 off 0 heard"},
-        TrafficCase{"addresses collect per house code",
-                    {"A1", "B1", "A2", "B:ON"},
-                    "B1 on 100 heard"},
-        TrafficCase{"a function without an address changes nothing", {"A:ON"}, ""},
-        TrafficCase{"an unlisted address is tracked once a function names it",
-                    {"C7", "C:ON"},
-                    "C7 on 100 heard"},
-        TrafficCase{"sent and heard traffic share the power line",
-                    {"A2", "send ~A~1~ON"},
-                    "A1 on 100 sent, A2 on 100 sent"},
-        TrafficCase{"a sent command starts a new set after a heard function",
-                    {"A2", "A:ON", "send ~A~1~OFF"},
-                    "A1 off 0 sent, A2 on 100 heard"}));
+    ::testing::Values(TrafficCase{"two addresses then one ON",
+                                  {"A1", "A2", "A:ON"},
+                                  "A1 on 100 heard, A2 on 100 heard"},
+                      TrafficCase{"address, function, address, function",
+                                  {"A1", "A:ON", "A2", "A:OFF"},
+                                  "A1 on 100 heard, A2 off 0 heard"},
+                      TrafficCase{"a second function without a new address applies to the same set",
+                                  {"A1", "A2", "A:ON", "A:OFF"},
+                                  "A1 off 0 heard, A2 off 0 heard"},
+                      TrafficCase{"addresses collect per house code",
+                                  {"A1", "B1", "A2", "B:ON"},
+                                  "B1 on 100 heard"},
+                      TrafficCase{"a function without an address changes nothing", {"A:ON"}, ""},
+                      TrafficCase{"an unlisted address is tracked once a function names it",
+                                  {"C7", "C:ON"},
+                                  "C7 on 100 heard"},
+                      TrafficCase{"sent and heard traffic share the power line",
+                                  {"A2", "send ~A~1~ON"},
+                                  "A1 on 100 sent, A2 on 100 sent"},
+                      TrafficCase{"a sent command starts a new set after a heard function",
+                                  {"A2", "A:ON", "send ~A~1~OFF"},
+                                  "A1 off 0 sent, A2 on 100 heard"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, Traffic,
@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"send ~A~1~ON", "A1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1",
                      "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1"},
                     "A1 on 50 heard"},
-        TrafficCase{"dim below the bottom ends off", {"send ~A~1~ON", "A1", "A:DIM:30"},
-                    "A1 off 0 heard"},
+        TrafficCase{
+            "dim below the bottom ends off", {"send ~A~1~ON", "A1", "A:DIM:30"}, "A1 off 0 heard"},
         TrafficCase{"bright steps up, no higher than full",
                     {"send ~A~1~DIM~12", "A1", "A:BRIGHT:5", "A:BRIGHT:22"},
                     "A1 on 100 heard"},
@@ -162,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         TrafficCase{"a dim of a light whose state is not known starts from full",
                     {"A1", "A:DIM:11"},
                     "A1 on 50 heard"},
-        TrafficCase{"ON brings back the last level", {"A1", "A:DIM:11", "A:OFF", "A:ON"},
-                    "A1 on 50 heard"},
-        TrafficCase{"an appliance is never dimmed", {"send ~A~3~ON", "A3", "A:DIM:11"},
-                    "A3 on 100 sent"},
+        TrafficCase{
+            "ON brings back the last level", {"A1", "A:DIM:11", "A:OFF", "A:ON"}, "A1 on 50 heard"},
+        TrafficCase{
+            "an appliance is never dimmed", {"send ~A~3~ON", "A3", "A:DIM:11"}, "A3 on 100 sent"},
         TrafficCase{"a dim of unknown amount leaves the level unknown",
                     {"send ~A~1~ON", "A1", "A:DIM"},
                     "A1 on -1 heard"},
@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "send ~A~~ALL UNITS OFF"},
                     "A1 off 0 sent, A2 off 0 sent, A3 off 0 sent, B1 on 100 sent, "
                     "C5 on 100 heard"},
-        TrafficCase{"All Lights Off leaves appliances", {"send ~A~1~ON", "send ~A~3~ON", "A:ALOFF"},
+        TrafficCase{"All Lights Off leaves appliances",
+                    {"send ~A~1~ON", "send ~A~3~ON", "A:ALOFF"},
                     "A1 off 0 heard, A2 off 0 heard, A3 on 100 sent"},
         TrafficCase{"All Lights On touches lights only, at full",
                     {"send ~A~1~DIM~12", "send ~A~3~OFF", "A:ALON"},
@@ -205,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Status, Traffic,
     ::testing::Values(
-        TrafficCase{"a status request marks pending", {"send ~A~1~ON", "send ~A~1~STATUS REQUEST"},
+        TrafficCase{"a status request marks pending",
+                    {"send ~A~1~ON", "send ~A~1~STATUS REQUEST"},
                     "A1 on 100 sent*"},
         TrafficCase{"a heard Status Off answers it",
                     {"send ~A~1~ON", "send ~A~1~STATUS REQUEST", "wait 1000", "A1", "A:STOFF"},
@@ -245,10 +247,10 @@ TEST(ModuleTable, ListsEveryModuleInAddressOrderWithItsName) {
     std::vector<std::string> listed;
     for (const Module& m : w.table.modules())
         listed.push_back(m.address() + "=" + std::string(TypeWord(m.type)) + "," + m.name);
-    EXPECT_EQ(listed, (std::vector<std::string>{"A1=light,Hall lamp", "A2=light,Desk lamp",
-                                                "A3=appliance,Heater", "A4=remote,Door button",
-                                                "A10=unknown,", "B1=light,Porch light",
-                                                "P16=unknown,"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"A1=light,Hall lamp", "A2=light,Desk lamp",
+                                        "A3=appliance,Heater", "A4=remote,Door button",
+                                        "A10=unknown,", "B1=light,Porch light", "P16=unknown,"}));
 }
 
 TEST(ModuleTable, OutOfRangeInputChangesNothing) {
