@@ -16,6 +16,8 @@
 
 namespace domira {
 
+struct IncomingObserver;
+
 // The hidden main window: the state record and every list and value the program's routines share.
 // One instance, owned by the application and passed by reference; tests build their own.
 struct Domira {
@@ -47,6 +49,8 @@ struct Domira {
 
     // The interface operations; the real set unless a test put a double here.
     InterfaceOps* ops = nullptr;
+    // Told what the incoming monitor decoded; nobody when null.
+    IncomingObserver* incomingObserver = nullptr;
 
     // Appends a line to the command queue. A full queue refuses it and says so in the label.
     bool enqueue(std::string line);

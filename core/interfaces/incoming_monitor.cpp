@@ -66,6 +66,12 @@ void WaitOneSecondWithEvents(Domira& app) {
     }
 }
 
+void Tell(const Domira& app, const std::vector<PowerLineEvent>& events) {
+    if (app.incomingObserver && app.incomingObserver->onTraffic)
+        for (const PowerLineEvent& e : events)
+            app.incomingObserver->onTraffic(e);
+}
+
 std::string ReceiveCP290Report(Domira& app) {
     ResponseState& link = app.link;
     SerialPort& port = app.platform.serial;
@@ -83,6 +89,7 @@ std::string ReceiveCP290Report(Domira& app) {
     CommPort_READ(app, rc, app.state.WaitTime);
     std::string text;
     CP290_Decode_Command(app, text);
+    Tell(app, CP290ReportEvents(link.ResponseBuffer));
     return text;
 }
 
@@ -130,6 +137,7 @@ std::string ReceiveUpload(Domira& app, int n) {
     INIT_Response_Buffer(app);
     int16_t rc = 0;
     CommPort_READ(app, rc, app.state.WaitTime);
+    Tell(app, UploadEvents(link.ResponseBuffer, n));
     return DecodeUpload(link, n);
 }
 
@@ -221,6 +229,8 @@ void Process_INBOUND(Domira& app) {
     if (text.empty())
         return;
     app.setPanel(1, DoneText);
+    if (app.incomingObserver && app.incomingObserver->onText)
+        app.incomingObserver->onText(text);
     if (app.state.LogIncomingTransmissions) {
         app.setStatusLabel(text);
         Write_Log(app, app.state.InterfaceType, text);
