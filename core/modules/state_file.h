@@ -39,7 +39,8 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
 
 // Keeps the table in the state file: read once at start, written a moment after changes and at
 // exit. Until the file was read (or refused) it is never written, so a start that fails early
-// cannot wipe a good file.
+// cannot wipe a good file. It follows the table's changes, so the table must change no more
+// once this is gone.
 class ModuleStateFile {
 public:
     ModuleStateFile(ModuleTable& table, TimerFactory& timers, std::string path,

@@ -1,3 +1,4 @@
+#include "core/modules/module_state.h"
 #include "core/modules/state_file.h"
 #include "platform/fake/fake_world.h"
 #include "tests/support/temp_folder.h"
@@ -202,6 +203,29 @@ TEST(StateFile, UnknownLevelsAndRemotesInTheText) {
         << problem;
     EXPECT_EQ(states, (std::vector<SavedModuleState>{{0, 0, PowerState::On, -1, 40},
                                                      {15, 15, PowerState::Off, 0, -1}}));
+}
+
+TEST(ModuleState, StartsFromTheSettingsAndTheStateFileAndSavesAtExit) {
+    test::TempFolder folder;
+    const std::string ini = folder.file("Domira.INI");
+    WriteFile(ini, "[Modules]\nA1=light,Hall lamp\nA2=lamp,Bad\n");
+    WriteFile(folder.file("Domira.state"), "Domira.state 1\nA1 on 40 40\n");
+    fake::FakeWorld world;
+    std::vector<std::string> problems;
+    {
+        ModuleState state(world);
+        state.start(ProfileFile(ini), [&](const std::string& p) { problems.push_back(p); });
+        const Module* a1 = state.table().find(0, 0);
+        ASSERT_NE(a1, nullptr);
+        EXPECT_EQ(a1->name, "Hall lamp");
+        EXPECT_EQ(a1->level, 40);
+        EXPECT_EQ(a1->source, ChangeSource::Restored);
+        state.table().commandPerformed(1, 0, 0, x10::Off, -1);
+        state.exit();
+    }
+    EXPECT_EQ(ReadFile(folder.file("Domira.state")), "Domira.state 1\nA1 off 0 40\n");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with("[Modules] A2=lamp,Bad: unknown type")) << problems[0];
 }
 
 } // namespace
