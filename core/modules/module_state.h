@@ -17,9 +17,9 @@ class ModuleState {
 public:
     explicit ModuleState(TimerFactory& timers) : timers_(timers), table_(timers) {}
 
-    // Once, at start, after the settings file was read: the modules of [Modules], then the states saved
-    // in Domira.state beside the settings file. Each line left out and a state file refused are
-    // told to problem, which stays in use for failed saves later.
+    // Once, at start, after the settings file was read: the modules of [Modules], then the states
+    // saved in Domira.state beside the settings file. Each line left out and a state file refused
+    // are told to problem, which stays in use for failed saves later.
     void start(const ProfileFile& settings, ProblemSink problem);
     // At exit: what changed since the last save goes to the file now.
     void exit();

@@ -106,14 +106,16 @@ void ModuleStateFile::load() {
     loaded_ = true;
     std::string problem;
     std::vector<SavedModuleState> states;
+    lastText_ = StateFileText({});
     if (file.status == BoundedRead::Status::Missing)
         return;
     if (file.status == BoundedRead::Status::Read && ParseStateFile(file.text, states, problem)) {
-        lastText_ = file.text;
         restoring_ = true;
         for (const SavedModuleState& s : states)
             table_.restore(s.house, s.unit, s.state, s.level, s.onLevel);
         restoring_ = false;
+        // As this program writes it, so that a hand-edited file is not rewritten for nothing.
+        lastText_ = StateFileText(table_.modules());
         return;
     }
     if (file.status == BoundedRead::Status::Refused)
@@ -122,7 +124,7 @@ void ModuleStateFile::load() {
         problem_("Module state " + path_ + " not read (" + problem +
                  "); starting with no module states");
     // Whatever the file holds, the next save replaces it.
-    lastText_ = "\x01";
+    replaceDue_ = true;
 }
 
 void ModuleStateFile::flush() {
@@ -144,7 +146,7 @@ void ModuleStateFile::save() {
     if (!loaded_)
         return;
     std::string text = StateFileText(table_.modules());
-    if (text == lastText_ || (lastText_.empty() && text == std::string(StateFileHeader) + "\n"))
+    if (text == lastText_ && !replaceDue_)
         return;
     std::string problem;
     if (!ReplaceFile(path_, text, problem)) {
@@ -155,6 +157,7 @@ void ModuleStateFile::save() {
         return;
     }
     failing_ = false;
+    replaceDue_ = false;
     lastText_ = std::move(text);
 }
 

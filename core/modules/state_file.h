@@ -68,7 +68,8 @@ private:
     bool loaded_ = false;
     bool restoring_ = false;
     bool failing_ = false;
-    std::string lastText_; // what the file holds, as far as we know
+    bool replaceDue_ = false; // the file was refused: replaced at the next save
+    std::string lastText_;    // what the file holds, as this program would write it
 };
 
 } // namespace domira

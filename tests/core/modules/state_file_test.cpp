@@ -83,6 +83,16 @@ TEST(StateFile, FlushAtExitSavesWhatChangedAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(w.path));
 }
 
+TEST(StateFile, AHandEditedFileIsNotRewrittenWithoutAChange) {
+    StateWorld w;
+    const std::string edited = "Domira.state 1\n\n  a1   on 100 100\n";
+    WriteFile(w.path, edited);
+    w.file->load();
+    w.file->flush();
+    EXPECT_EQ(ReadFile(w.path), edited);
+    EXPECT_TRUE(w.problems.empty());
+}
+
 TEST(StateFile, NeverWrittenBeforeItWasRead) {
     StateWorld w;
     WriteFile(w.path, "Domira.state 1\nA1 on 100 100\n");
