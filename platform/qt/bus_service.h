@@ -28,11 +28,11 @@ struct BusModule {
     std::string source; // sent, heard, reported, restored; empty before any change
 };
 
+class DomiraBusAdaptor;
+
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
 // QtDBus gives the call's context to the object that carries the adaptor, so it is this one.
-class DomiraBusAdaptor;
-
 class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
     friend class DomiraBusAdaptor;
