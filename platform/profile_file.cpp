@@ -205,6 +205,15 @@ std::optional<std::string> ProfileFile::read(std::string_view section, std::stri
     return std::string(value.substr(0, MaxValueLength));
 }
 
+std::vector<std::string> ProfileFile::keys(std::string_view section) const {
+    std::vector<std::string> names;
+    if (auto range = findSection(section))
+        for (size_t i = range->begin; i < range->end; ++i)
+            if (lines_[i].kind == Kind::Key)
+                names.push_back(lines_[i].name);
+    return names;
+}
+
 std::string ProfileFile::newLineEnd() const {
     for (const Line& line : lines_)
         if (!line.eol.empty())

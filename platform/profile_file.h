@@ -35,6 +35,10 @@ public:
     // The value of key in section; nothing when the section or the key is missing.
     std::optional<std::string> read(std::string_view section, std::string_view key) const;
 
+    // The names of the keys of section in file order, blanks trimmed, each as often as it occurs;
+    // read() gives the value of a name's first occurrence.
+    std::vector<std::string> keys(std::string_view section) const;
+
     // Sets key in section to value. An existing key gets its value replaced where it stands, a
     // missing key is added at the end of its section, a missing section at the end of the file.
     // The value ends at a line break or NUL, as it would when read back.

@@ -14,6 +14,8 @@
 
 namespace domira {
 
+struct IncomingObserver;
+
 // The application: its settings and the parts that own the rest. One instance, made by main()
 // and passed by reference; every test builds its own on the fake platform.
 struct Domira {
@@ -44,6 +46,8 @@ struct Domira {
 
     // The interface operations; the real set unless a test put a double here.
     InterfaceOps* ops = nullptr;
+    // Told what the incoming monitor decoded; nobody when null.
+    IncomingObserver* incomingObserver = nullptr;
 };
 
 } // namespace domira

@@ -60,6 +60,12 @@ void WaitOneSecondWithEvents(Domira& app) {
     }
 }
 
+void Tell(const Domira& app, const std::vector<PowerLineEvent>& events) {
+    if (app.incomingObserver && app.incomingObserver->onTraffic)
+        for (const PowerLineEvent& e : events)
+            app.incomingObserver->onTraffic(e);
+}
+
 std::string ReceiveCP290Report(Domira& app) {
     SerialLinkState& link = app.link;
     SerialPort& port = app.platform.serial;
@@ -76,6 +82,7 @@ std::string ReceiveCP290Report(Domira& app) {
     ReadReply(app, app.state.WaitTime);
     std::string text;
     DecodeCp290Report(app, text);
+    Tell(app, CP290ReportEvents(link.reply.bytes));
     return text;
 }
 
@@ -119,6 +126,7 @@ std::string ReceiveUpload(Domira& app, int n) {
     ClearReply(app);
     // A short upload decodes its missing slots as never received.
     ReadReply(app, app.state.WaitTime);
+    Tell(app, UploadEvents(link.reply.bytes, n));
     return DecodeUpload(link, n);
 }
 
@@ -208,6 +216,8 @@ void ServeIncoming(Domira& app) {
     if (text.empty())
         return;
     app.status.setPanel(1, DoneText);
+    if (app.incomingObserver && app.incomingObserver->onText)
+        app.incomingObserver->onText(text);
     if (app.state.LogIncomingTransmissions) {
         app.status.setLabel(text);
         app.transmissionLog.write(InterfaceSource(app.state.InterfaceType), text);

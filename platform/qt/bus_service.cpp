@@ -16,7 +16,8 @@ QString BusText(const std::string& text) {
 } // namespace
 
 BusService::BusService(QDBusConnection connection) : connection_(std::move(connection)) {
-    new DomiraBusAdaptor(*this);
+    RegisterBusTypes();
+    adaptor_ = new DomiraBusAdaptor(*this);
 }
 
 BusService::~BusService() {
@@ -59,6 +60,15 @@ void BusService::labelChanged(const std::string& text) {
     connection_.send(signal);
 }
 
+void BusService::moduleChanged(const std::string& address, const std::string& state, int level,
+                               const std::string& source) {
+    emit adaptor_->ModuleChanged(BusText(address), BusText(state), level, BusText(source));
+}
+
+void BusService::traffic(const std::string& direction, const std::string& text) {
+    emit adaptor_->Traffic(BusText(direction), BusText(text));
+}
+
 DomiraBusAdaptor::DomiraBusAdaptor(BusService& service)
     : QDBusAbstractAdaptor(&service), service_(service) {}
 
@@ -78,6 +88,24 @@ QString DomiraBusAdaptor::Request(const QString& item) {
     if (service_.calledFromDBus())
         service_.sendErrorReply(UnknownItemError, "No such item: " + item);
     return {};
+}
+
+BusModuleList DomiraBusAdaptor::Modules() {
+    BusModuleList rows;
+    if (!service_.currentModules)
+        return rows;
+    for (const BusModule& m : service_.currentModules())
+        rows.push_back(
+            {BusText(m.address), BusText(m.name), BusText(m.type), BusText(m.state), m.level});
+    return rows;
+}
+
+BusSourceMap DomiraBusAdaptor::ModuleSources() {
+    BusSourceMap sources;
+    if (service_.currentModules)
+        for (const BusModule& m : service_.currentModules())
+            sources.insert(BusText(m.address), BusText(m.source));
+    return sources;
 }
 
 } // namespace domira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/bus_module.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace domira {
 
@@ -17,6 +20,15 @@ inline constexpr const char* BusInterface = "org.domira.Domira";
 inline constexpr const char* RefusedError = "org.domira.Domira.Refused";
 inline constexpr const char* UnknownItemError = "org.domira.Domira.UnknownItem";
 inline constexpr const char* StatusItem = "lblDDEStatus";
+
+// One module of the state table, as the application hands it over.
+struct BusModule {
+    std::string address, name, type, state;
+    int level = -1;
+    std::string source; // sent, heard, reported, restored; empty before any change
+};
+
+class DomiraBusAdaptor;
 
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
@@ -32,6 +44,8 @@ public:
     std::function<bool(const std::string&)> onExecute;
     // The current text of the status label.
     std::function<std::string()> currentLabel;
+    // The module state table, in address order.
+    std::function<std::vector<BusModule>()> currentModules;
 
     explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus());
     ~BusService() override;
@@ -44,8 +58,15 @@ public:
 
     // Every text the label takes, also the same text again: each is a change for linked clients.
     void labelChanged(const std::string& text);
+    // Signals ModuleChanged: a module's state, level or source changed.
+    void moduleChanged(const std::string& address, const std::string& state, int level,
+                       const std::string& source);
+    // Signals Traffic: direction "sent" for a command performed, "heard" for a decoded
+    // incoming transmission, with the text the status label shows for it.
+    void traffic(const std::string& direction, const std::string& text);
 
 private:
+    DomiraBusAdaptor* adaptor_ = nullptr;
     QDBusConnection connection_;
     bool registered_ = false;
     std::string problem_;
@@ -67,6 +88,15 @@ public slots:
     void Execute(const QString& command);
     // The request: "lblDDEStatus" (names compare without regard to case) is the one item.
     QString Request(const QString& item);
+    // The module state table: address, name, type, state, level (-1 while not known).
+    domira::BusModuleList Modules();
+    // The source of each module's last change, by address: sent, heard, reported, restored.
+    domira::BusSourceMap ModuleSources();
+
+signals:
+    void ModuleChanged(const QString& address, const QString& state, int level,
+                       const QString& source);
+    void Traffic(const QString& direction, const QString& text);
 
 private:
     BusService& service_;

@@ -88,6 +88,14 @@ TEST_F(ProfileFileTest, ReadsOneValueOfOneSection) {
     EXPECT_EQ(ReadProfileValue(path, "Ports", "COM2"), std::nullopt);
 }
 
+TEST_F(ProfileFileTest, ListsTheKeysOfOneSection) {
+    ProfileFile ini =
+        load("[Modules]\n; comment=no\n A1 = light,Hall\nnot a key\n\nb2=x\na1=again\n"
+             "[Other]\nC3=y\n");
+    EXPECT_EQ(ini.keys("modules"), (std::vector<std::string>{"; comment", "A1", "b2", "a1"}));
+    EXPECT_TRUE(ini.keys("Missing").empty());
+}
+
 struct Write {
     const char *section, *key;
     std::string value;

@@ -31,7 +31,9 @@ void Complain(const QString& text) {
 } // namespace
 
 Client::Client(QDBusConnection bus)
-    : bus_(std::move(bus)), proxy_(std::make_unique<DomiraBusProxy>(BusName, BusPath, bus_)) {}
+    : bus_(std::move(bus)), proxy_(std::make_unique<DomiraBusProxy>(BusName, BusPath, bus_)) {
+    RegisterBusTypes();
+}
 
 Client::~Client() = default;
 
@@ -102,12 +104,54 @@ void Client::finishWhenDomiraEnds(const char* why) {
     });
 }
 
-int Client::watch() {
-    if (!reachable() || !follow())
+int Client::watch(bool traffic) {
+    if (!reachable())
         return Unavailable;
-    onLabel_ = PrintLine;
+    if (traffic) {
+        connect(proxy_.get(), &DomiraBusProxy::Traffic, this,
+                [](const QString& direction, const QString& text) {
+                    PrintLine(direction + " " + text);
+                });
+    } else {
+        if (!follow())
+            return Unavailable;
+        onLabel_ = PrintLine;
+    }
     finishWhenDomiraEnds(nullptr);
     return loop_.exec();
+}
+
+int Client::state(const QString& address) {
+    if (!reachable())
+        return Unavailable;
+    QDBusPendingReply<BusModuleList> modules = proxy_->Modules();
+    QDBusPendingReply<BusSourceMap> sources = proxy_->ModuleSources();
+    modules.waitForFinished();
+    sources.waitForFinished();
+    for (const QDBusError& error : {modules.error(), sources.error()})
+        if (error.isValid()) {
+            Complain(error.message());
+            return Unavailable;
+        }
+    const BusSourceMap known = sources.value();
+    bool found = false;
+    for (const BusModuleRow& m : modules.value()) {
+        if (!address.isEmpty() && m.address.compare(address, Qt::CaseInsensitive) != 0)
+            continue;
+        found = true;
+        QString source = known.value(m.address);
+        QString line = m.address + " " + m.state + " " +
+                       (m.level < 0 ? QString("-") : QString::number(m.level)) + " " +
+                       (source.isEmpty() ? QString("-") : source);
+        if (!m.name.isEmpty())
+            line += " " + m.name;
+        PrintLine(line);
+    }
+    if (!address.isEmpty() && !found) {
+        Complain("no module " + address.toUpper() + " is known");
+        return Failed;
+    }
+    return Succeeded;
 }
 
 int Client::send(const QString& command, int timeoutMs) {

@@ -27,8 +27,12 @@ public:
 
     int execute(const QString& command);
     int status();
-    // Prints each new text of the label until Domira ends.
-    int watch();
+    // Prints each new text of the label until Domira ends; with traffic, each Traffic signal
+    // instead ("sent TEXT", "heard TEXT").
+    int watch(bool traffic = false);
+    // Prints the module state table one module a line, or the one module at address (A1..P16,
+    // already checked); 1 when that module is not known.
+    int state(const QString& address);
     // Executes and waits for the command's outcome: 0 for ";OK", 1 for any other, 2 when no
     // outcome arrived within timeoutMs or Domira ended first.
     int send(const QString& command, int timeoutMs);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,16 @@ Commands:
   status                      print the status label lblDDEStatus
   watch                       print each new text of the status label, one a
                               line, until Domira ends
+  watch --traffic             print the power-line traffic as it happens, one
+                              line a transmission: "sent" and the outcome of
+                              each command performed, or "heard" and the text
+                              of each decoded incoming transmission
+  state [ADDRESS]             print what each module is doing, one a line:
+                              address, state (on, off, unknown), level in %
+                              ("-" while not known), source of the last
+                              change (sent, heard, reported, restored; "-"
+                              for none) and name, as in "A1 on 100 sent Hall
+                              lamp"; with ADDRESS (A1 to P16) only that one
   send CMD [--timeout SECS]   send CMD and wait for its outcome in the status
                               label (default 30 seconds), then print it
 
@@ -38,8 +49,10 @@ Letter case does not matter. A SUSPEND or UNSUSPEND that finds Domira
 already in that state changes nothing and counts as done.
 
 Exit status:
-  0  execute: accepted; send: the outcome ends in ";OK"; status, watch: done
-  1  Domira refused the execute, or the outcome is a failure
+  0  execute: accepted; send: the outcome ends in ";OK"; status, watch,
+     state: done
+  1  Domira refused the execute, the outcome is a failure, or no module is
+     known at ADDRESS
   2  Domira is not running or ended, no session bus, or send timed out
   64 the command line is wrong
 
@@ -65,6 +78,20 @@ int TimeoutMs(const std::string& seconds) {
     }
 }
 
+// A1 .. P16, the letter in either case.
+bool IsAddress(const std::string& text) {
+    if (text.size() < 2 || text.size() > 3)
+        return false;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < 'A' || letter > 'P' || text[1] == '0')
+        return false;
+    for (size_t i = 1; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    int unit = std::stoi(text.substr(1));
+    return unit >= 1 && unit <= 16;
+}
+
 int Run(const std::vector<std::string>& args, int argc, char** argv) {
     const std::string& verb = args[0];
     auto needs = [&](size_t count) { return args.size() == count; };
@@ -76,6 +103,14 @@ int Run(const std::vector<std::string>& args, int argc, char** argv) {
         return client.status();
     if (verb == "watch" && needs(1))
         return client.watch();
+    if (verb == "watch" && needs(2) && args[1] == "--traffic")
+        return client.watch(true);
+    if (verb == "state" && (needs(1) || needs(2))) {
+        QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
+        if (needs(2) && !IsAddress(args[1]))
+            return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
+        return client.state(address);
+    }
     if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {
         int timeoutMs =
             needs(4) ? TimeoutMs(args[3]) : static_cast<int>(DefaultTimeoutSeconds * 1000);

@@ -455,5 +455,49 @@ TEST(Monitor, RandomTrafficNeverBreaksTheMonitor) {
     }
 }
 
+// --- the observer: what the module table and the bus hear ------------------------------
+
+struct Heard {
+    std::vector<PowerLineEvent> traffic;
+    std::vector<std::string> texts;
+    IncomingObserver observer{[this](const PowerLineEvent& e) { traffic.push_back(e); },
+                              [this](const std::string& t) { texts.push_back(t); }};
+};
+
+TEST(Monitor, TellsTheObserverTheTrafficThenTheText) {
+    using E = PowerLineEvent;
+    {
+        MonitorWorld w;
+        Heard heard;
+        w.app.incomingObserver = &heard.observer;
+        w.app.state.LogIncomingTransmissions = false; // told all the same
+        w.waiting({0x5A});
+        w.serial.expect({0xC3}, {5, 0x04, 0x66, 0x6E, 0x64, 105}, 5);
+        ServeIncoming(w.app);
+        EXPECT_EQ(heard.traffic,
+                  (std::vector<E>{E::address(0, 0), E::address(0, 1), E::functionFor(0, 4, 11)}));
+        EXPECT_EQ(heard.texts, std::vector<std::string>{"A~1~A~2~A~DIM~ 11~"});
+    }
+    {
+        MonitorWorld w(CP290);
+        Heard heard;
+        w.app.incomingObserver = &heard.observer;
+        w.waiting(Report(0x62, 0x00, 0xA0));
+        ServeIncoming(w.app);
+        EXPECT_EQ(heard.traffic,
+                  (std::vector<E>{E::address(0, 0), E::address(0, 2), E::functionFor(0, 2)}));
+        EXPECT_EQ(heard.texts, std::vector<std::string>{"ON~A 1 3"});
+    }
+    {
+        MonitorWorld w;
+        Heard heard;
+        w.app.incomingObserver = &heard.observer;
+        w.waiting({0x33});
+        ServeIncoming(w.app);
+        EXPECT_TRUE(heard.traffic.empty());
+        EXPECT_EQ(heard.texts, std::vector<std::string>{"Undecoded transmission:  51"});
+    }
+}
+
 } // namespace
 } // namespace domira::test

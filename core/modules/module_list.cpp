@@ -1,0 +1,62 @@
+#include "core/modules/module_list.h"
+
+#include <set>
+
+namespace domira {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
+                                             const ProblemSink& problem) {
+    std::vector<ModuleDefinition> modules;
+    std::set<int> seen;
+    auto leaveOut = [&](const std::string& key, const std::string& value, const std::string& why) {
+        if (problem)
+            problem("[Modules] " + key + "=" + value + ": " + why + "; line ignored");
+    };
+    for (const std::string& key : settings.keys(ModulesSection)) {
+        if (key.starts_with(";") || key.starts_with("#"))
+            continue;
+        const std::string value = settings.read(ModulesSection, key).value_or("");
+        ModuleDefinition d;
+        if (!ParseAddressText(key, d.house, d.unit)) {
+            leaveOut(key, value, "not an address A1 to P16");
+            continue;
+        }
+        if (!seen.insert(d.house * 16 + d.unit).second) {
+            if (problem)
+                problem("[Modules] " + key + ": listed more than once; only the first is read");
+            continue;
+        }
+        const size_t comma = value.find(',');
+        const std::string_view typeWord = Trim(
+            std::string_view(value).substr(0, comma == std::string::npos ? value.size() : comma));
+        auto type = ParseTypeWord(typeWord);
+        if (!type) {
+            leaveOut(key, value, "unknown type (light, appliance or remote)");
+            continue;
+        }
+        d.type = *type;
+        d.name = comma == std::string::npos
+                     ? ""
+                     : std::string(Trim(std::string_view(value).substr(comma + 1)));
+        if (d.name.empty()) {
+            leaveOut(key, value, "no name after the type");
+            continue;
+        }
+        modules.push_back(std::move(d));
+    }
+    return modules;
+}
+
+} // namespace domira

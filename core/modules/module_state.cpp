@@ -1,0 +1,17 @@
+#include "core/modules/module_state.h"
+
+namespace domira {
+
+void ModuleState::start(const ProfileFile& settings, ProblemSink problem) {
+    table_.define(ReadModuleList(settings, problem));
+    file_ = std::make_unique<ModuleStateFile>(table_, timers_, StateFilePath(settings.path()),
+                                              std::move(problem));
+    file_->load();
+}
+
+void ModuleState::exit() {
+    if (file_)
+        file_->flush();
+}
+
+} // namespace domira

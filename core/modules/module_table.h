@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/modules/power_line_event.h"
+#include "platform/timer.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace domira {
+
+enum class ModuleType { Unknown, Light, Appliance, Remote };
+enum class PowerState { Unknown, On, Off };
+enum class ChangeSource { None, Sent, Heard, Reported, Restored };
+
+// The words users and the bus see: "unknown", "light", "appliance", "remote"; "unknown", "on",
+// "off"; "", "sent", "heard", "reported", "restored".
+std::string_view TypeWord(ModuleType type);
+std::string_view StateWord(PowerState state);
+std::string_view SourceWord(ChangeSource source);
+std::optional<ModuleType> ParseTypeWord(std::string_view word); // any letter case; not "unknown"
+std::optional<PowerState> ParseStateWord(std::string_view word);
+std::optional<ChangeSource> ParseSourceWord(std::string_view word);
+
+// "A1" .. "P16" for house and unit indexes 0..15.
+std::string AddressText(int house, int unit);
+// "A1" .. "P16", the letter in either case, the unit without leading zeros.
+bool ParseAddressText(std::string_view text, int& house, int& unit);
+
+struct Module {
+    int house = 0; // 0..15, A..P
+    int unit = 0;  // 0..15, units 1..16
+    std::string name;
+    ModuleType type = ModuleType::Unknown;
+    PowerState state = PowerState::Unknown;
+    int level = -1;   // 0..100 %; -1 while not known
+    int onLevel = -1; // the level an ON brings back: the last one above 0; -1: none yet
+    ChangeSource source = ChangeSource::None;
+    bool pending = false; // a status request waits for its reply
+
+    std::string address() const { return AddressText(house, unit); }
+};
+
+// What a module that the user named in [Modules] is.
+struct ModuleDefinition {
+    int house = 0;
+    int unit = 0;
+    ModuleType type = ModuleType::Light;
+    std::string name;
+};
+
+// What each module is doing, from the traffic Domira sent and heard. X10 addressing builds up per
+// house code: addresses collect until a function for that house arrives, the function applies to
+// every collected unit, and the next address after a function starts a new set. Sent and heard
+// traffic share one power line, so they share these sets too.
+class ModuleTable {
+public:
+    static constexpr int StatusReplyWaitMs = 3000;
+    // Steps of a CM11A/CP10A dim from full to off, and the CP290's highest absolute level.
+    static constexpr int DimStepsFullToOff = 22;
+    static constexpr int CP290TopLevel = 15;
+
+    explicit ModuleTable(TimerFactory& timers);
+    ~ModuleTable();
+    ModuleTable(const ModuleTable&) = delete;
+    ModuleTable& operator=(const ModuleTable&) = delete;
+
+    // The user's modules; replaces the names and types of what is known, keeps states.
+    void define(const std::vector<ModuleDefinition>& definitions);
+
+    // A command that Domira performed with result 0, as the parser gave it: interfaceType 0 for
+    // a CP290, else CM11A/CP10A; house 0..15; unit 0..15 or -1; cmd in that interface's
+    // numbering; level 0..15 (CP290) or dim steps 0..22, or -1.
+    void commandPerformed(int interfaceType, int house, int unit, int cmd, int level);
+    // One piece of traffic that the incoming monitor decoded.
+    void heard(const PowerLineEvent& event);
+    // A state read back at start.
+    void restore(int house, int unit, PowerState state, int level, int onLevel);
+
+    // Every module known, in address order (A1, A2 .. A16, B1 ..).
+    std::vector<Module> modules() const;
+    const Module* find(int house, int unit) const;
+
+    // Told of each change of a module's state or level, of each status reply and of each
+    // state restored, in the order added.
+    std::vector<std::function<void(const Module&)>> changeObservers;
+    // Told of each function that reaches a remote, whose signals are events, not a state.
+    std::function<void(const Module&, int function, ChangeSource)> onRemoteEvent;
+
+private:
+    struct HouseAddressing {
+        uint16_t units = 0; // bit n: unit index n is addressed
+        bool functionSeen = false;
+    };
+
+    void apply(const PowerLineEvent& event, ChangeSource source);
+    void applyFunction(const PowerLineEvent& event, ChangeSource source);
+    void applyToUnit(Module& m, const PowerLineEvent& event, ChangeSource source);
+    void set(Module& m, PowerState state, int level, ChangeSource source);
+    void markPending(Module& m);
+    Module& entry(int house, int unit);
+    static int Key(int house, int unit) { return house * 16 + unit; }
+
+    TimerFactory& timers_;
+    std::map<int, Module> modules_;
+    std::array<HouseAddressing, 16> houses_{};
+    std::map<int, std::unique_ptr<Timer>> replyTimers_;
+};
+
+} // namespace domira

@@ -1,0 +1,164 @@
+#include "core/modules/state_file.h"
+
+#include "platform/small_file.h"
+
+#include <set>
+#include <sstream>
+
+namespace domira {
+
+namespace {
+
+std::string LevelText(int level) {
+    return level < 0 ? "-" : std::to_string(level);
+}
+
+// "-" or 0..100.
+bool ParseLevel(const std::string& word, int& level) {
+    if (word == "-") {
+        level = -1;
+        return true;
+    }
+    if (word.empty() || word.size() > 3 ||
+        word.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    level = std::stoi(word);
+    return level <= 100;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+} // namespace
+
+std::string StateFilePath(const std::string& settingsPath) {
+    size_t slash = settingsPath.rfind('/');
+    return slash == std::string::npos ? std::string(StateFileName)
+                                      : settingsPath.substr(0, slash + 1) + StateFileName;
+}
+
+std::string StateFileText(const std::vector<Module>& modules) {
+    std::string text = std::string(StateFileHeader) + "\n";
+    for (const Module& m : modules) {
+        if (m.state == PowerState::Unknown || m.type == ModuleType::Remote)
+            continue;
+        text += m.address() + " " + std::string(StateWord(m.state)) + " " + LevelText(m.level) +
+                " " + LevelText(m.onLevel) + "\n";
+    }
+    return text;
+}
+
+bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
+                    std::string& problem) {
+    states.clear();
+    if (text.empty()) {
+        problem = "it is empty";
+        return false;
+    }
+    const std::string header = std::string(StateFileHeader) + "\n";
+    if (!text.starts_with(header)) {
+        problem = "it does not begin with \"" + std::string(StateFileHeader) + "\"";
+        return false;
+    }
+    std::set<int> seen;
+    size_t pos = header.size();
+    for (int number = 2; pos < text.size(); ++number) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            problem = "its last line is cut short";
+            return false;
+        }
+        std::vector<std::string> w = Words(std::string(text.substr(pos, nl - pos)));
+        pos = nl + 1;
+        if (w.empty())
+            continue;
+        SavedModuleState s;
+        std::optional<PowerState> state = w.size() == 4 ? ParseStateWord(w[1]) : std::nullopt;
+        if (!state || !ParseAddressText(w[0], s.house, s.unit) || !ParseLevel(w[2], s.level) ||
+            !ParseLevel(w[3], s.onLevel) || !seen.insert(s.house * 16 + s.unit).second) {
+            problem = "line " + std::to_string(number) + " is damaged";
+            return false;
+        }
+        s.state = *state;
+        states.push_back(s);
+    }
+    return true;
+}
+
+ModuleStateFile::ModuleStateFile(ModuleTable& table, TimerFactory& timers, std::string path,
+                                 ProblemSink problem)
+    : table_(table), path_(std::move(path)), problem_(std::move(problem)),
+      saveTimer_(timers.createTimer()) {
+    saveTimer_->onTick = [this] {
+        saveTimer_->setPeriod(0);
+        save();
+    };
+    table_.changeObservers.push_back([this](const Module&) { changed(); });
+}
+
+void ModuleStateFile::load() {
+    BoundedRead file = ReadBoundedFile(path_, MaxStateFileBytes);
+    loaded_ = true;
+    std::string problem;
+    std::vector<SavedModuleState> states;
+    lastText_ = StateFileText({});
+    if (file.status == BoundedRead::Status::Missing)
+        return;
+    if (file.status == BoundedRead::Status::Read && ParseStateFile(file.text, states, problem)) {
+        restoring_ = true;
+        for (const SavedModuleState& s : states)
+            table_.restore(s.house, s.unit, s.state, s.level, s.onLevel);
+        restoring_ = false;
+        // As this program writes it, so that a hand-edited file is not rewritten for nothing.
+        lastText_ = StateFileText(table_.modules());
+        return;
+    }
+    if (file.status == BoundedRead::Status::Refused)
+        problem = file.problem;
+    if (problem_)
+        problem_("Module state " + path_ + " not read (" + problem +
+                 "); starting with no module states");
+    // Whatever the file holds, the next save replaces it.
+    replaceDue_ = true;
+}
+
+void ModuleStateFile::flush() {
+    saveTimer_->setPeriod(0);
+    save();
+}
+
+bool ModuleStateFile::saveScheduled() const {
+    return saveTimer_->period() > 0;
+}
+
+void ModuleStateFile::changed() {
+    if (restoring_ || !loaded_ || saveScheduled())
+        return;
+    saveTimer_->setPeriod(StateSaveDelayMs);
+}
+
+void ModuleStateFile::save() {
+    if (!loaded_)
+        return;
+    std::string text = StateFileText(table_.modules());
+    if (text == lastText_ && !replaceDue_)
+        return;
+    std::string problem;
+    if (!ReplaceFile(path_, text, problem)) {
+        // Said once until a save succeeds again; the next change tries again.
+        if (!failing_ && problem_)
+            problem_("Module state not saved: " + problem);
+        failing_ = true;
+        return;
+    }
+    failing_ = false;
+    replaceDue_ = false;
+    lastText_ = std::move(text);
+}
+
+} // namespace domira

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+
+namespace domira {
+
+// One module as Modules() gives it, the structure (ssssi) on the bus. Shared by the service and
+// the client, so the two marshal it alike.
+struct BusModuleRow {
+    QString address; // "A1"
+    QString name;
+    QString type;  // light, appliance, remote, unknown
+    QString state; // on, off, unknown
+    int level = -1;
+};
+using BusModuleList = QList<BusModuleRow>;
+// What ModuleSources() gives, a{ss}: address to the source of its last change.
+using BusSourceMap = QMap<QString, QString>;
+
+inline QDBusArgument& operator<<(QDBusArgument& out, const BusModuleRow& row) {
+    out.beginStructure();
+    out << row.address << row.name << row.type << row.state << row.level;
+    out.endStructure();
+    return out;
+}
+
+inline const QDBusArgument& operator>>(const QDBusArgument& in, BusModuleRow& row) {
+    in.beginStructure();
+    in >> row.address >> row.name >> row.type >> row.state >> row.level;
+    in.endStructure();
+    return in;
+}
+
+} // namespace domira
+
+Q_DECLARE_METATYPE(domira::BusModuleRow)
+
+namespace domira {
+
+// Before the first call or export that carries the type.
+inline void RegisterBusTypes() {
+    qDBusRegisterMetaType<BusModuleRow>();
+    qDBusRegisterMetaType<BusModuleList>();
+    qDBusRegisterMetaType<BusSourceMap>();
+}
+
+} // namespace domira

@@ -1,0 +1,63 @@
+#include "core/modules/module_list.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace domira {
+namespace {
+
+std::string Describe(const ModuleDefinition& d) {
+    return AddressText(d.house, d.unit) + "=" + std::string(TypeWord(d.type)) + "," + d.name;
+}
+
+TEST(ModuleList, ReadsGoodLinesAndLeavesOutBadOnesOneByOne) {
+    test::TempFolder folder;
+    const std::string path = folder.file("Domira.INI");
+    test::WriteFile(path, "[Domira]\nA2=light,not a module\n"
+                          "[Modules]\n"
+                          "A1=light,Hall lamp\n"
+                          "; B1=light,a comment\n"
+                          "a3 = Appliance , Heater, left \n"
+                          "B16=remote,Door\n"
+                          "C1=lamp,Kitchen\n"
+                          "Q1=light,Nowhere\n"
+                          "A0=light,Nowhere\n"
+                          "C2=light\n"
+                          "C3=light,  \n"
+                          "C4=,Nameless type\n"
+                          "A1=appliance,Hall again\n"
+                          "C5=unknown,Not a type one may give\n"
+                          "[Ports]\nCOM1=/dev/null\n");
+    ProfileFile ini(path);
+    std::vector<std::string> problems;
+    auto modules = ReadModuleList(ini, [&](const std::string& p) { problems.push_back(p); });
+    std::vector<std::string> read;
+    for (const auto& m : modules)
+        read.push_back(Describe(m));
+    EXPECT_EQ(read, (std::vector<std::string>{"A1=light,Hall lamp", "A3=appliance,Heater, left",
+                                              "B16=remote,Door"}));
+    EXPECT_EQ(
+        problems,
+        (std::vector<std::string>{
+            "[Modules] C1=lamp,Kitchen: unknown type (light, appliance or remote); line ignored",
+            "[Modules] Q1=light,Nowhere: not an address A1 to P16; line ignored",
+            "[Modules] A0=light,Nowhere: not an address A1 to P16; line ignored",
+            "[Modules] C2=light: no name after the type; line ignored",
+            "[Modules] C3=light,: no name after the type; line ignored",
+            "[Modules] C4=,Nameless type: unknown type (light, appliance or remote); line "
+            "ignored",
+            "[Modules] A1: listed more than once; only the first is read",
+            "[Modules] C5=unknown,Not a type one may give: unknown type (light, appliance "
+            "or remote); line ignored"}));
+}
+
+TEST(ModuleList, NoSectionNoModules) {
+    test::TempFolder folder;
+    ProfileFile ini(folder.file("Domira.INI"));
+    int problems = 0;
+    EXPECT_TRUE(ReadModuleList(ini, [&](const std::string&) { ++problems; }).empty());
+    EXPECT_EQ(problems, 0);
+}
+
+} // namespace
+} // namespace domira

@@ -1,0 +1,277 @@
+#include "core/modules/module_table.h"
+#include "core/x10/command_parser.h"
+#include "platform/fake/fake_world.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace domira {
+namespace {
+
+constexpr int16_t CP290Interface = 0;
+constexpr int16_t CM11AInterface = 1;
+
+// A1 and A2 lamps, A3 an appliance, A4 a remote, B1 a lamp of another house.
+const std::vector<ModuleDefinition> Defined = {
+    {0, 0, ModuleType::Light, "Hall lamp"},   {0, 1, ModuleType::Light, "Desk lamp"},
+    {0, 2, ModuleType::Appliance, "Heater"},  {0, 3, ModuleType::Remote, "Door button"},
+    {1, 0, ModuleType::Light, "Porch light"},
+};
+
+struct World {
+    fake::FakeWorld world;
+    ModuleTable table{world};
+    std::vector<std::string> changes;
+    std::vector<std::string> remoteEvents;
+
+    World() {
+        table.define(Defined);
+        table.changeObservers.push_back([this](const Module& m) {
+            changes.push_back(m.address() + " " + std::string(StateWord(m.state)) + " " +
+                              std::to_string(m.level) + " " + std::string(SourceWord(m.source)));
+        });
+        table.onRemoteEvent = [this](const Module& m, int function, ChangeSource source) {
+            remoteEvents.push_back(m.address() + " " + std::to_string(function) + " " +
+                                   std::string(SourceWord(source)));
+        };
+    }
+
+    // One step of traffic:
+    //   "send CMD" / "send290 CMD": a command performed on a CM11A / CP290, in command text
+    //   "A1": an address heard;  "A:ON", "A:DIM:11": a function heard (with dim steps)
+    //   "wait MS": time passes
+    void step(const std::string& s) {
+        if (s.starts_with("send")) {
+            const bool cp290 = s.starts_with("send290 ");
+            const std::string text = s.substr(s.find(' ') + 1);
+            const int16_t interface = cp290 ? CP290Interface : CM11AInterface;
+            int16_t rc = 0, house = 0, unit = 0, cmd = 0, level = 0;
+            ParseX10Command(text, rc, interface, house, unit, cmd, level);
+            ASSERT_EQ(rc, 0) << text;
+            table.commandPerformed(interface, house, unit, cmd, level);
+        } else if (s.starts_with("wait ")) {
+            world.advance(std::stoi(s.substr(5)));
+        } else if (s.size() >= 3 && s[1] == ':') {
+            std::string name = s.substr(2), steps;
+            if (size_t colon = name.find(':'); colon != std::string::npos) {
+                steps = name.substr(colon + 1);
+                name = name.substr(0, colon);
+            }
+            table.heard(PowerLineEvent::functionFor(s[0] - 'A', Function(name),
+                                                    steps.empty() ? -1 : std::stoi(steps)));
+        } else {
+            int house = 0, unit = 0;
+            ASSERT_TRUE(ParseAddressText(s, house, unit)) << s;
+            table.heard(PowerLineEvent::address(house, unit));
+        }
+    }
+
+    static int Function(const std::string& name) {
+        static const std::vector<std::string> names = {
+            "AUOFF", "ALON", "ON",  "OFF", "DIM",  "BRIGHT", "ALOFF", "EXT",
+            "HAIL",  "HACK", "PD1", "PD2", "EXTD", "STON",   "STOFF", "STREQ"};
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no function " << name;
+        return 0;
+    }
+
+    // Every module whose state is known: "A1 on 100 sent", "*" after one awaiting a status reply.
+    std::string known() const {
+        std::ostringstream out;
+        for (const Module& m : table.modules()) {
+            if (m.state == PowerState::Unknown && !m.pending)
+                continue;
+            if (out.tellp() > 0)
+                out << ", ";
+            out << m.address() << " " << StateWord(m.state) << " " << m.level << " "
+                << SourceWord(m.source) << (m.pending ? "*" : "");
+        }
+        return out.str();
+    }
+};
+
+struct TrafficCase {
+    const char* what;
+    std::vector<std::string> traffic;
+    std::string known;
+};
+
+void PrintTo(const TrafficCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Traffic : public ::testing::TestWithParam<TrafficCase> {};
+
+TEST_P(Traffic, GivesTheTable) {
+    World w;
+    for (const std::string& s : GetParam().traffic)
+        w.step(s);
+    EXPECT_EQ(w.known(), GetParam().known);
+}
+
+// Dim steps: 22 from full to off, so 11 steps are half.
+INSTANTIATE_TEST_SUITE_P(
+    Addressing, Traffic,
+    ::testing::Values(TrafficCase{"two addresses then one ON",
+                                  {"A1", "A2", "A:ON"},
+                                  "A1 on 100 heard, A2 on 100 heard"},
+                      TrafficCase{"address, function, address, function",
+                                  {"A1", "A:ON", "A2", "A:OFF"},
+                                  "A1 on 100 heard, A2 off 0 heard"},
+                      TrafficCase{"a second function without a new address applies to the same set",
+                                  {"A1", "A2", "A:ON", "A:OFF"},
+                                  "A1 off 0 heard, A2 off 0 heard"},
+                      TrafficCase{"addresses collect per house code",
+                                  {"A1", "B1", "A2", "B:ON"},
+                                  "B1 on 100 heard"},
+                      TrafficCase{"a function without an address changes nothing", {"A:ON"}, ""},
+                      TrafficCase{"an unlisted address is tracked once a function names it",
+                                  {"C7", "C:ON"},
+                                  "C7 on 100 heard"},
+                      TrafficCase{"sent and heard traffic share the power line",
+                                  {"A2", "send ~A~1~ON"},
+                                  "A1 on 100 sent, A2 on 100 sent"},
+                      TrafficCase{"a sent command starts a new set after a heard function",
+                                  {"A2", "A:ON", "send ~A~1~OFF"},
+                                  "A1 off 0 sent, A2 on 100 heard"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Traffic,
+    ::testing::Values(
+        TrafficCase{"dim steps down", {"send ~A~1~ON", "A1", "A:DIM:11"}, "A1 on 50 heard"},
+        TrafficCase{"dim steps one at a time land where one big dim lands",
+                    {"send ~A~1~ON", "A1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1",
+                     "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1"},
+                    "A1 on 50 heard"},
+        TrafficCase{
+            "dim below the bottom ends off", {"send ~A~1~ON", "A1", "A:DIM:30"}, "A1 off 0 heard"},
+        TrafficCase{"bright steps up, no higher than full",
+                    {"send ~A~1~DIM~12", "A1", "A:BRIGHT:5", "A:BRIGHT:22"},
+                    "A1 on 100 heard"},
+        TrafficCase{"bright steps up from a dimmed level",
+                    {"send ~A~1~ON", "send ~A~1~DIM~12", "send ~A~1~BRIGHTEN~2"},
+                    "A1 on 55 sent"},
+        TrafficCase{"a dim of a light that is off starts from full",
+                    {"send ~A~1~OFF", "A1", "A:DIM:11"},
+                    "A1 on 50 heard"},
+        TrafficCase{"a dim of a light whose state is not known starts from full",
+                    {"A1", "A:DIM:11"},
+                    "A1 on 50 heard"},
+        TrafficCase{
+            "ON brings back the last level", {"A1", "A:DIM:11", "A:OFF", "A:ON"}, "A1 on 50 heard"},
+        TrafficCase{
+            "an appliance is never dimmed", {"send ~A~3~ON", "A3", "A:DIM:11"}, "A3 on 100 sent"},
+        TrafficCase{"a dim of unknown amount leaves the level unknown",
+                    {"send ~A~1~ON", "A1", "A:DIM"},
+                    "A1 on -1 heard"},
+        TrafficCase{"the CP290's absolute levels", {"send290 ~A~1~DIM~8"}, "A1 on 47 sent"},
+        TrafficCase{"the CP290's lowest level is off", {"send290 ~A~1~DIM~1"}, "A1 off 0 sent"},
+        TrafficCase{"the CP290's dim of an appliance changes nothing",
+                    {"send290 ~A~3~ON", "send290 ~A~3~DIM~8"},
+                    "A3 on 100 sent"},
+        TrafficCase{"the CP290's FADE OFF and X-LIGHT ON",
+                    {"send290 ~A~1~ON", "send290 ~A~2~XLIGHT~3", "send290 ~A~1~FADE OFF"},
+                    "A1 off 0 sent, A2 on 100 sent"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    House, Traffic,
+    ::testing::Values(
+        TrafficCase{"All Units Off turns every module of the house off",
+                    {"send ~A~1~ON", "send ~A~3~ON", "C5", "C:ON", "send ~B~1~ON",
+                     "send ~A~~ALL UNITS OFF"},
+                    "A1 off 0 sent, A2 off 0 sent, A3 off 0 sent, B1 on 100 sent, "
+                    "C5 on 100 heard"},
+        TrafficCase{"All Lights Off leaves appliances",
+                    {"send ~A~1~ON", "send ~A~3~ON", "A:ALOFF"},
+                    "A1 off 0 heard, A2 off 0 heard, A3 on 100 sent"},
+        TrafficCase{"All Lights On touches lights only, at full",
+                    {"send ~A~1~DIM~12", "send ~A~3~OFF", "A:ALON"},
+                    "A1 on 100 heard, A2 on 100 heard, A3 off 0 sent"},
+        TrafficCase{"the CP290's house-wide functions",
+                    {"send290 ~A~1~ON", "send290 ~A~3~ON", "send290 ~A~~ALL LIGHTS OFF~1"},
+                    "A1 off 0 sent, A2 off 0 sent, A3 on 100 sent"},
+        TrafficCase{"extended codes are ignored",
+                    {"send ~A~1~ON", "A1", "A:EXT", "A:PD1", "A:HAIL", "A:EXTD"},
+                    "A1 on 100 sent"},
+        TrafficCase{"an extended code ends the set like any function",
+                    {"A1", "A:EXT", "A2", "A:ON"},
+                    "A2 on 100 heard"},
+        TrafficCase{"a remote's signals are events, not a state", {"A4", "A:ON"}, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, Traffic,
+    ::testing::Values(
+        TrafficCase{"a status request marks pending",
+                    {"send ~A~1~ON", "send ~A~1~STATUS REQUEST"},
+                    "A1 on 100 sent*"},
+        TrafficCase{"a heard Status Off answers it",
+                    {"send ~A~1~ON", "send ~A~1~STATUS REQUEST", "wait 1000", "A1", "A:STOFF"},
+                    "A1 off 0 reported"},
+        TrafficCase{"a heard Status On answers it, the level kept",
+                    {"send ~A~1~DIM~12", "send ~A~1~STATUS REQUEST", "A1", "A:STON"},
+                    "A1 on 50 reported"},
+        TrafficCase{"no reply within 3 s clears the mark",
+                    {"send ~A~2~STATUS REQUEST", "wait 2999", "send ~A~1~ON", "wait 1"},
+                    "A1 on 100 sent"},
+        TrafficCase{"a late reply still tells the state",
+                    {"send ~A~2~STATUS REQUEST", "wait 3500", "A2", "A:STON"},
+                    "A2 on 100 reported"}));
+
+TEST(ModuleTable, ToldOfEveryChangeOnceAndOfRemoteEvents) {
+    World w;
+    for (const char* s : {"send ~A~1~ON", "A1", "A:ON", "A4", "A:OFF", "A1", "A:DIM:11"})
+        w.step(s);
+    // The heard ON of a lamp already on changes nothing; the OFF reaches the remote A4 only.
+    EXPECT_EQ(w.changes, (std::vector<std::string>{"A1 on 100 sent", "A1 on 50 heard"}));
+    EXPECT_EQ(w.remoteEvents, std::vector<std::string>{"A4 3 heard"});
+}
+
+TEST(ModuleTable, RestoredStatesAndTheirSource) {
+    World w;
+    w.table.restore(0, 0, PowerState::Off, 0, 60);
+    w.table.restore(0, 3, PowerState::On, 100, 100); // a remote keeps no state
+    EXPECT_EQ(w.known(), "A1 off 0 restored");
+    w.step("send ~A~1~ON");
+    EXPECT_EQ(w.known(), "A1 on 60 sent");
+}
+
+TEST(ModuleTable, ListsEveryModuleInAddressOrderWithItsName) {
+    World w;
+    w.step("send ~P~16~ON");
+    w.step("send ~A~10~ON");
+    std::vector<std::string> listed;
+    for (const Module& m : w.table.modules())
+        listed.push_back(m.address() + "=" + std::string(TypeWord(m.type)) + "," + m.name);
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"A1=light,Hall lamp", "A2=light,Desk lamp",
+                                        "A3=appliance,Heater", "A4=remote,Door button",
+                                        "A10=unknown,", "B1=light,Porch light", "P16=unknown,"}));
+}
+
+TEST(ModuleTable, OutOfRangeInputChangesNothing) {
+    World w;
+    w.table.commandPerformed(CM11AInterface, 16, 0, 2, -1);
+    w.table.commandPerformed(CM11AInterface, 0, 16, 2, -1);
+    w.table.commandPerformed(CM11AInterface, 0, 0, 16, -1);
+    w.table.commandPerformed(CP290Interface, 0, 0, 8, -1);
+    w.table.heard(PowerLineEvent::address(-1, 0));
+    w.table.heard(PowerLineEvent::address(0, 16));
+    w.table.heard(PowerLineEvent::functionFor(16, 2));
+    EXPECT_EQ(w.known(), "");
+}
+
+TEST(AddressText, ReadsAndWritesA1ToP16) {
+    int house = -1, unit = -1;
+    EXPECT_TRUE(ParseAddressText("p16", house, unit));
+    EXPECT_EQ(AddressText(house, unit), "P16");
+    for (const char* bad : {"", "A", "A0", "A17", "Q1", "A01", "A1x", "1A", "A 1", "A100"})
+        EXPECT_FALSE(ParseAddressText(bad, house, unit)) << bad;
+}
+
+} // namespace
+} // namespace domira
