@@ -65,6 +65,21 @@ int main(int argc, char** argv) {
     };
     bus.currentLabel = [&app] { return app.status.label(); };
     app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
+    bus.currentModules = [&app] {
+        std::vector<domira::BusModule> list;
+        for (const domira::Module& m : app.modules.table().modules())
+            list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
+                            std::string(domira::StateWord(m.state)), m.level,
+                            std::string(domira::SourceWord(m.source))});
+        return list;
+    };
+    app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
+        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.level,
+                          std::string(domira::SourceWord(m.source)));
+    });
+    app.status.observeTraffic([&bus](const std::string& direction, const std::string& text) {
+        bus.traffic(direction, text);
+    });
     if (auto started = bus.start(); started == domira::BusService::Start::NameTaken) {
         std::fprintf(stderr, "Domira is already running\n");
         return 1;

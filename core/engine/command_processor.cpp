@@ -96,6 +96,10 @@ void X10Command(Line& l) {
         l.prePoll();
         l.rc = DispatchSend(app, house, unit, cmd, level);
         l.status = l.text + ResultSuffix(l.rc);
+        if (l.rc == Ok) {
+            app.modules.table().commandPerformed(app.state.InterfaceType, house, unit, cmd, level);
+            app.status.reportTraffic("sent", l.status);
+        }
     } else {
         l.rc = SyntaxError;
         l.status = l.text + "; Syntax Error";

@@ -7,14 +7,14 @@
 #include "core/engine/state.h"
 #include "core/engine/status_board.h"
 #include "core/engine/transmission_log.h"
+#include "core/interfaces/incoming_monitor.h"
 #include "core/interfaces/serial_link_state.h"
+#include "core/modules/module_state.h"
 #include "platform/platform.h"
 
 #include <memory>
 
 namespace domira {
-
-struct IncomingObserver;
 
 // The application: its settings and the parts that own the rest. One instance, made by main()
 // and passed by reference; every test builds its own on the fake platform.
@@ -32,6 +32,7 @@ struct Domira {
     UserCommands userCommands;
     TransmissionLog transmissionLog;
     SerialLinkState link;
+    ModuleState modules;
 
     // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
     std::unique_ptr<Timer> exitTimer;
@@ -46,8 +47,12 @@ struct Domira {
 
     // The interface operations; the real set unless a test put a double here.
     InterfaceOps* ops = nullptr;
-    // Told what the incoming monitor decoded; nobody when null.
-    IncomingObserver* incomingObserver = nullptr;
+    // Told what the incoming monitor decoded: the module table and the traffic observers,
+    // unless a test put another observer here.
+    IncomingObserver* incomingObserver = &incomingToModules_;
+
+private:
+    IncomingObserver incomingToModules_;
 };
 
 } // namespace domira

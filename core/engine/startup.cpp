@@ -8,6 +8,7 @@
 #include "core/settings/settings_location.h"
 #include "core/windows/window_geometry.h"
 #include "core/x10/code_tables.h"
+#include "platform/profile_file.h"
 
 #include <cstdlib>
 
@@ -26,6 +27,9 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     window.addTrayIcon();
     ReadSettings(app);
     DeriveWaits(s);
+    app.modules.start(ProfileFile(s.IniPath), [&app](const std::string& problem) {
+        app.transmissionLog.write(LogSource::Program, problem);
+    });
     window.setTabCaptions("Menu Builder|Log|Options|About");
     DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
     window.setupOptionControls();
@@ -69,6 +73,11 @@ void ExitSequence(Domira& app) {
         app.ops->ClosePort();
     } catch (...) {
         // A port that cannot be closed must not keep the settings from being saved.
+    }
+    try {
+        app.modules.exit();
+    } catch (...) {
+        // The module states are worth less than the settings.
     }
     SaveSettings(app);
     app.platform.ui.closeHelp();

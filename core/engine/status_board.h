@@ -25,11 +25,22 @@ public:
         labelObservers_.push_back(std::move(observer));
     }
 
+    // The power line as it happens: direction "sent" for each command performed, "heard" for
+    // each decoded incoming transmission, with the text the label shows for it.
+    void reportTraffic(const std::string& direction, const std::string& text) {
+        for (const auto& observer : trafficObservers_)
+            observer(direction, text);
+    }
+    void observeTraffic(std::function<void(const std::string&, const std::string&)> observer) {
+        trafficObservers_.push_back(std::move(observer));
+    }
+
 private:
     UiSink& ui_;
     std::array<std::string, 3> panels_{"", "Interface Time:", "Comm 1"};
     std::string label_;
     std::vector<std::function<void(const std::string&)>> labelObservers_;
+    std::vector<std::function<void(const std::string&, const std::string&)>> trafficObservers_;
 };
 
 } // namespace domira

@@ -27,12 +27,20 @@ start_sim() {
     fail "x10sim did not start"
 }
 
-# start_domira SETTINGS: Domira in $work/prog with [Domira] SETTINGS and COM1 on the simulator.
+# start_domira SETTINGS [MORE]: Domira in $work/prog with [Domira] SETTINGS, COM1 on the
+# simulator and MORE (further sections) after them.
 start_domira() {
     mkdir -p "$work/prog"
     cp "$BIN/domira" "$work/prog/"
-    printf '[Domira]\n%s\n[Ports]\nCOM1=%s\n' "$1" "$work/com1" >"$work/prog/Domira.INI"
-    "$work/prog/domira" 2>"$work/domira.err" &
-    pids+=($!)
+    printf '[Domira]\n%s\n[Ports]\nCOM1=%s\n%s\n' "$1" "$work/com1" "${2:-}" \
+        >"$work/prog/Domira.INI"
+    run_domira
+}
+
+# run_domira: Domira again in $work/prog, on the settings it left; its process id in domira_pid.
+run_domira() {
+    "$work/prog/domira" 2>>"$work/domira.err" &
+    domira_pid=$!
+    pids+=($domira_pid)
     gdbus wait --session --timeout 20 org.domira.Domira || fail "Domira did not start"
 }

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End to end: the module state table follows what Domira sends and what a simulated CM11A hears,
+# is on the bus and in domira-ctl, and comes back after a restart. Run under dbus-run-session.
+#
+# Usage: modules_test.sh BIN_DIR
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+ctl=$BIN/domira-ctl
+
+start_sim
+start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nDisplayClock=False' \
+    $'[Modules]\nA1=light,Hall lamp\nA2=appliance,Kettle\nA3=dimmer,Nothing we know\nQ9=light,Nowhere'
+
+# expect_state ADDRESS LINE: domira-ctl state ADDRESS prints LINE within a few seconds.
+expect_state() {
+    local got="" deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        got=$("$ctl" state "$1" 2>&1) && [[ $got == "$2" ]] && return 0
+        sleep 0.1
+    done
+    fail "state $1: '$got', expected '$2'"
+}
+
+mkfifo "$work/traffic"
+"$ctl" watch --traffic >"$work/traffic" 2>"$work/watch.err" &
+pids+=($!)
+exec 4<"$work/traffic"
+expect_traffic() {
+    local line deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)) && IFS= read -r -t $((deadline - SECONDS)) -u 4 line; do
+        [[ $line == *"$1"* ]] && return 0
+    done
+    fail "no Traffic signal showed '$1'"
+}
+
+expect_state A1 "A1 unknown - - Hall lamp"
+"$ctl" send A,1,ON --timeout 30 >/dev/null || fail "A,1,ON failed"
+expect_state A1 "A1 on 100 sent Hall lamp"
+expect_traffic "~A~1~ON;OK"
+
+# A dim heard on the power line: 105 of 210 is 11 of 22 steps, half the level.
+echo "heard A1 A:DIM:105" >&5
+expect_state A1 "A1 on 50 heard Hall lamp"
+expect_traffic "A~1~A~DIM~ 11~"
+echo "heard A2 A:ON" >&5
+expect_state A2 "A2 on 100 heard Kettle"
+echo "heard A2 A:OFF" >&5
+expect_state A2 "A2 off 0 heard Kettle"
+
+# The bad lines of [Modules] were left out, one log line each; the good ones are there.
+modules=$(gdbus call --session --dest org.domira.Domira --object-path /Domira \
+    --method org.domira.Domira.Modules)
+[[ $modules == *"'A1', 'Hall lamp', 'light', 'on', 50"* ]] || fail "Modules(): $modules"
+[[ $modules != *"Nothing we know"* && $modules != *Nowhere* ]] || fail "bad lines kept: $modules"
+
+# A restart brings the table back, with source restored.
+kill -TERM "$domira_pid"
+wait "$domira_pid" || fail "Domira ended with $?"
+[[ -s $work/prog/Domira.state ]] || fail "no state file was written"
+run_domira
+expect_state A1 "A1 on 50 restored Hall lamp"
+expect_state A2 "A2 off 0 restored Kettle"
+echo "PASS"
