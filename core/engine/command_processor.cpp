@@ -56,10 +56,16 @@ void Sync(Line& l) {
     l.show();
 }
 
+void ClearPortErrorWithoutWindows(Domira& app) {
+    if (app.state.PortDirectivesClearPortError)
+        app.state.PortErrorNumber = 0;
+}
+
 void Directive(Line& l, const std::string& name, const std::string& value) {
     Domira& app = l.app;
     if (name == "COMMPORT") {
         if (Parse_CommPort(app, RoundedValue16(value))) {
+            ClearPortErrorWithoutWindows(app);
             Purge_Stack(app);
             l.status = l.text + ";OK";
             l.show();
@@ -69,6 +75,7 @@ void Directive(Line& l, const std::string& name, const std::string& value) {
         }
     } else if (name == "INTERFACE") {
         if (Parse_Interface(app, value)) {
+            ClearPortErrorWithoutWindows(app);
             Purge_Stack(app);
             l.status = l.text + ";OK";
             l.show();

@@ -33,7 +33,9 @@ public:
     // The current text of the status label.
     std::function<std::string()> currentLabel;
 
-    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus());
+    // busKind names the bus in the problem texts ("session bus", "system bus").
+    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus(),
+                        std::string busKind = "session bus");
     ~BusService() override;
 
     // Exports /Domira and claims the well-known name. Call before the settings are read, so
@@ -47,6 +49,7 @@ public:
 
 private:
     QDBusConnection connection_;
+    std::string busKind_;
     bool registered_ = false;
     std::string problem_;
 };
