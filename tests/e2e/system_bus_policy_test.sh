@@ -117,6 +117,10 @@ said=$(call_as "$member" Execute SUSPEND || true)
 [[ $said == "()" ]] || fail "a member of group domira could not call: $said"
 [[ $(call_as "$member" Request lblDDEStatus) == *"SUSPEND"* ]] ||
     fail "a member of group domira got no answer: $(call_as "$member" Request lblDDEStatus)"
+# domira-ctl send waits for the outcome in the label's change signal: members hear it.
+cp "$bin/domira-ctl" "$work/"
+said=$(as "$member" "$work/domira-ctl" --system-bus send UNSUSPEND --timeout 20 2>&1 || true)
+[[ $said == "UNSUSPEND;OK" ]] || fail "domira-ctl --system-bus send as a member: $said"
 for method in Execute Request; do
     said=$(call_as "$outsider" "$method" lblDDEStatus || true)
     [[ $said == *org.freedesktop.DBus.Error.AccessDenied* ]] ||
