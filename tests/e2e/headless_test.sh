@@ -3,8 +3,9 @@
 # headless of its own accord. Run under dbus-run-session.
 #
 # Usage: headless_test.sh BIN_DIR SCENARIO
-#   SCENARIO: serve (commands through the bus, the log on standard output, SIGTERM) or badport
-#   (a port that cannot be opened, then the adapter plugged in).
+#   SCENARIO: serve (commands through the bus, the log on standard output, SIGTERM), badport
+#   (a port that cannot be opened, then the adapter plugged in), offscreen (the same with
+#   windows offscreen) or notify (what systemd hears).
 set -euo pipefail
 BIN=$1
 scenario=$2
@@ -92,6 +93,47 @@ scenario_badport() {
     grep -q "module A4 ON" "$work/sim.out" || fail "x10sim did not switch A4 on"
     [[ $(grep -c "CommPort could not be opened" "$work/domira.err") == 1 ]] ||
         fail "the failed open was reported more than once"
+}
+
+# With windows, but offscreen: the box is a line all the same, and with windows only the Options
+# page clears the port problem.
+scenario_offscreen() {
+    export QT_QPA_PLATFORM=offscreen
+    run_domira "$work/com1"
+    local output status=0
+    output=$("$ctl" send a,1,on --timeout 60) || status=$?
+    [[ $status == 1 && $output == "~A~1~ON;"* ]] || fail "the first command: $status '$output'"
+    grep -q "^domira: Domira ~ ERROR: CommPort could not be opened: " "$work/domira.err" ||
+        fail "the failed open was not on standard error"
+    grep -q "no system tray found" "$work/domira.err" || fail "offscreen Domira ran headless"
+    start_sim
+    check_send 0 "COMMPORT=1;OK" commport=1
+    check_send 1 "~A~2~ON;aborted-CommPort Problem" a,2,on
+}
+
+# As a notify service: ready once the bus name is there, stopping at the end.
+scenario_notify() {
+    mkfifo "$work/notes"
+    python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(sys.argv[1])
+print("listening", flush=True)
+while True:
+    print(s.recv(4096).decode(), flush=True)
+' "$work/notify" >"$work/notes" &
+    pids+=($!)
+    exec 7<"$work/notes"
+    local note
+    IFS= read -r -t 20 -u 7 note && [[ $note == listening ]] || fail "no notify socket"
+    NOTIFY_SOCKET=$work/notify run_domira "$work/none"
+    IFS= read -r -t 20 -u 7 note || fail "Domira told systemd nothing"
+    [[ $note == READY=1 ]] || fail "the first note was '$note'"
+    [[ $(bus_call Request lblDDEStatus) == "('"* ]] || fail "ready, but the bus name answers not"
+    kill -TERM "$domira_pid"
+    IFS= read -r -t 20 -u 7 note || fail "Domira did not say it stops"
+    [[ $note == STOPPING=1 ]] || fail "the note at the end was '$note'"
+    wait "$domira_pid" || fail "Domira ended with $?"
 }
 
 "scenario_$scenario"
