@@ -80,7 +80,8 @@ MsgResult Shell::messageBox(const std::string& text, const std::string& title, M
     if (boxes_)
         return boxes_->messageBox(text, title, icon, buttons);
     // Offscreen nobody can close a box, and the command waiting on it would never end.
-    if (QGuiApplication::platformName() == "offscreen")
+    const QString screen = QGuiApplication::platformName();
+    if (screen == "offscreen" || screen == "minimal")
         return AnswerUnattended(text, title, buttons);
     return ShowMessageBox(text, title, icon, buttons);
 }
