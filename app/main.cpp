@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
     domira::QtSerialPort serial(
         [&appRef](int port) { return domira::DeviceForPort(appRef->state.IniPath, port); });
-    // Headless, no widget is ever made: the shell's windows are built only in attach().
+    // Headless there is no shell at all: no widget is made, boxes go to standard error.
     domira::ConsoleUi console;
     domira::NoWindowHooks noWindows;
     std::unique_ptr<domira::Shell> shell;
