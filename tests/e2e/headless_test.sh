@@ -13,8 +13,8 @@ ctl=$BIN/domira-ctl
 source "$(dirname "$0")/lib.sh"
 unset QT_QPA_PLATFORM
 
-# expect_line FILE TEXT: FILE (a fifo opened on fd 6) gets a line that contains TEXT. Blocks in
-# read; never polls.
+# expect_out TEXT: Domira's standard output (fd 6) gets a line that contains TEXT, kept in
+# $last_line. Blocks in read; never polls.
 expect_out() {
     local text=$1 line seen="" deadline=$((SECONDS + 60))
     while ((SECONDS < deadline)) && IFS= read -r -t $((deadline - SECONDS)) -u 6 line; do
