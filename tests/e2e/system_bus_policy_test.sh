@@ -15,6 +15,9 @@ if [[ ${DOMIRA_IN_NAMESPACE:-} != 1 ]]; then
     for tool in unshare setpriv dbus-daemon gdbus; do
         command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
     done
+    # A container without the right to make mount namespaces cannot run this test.
+    unshare --mount --propagation private true 2>/dev/null ||
+        { echo "SKIP: no private mount namespace"; exit 77; }
     DOMIRA_IN_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
 fi
 
