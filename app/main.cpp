@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,8 @@ std::unique_ptr<QCoreApplication> MakeApplication(const RunOptions& run, int& ar
 
 // One line per entry, as the Log page shows it, at once: the journal keeps what the service did.
 void EchoLogToStdout(domira::Domira& app) {
+    // A reader that goes away must not end the program; the log itself stays complete.
+    std::signal(SIGPIPE, SIG_IGN);
     app.lstLog.onAppend = [](const std::string& line) {
         std::string shown = line;
         for (char& c : shown)
