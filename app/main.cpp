@@ -1,14 +1,17 @@
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
+#include "core/engine/no_window_hooks.h"
 #include "core/engine/startup.h"
 #include "core/interfaces/real_interface_ops.h"
 #include "core/settings/port_map.h"
 #include "platform/qt/bus_service.h"
+#include "platform/qt/console_ui.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
+#include "platform/qt/service_manager.h"
 #include "ui/shell.h"
 #include "ui/splash.h"
 
@@ -16,8 +19,86 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+namespace {
+
+const char* HelpText =
+    "Usage: domira [--headless] [--log-stdout] [--system-bus] | --help | --version\n\n"
+    "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
+    "CP10A interface on a serial port. Click its tray icon for the menu of your\n"
+    "commands and for the configuration window; its Help button opens the manual.\n\n"
+    "  --headless    run without windows, tray icon or splash (also the default when\n"
+    "                no display is set: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM);\n"
+    "                message boxes become lines on standard error\n"
+    "  --log-stdout  also write every line of the transmission log to standard output\n"
+    "  --system-bus  offer the command interface on the system bus, not the session bus\n\n"
+    "Settings: Domira.INI beside the program, or ~/.config/Domira/Domira.INI when\n"
+    "the program's folder is not writable. Serial port n is the device in key COMn\n"
+    "of its [Ports] section (default /dev/ttyS<n-1>).\n"
+    "Other programs drive it with domira-ctl or over D-Bus (org.domira.Domira).\n";
+
+struct RunOptions {
+    bool headless = false;
+    bool logStdout = false;
+    bool systemBus = false;
+};
+
+bool Unset(const char* variable) {
+    const char* value = std::getenv(variable);
+    return !value || !*value;
+}
+
+// No display asked for and none to open: windows could not be shown anyway.
+bool NoDisplay() {
+    return Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("QT_QPA_PLATFORM");
+}
+
+// Other arguments are left to Qt, which takes its own (-platform and the like).
+RunOptions ReadRunOptions(int argc, char** argv) {
+    RunOptions run;
+    for (int i = 1; i < argc; ++i) {
+        run.headless |= !std::strcmp(argv[i], "--headless");
+        run.logStdout |= !std::strcmp(argv[i], "--log-stdout");
+        run.systemBus |= !std::strcmp(argv[i], "--system-bus");
+    }
+    run.headless |= NoDisplay();
+    return run;
+}
+
+std::unique_ptr<QCoreApplication> MakeApplication(const RunOptions& run, int& argc, char** argv) {
+    if (run.headless)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    auto qapp = std::make_unique<QApplication>(argc, argv);
+    qapp->setQuitOnLastWindowClosed(false);
+    return qapp;
+}
+
+// One line per entry, as the Log page shows it, at once: the journal keeps what the service did.
+void EchoLogToStdout(domira::Domira& app) {
+    // A reader that goes away must not end the program; the log itself stays complete.
+    std::signal(SIGPIPE, SIG_IGN);
+    app.transmissionLog.onAppend = [](const std::string& line) {
+        std::string shown = line;
+        for (char& c : shown)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::fputs(shown.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+}
+
+[[noreturn]] void RunHeadless(domira::Domira& app) {
+    QCoreApplication::exec();
+    domira::ExitSequence(app);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -26,20 +107,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!std::strcmp(argv[i], "--help")) {
-            std::printf(
-                "Usage: domira [--help | --version]\n\n"
-                "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
-                "CP10A interface on a serial port. Click its tray icon for the menu of your\n"
-                "commands and for the configuration window; its Help button opens the manual.\n\n"
-                "Settings: Domira.INI beside the program, or ~/.config/Domira/Domira.INI when\n"
-                "the program's folder is not writable. Serial port n is the device in key COMn\n"
-                "of its [Ports] section (default /dev/ttyS<n-1>).\n"
-                "Other programs drive it with domira-ctl or over D-Bus (org.domira.Domira).\n");
+            std::fputs(HelpText, stdout);
             return 0;
         }
     }
-    QApplication qapp(argc, argv);
-    qapp.setQuitOnLastWindowClosed(false);
+    const RunOptions run = ReadRunOptions(argc, argv);
+    std::unique_ptr<QCoreApplication> qapp = MakeApplication(run, argc, argv);
 
     domira::QtTimerFactory timers;
     domira::QtEventPump pump;
@@ -49,17 +122,29 @@ int main(int argc, char** argv) {
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
     domira::QtSerialPort serial(
         [&appRef](int port) { return domira::DeviceForPort(appRef->state.IniPath, port); });
-    domira::Shell ui;
+    // Headless there is no shell at all: no widget is made, boxes go to standard error.
+    domira::ConsoleUi console;
+    domira::NoWindowHooks noWindows;
+    std::unique_ptr<domira::Shell> shell;
+    if (!run.headless)
+        shell = std::make_unique<domira::Shell>();
+    domira::UiSink& ui = shell ? static_cast<domira::UiSink&>(*shell) : console;
+    domira::MainWindowHooks& window =
+        shell ? static_cast<domira::MainWindowHooks&>(*shell) : noWindows;
     domira::Platform platform{timers, pump, clock, serial, ui, process};
     domira::Domira app(platform);
     appRef = &app;
     auto ops = domira::MakeRealInterfaceOps(app);
     app.ops = ops.get();
+    if (run.logStdout)
+        EchoLogToStdout(app);
 
     std::string programDirectory = QCoreApplication::applicationDirPath().toStdString();
     QDir::setCurrent(QString::fromStdString(programDirectory));
     // The command interface comes first: a second Domira must leave the settings file alone.
-    domira::BusService bus;
+    domira::BusService bus(run.systemBus ? QDBusConnection::systemBus()
+                                         : QDBusConnection::sessionBus(),
+                           run.systemBus ? "system bus" : "session bus");
     bus.onExecute = [&app](const std::string& command) {
         return domira::ExecuteFromBus(app, command);
     };
@@ -87,10 +172,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "domira: %s; running without the command interface\n",
                      bus.problem().c_str());
     }
-    domira::Splash splash;
-    splash.showNow();
-    ui.attach(app);
-    domira::MainStartSequence(app, ui, programDirectory);
+    std::unique_ptr<domira::Splash> splash;
+    if (shell) {
+        splash = std::make_unique<domira::Splash>();
+        splash->showNow();
+        shell->attach(app);
+    }
+    domira::MainStartSequence(app, window, programDirectory);
+    app.state.PortDirectivesClearPortError = run.headless;
     // An installed program keeps its help page in the data folder, not beside itself.
     QString installedHelp = QCoreApplication::applicationDirPath() + "/../share/domira/Domira.html";
     if (!QFileInfo::exists(QString::fromStdString(app.state.HelpFilePath)) &&
@@ -98,5 +187,9 @@ int main(int argc, char** argv) {
         app.state.HelpFilePath = QFileInfo(installedHelp).canonicalFilePath().toStdString();
     // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.
     domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
-    domira::RunEvents(app);
+    // The bus name is claimed and the settings are read: systemd may start what depends on us.
+    domira::TellServiceManager("READY=1");
+    if (shell)
+        domira::RunEvents(app);
+    RunHeadless(app);
 }

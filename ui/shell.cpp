@@ -1,6 +1,7 @@
 #include "ui/shell.h"
 
 #include "core/engine/domira.h"
+#include "platform/qt/console_ui.h"
 #include "ui/config_window.h"
 #include "ui/log_page.h"
 #include "ui/menu_builder_page.h"
@@ -78,6 +79,10 @@ MsgResult Shell::messageBox(const std::string& text, const std::string& title, M
                             MsgButtons buttons) {
     if (boxes_)
         return boxes_->messageBox(text, title, icon, buttons);
+    // Offscreen nobody can close a box, and the command waiting on it would never end.
+    const QString screen = QGuiApplication::platformName();
+    if (screen == "offscreen" || screen == "minimal")
+        return AnswerUnattended(text, title, buttons);
     return ShowMessageBox(text, title, icon, buttons);
 }
 

@@ -58,10 +58,16 @@ void Sync(Line& l) {
     l.show();
 }
 
+void ClearPortErrorWithoutWindows(Domira& app) {
+    if (app.state.PortDirectivesClearPortError)
+        app.link.portError = 0;
+}
+
 void Directive(Line& l, const std::string& name, const std::string& value) {
     Domira& app = l.app;
     if (name == "COMMPORT") {
         if (SetCommPort(app, RoundedValue16(value))) {
+            ClearPortErrorWithoutWindows(app);
             DropQueuedCommands(app);
             l.status = l.text + ";OK";
             l.show();
@@ -71,6 +77,7 @@ void Directive(Line& l, const std::string& name, const std::string& value) {
         }
     } else if (name == "INTERFACE") {
         if (SetInterface(app, value)) {
+            ClearPortErrorWithoutWindows(app);
             DropQueuedCommands(app);
             l.status = l.text + ";OK";
             l.show();

@@ -34,6 +34,9 @@ struct State {
     bool ClockSyncInProgress = false;
     int16_t MonitoredHouseCode = 0;
     int16_t CP10AStatusValue = 0;
+    // Without windows there is no Options page to clear a port error, so a successful COMMPORT=
+    // or INTERFACE= directive does it instead (set by the program when it runs headless).
+    bool PortDirectivesClearPortError = false;
     std::string CutBuffer;
     std::string ProgramDirectory; // always ends in a separator
     std::string IniPath;

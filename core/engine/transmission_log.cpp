@@ -8,6 +8,8 @@ bool TransmissionLog::append(std::string line) {
     if (full())
         return false;
     lines_.push_back(std::move(line));
+    if (onAppend)
+        onAppend(lines_.back());
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     void clear() { lines_.clear(); }
     // What "Copy Log to Clipboard" places: every line followed by CR LF.
     std::string clipboardText() const;
+    // Told of every line the log takes (the program's --log-stdout).
+    std::function<void(const std::string&)> onAppend;
 
 private:
     Clock& clock_;

@@ -15,7 +15,8 @@ QString BusText(const std::string& text) {
 
 } // namespace
 
-BusService::BusService(QDBusConnection connection) : connection_(std::move(connection)) {
+BusService::BusService(QDBusConnection connection, std::string busKind)
+    : connection_(std::move(connection)), busKind_(std::move(busKind)) {
     RegisterBusTypes();
     adaptor_ = new DomiraBusAdaptor(*this);
 }
@@ -29,11 +30,11 @@ BusService::Start BusService::start() {
     if (!connection_.isConnected()) {
         QString why = connection_.lastError().message();
         problem_ =
-            "no session bus" + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
+            "no " + busKind_ + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
         return Start::NoBus;
     }
     if (!connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors)) {
-        problem_ = "the object " + std::string(BusPath) + " is taken on the session bus";
+        problem_ = "the object " + std::string(BusPath) + " is taken on the " + busKind_;
         return Start::NoBus;
     }
     registered_ = true;
@@ -46,7 +47,7 @@ BusService::Start BusService::start() {
         problem_ = "Domira is already running";
         return Start::NameTaken;
     }
-    problem_ = "the session bus refused the name " + std::string(BusName) + ": " +
+    problem_ = "the " + busKind_ + " refused the name " + std::string(BusName) + ": " +
                connection_.lastError().message().toStdString();
     return Start::NoBus;
 }

@@ -47,7 +47,9 @@ public:
     // The module state table, in address order.
     std::function<std::vector<BusModule>()> currentModules;
 
-    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus());
+    // busKind names the bus in the problem texts ("session bus", "system bus").
+    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus(),
+                        std::string busKind = "session bus");
     ~BusService() override;
 
     // Exports /Domira and claims the well-known name. Call before the settings are read, so
@@ -68,6 +70,7 @@ public:
 private:
     DomiraBusAdaptor* adaptor_ = nullptr;
     QDBusConnection connection_;
+    std::string busKind_;
     bool registered_ = false;
     std::string problem_;
 };

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_process.h"
+#include "platform/qt/service_manager.h"
 
 #include <QSocketNotifier>
 
@@ -10,6 +11,7 @@
 namespace domira {
 
 void QtProcess::endProcess(int status) {
+    TellServiceManager("STOPPING=1");
     std::fflush(nullptr);
     // Ends at once, also from inside a nested wait: no interrupted operation resumes.
     _exit(status);

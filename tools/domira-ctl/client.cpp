@@ -39,7 +39,7 @@ Client::~Client() = default;
 
 bool Client::reachable() {
     if (!bus_.isConnected()) {
-        Complain("no session bus: " + bus_.lastError().message());
+        Complain("no bus: " + bus_.lastError().message());
         return false;
     }
     if (!bus_.interface()->isServiceRegistered(BusName)) {

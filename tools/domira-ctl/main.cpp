@@ -22,7 +22,8 @@ const char* HelpText =
     R"(Usage: domira-ctl COMMAND [ARGUMENTS]
 
 Drives a running Domira through its command interface on the session bus
-(org.domira.Domira, object /Domira).
+(org.domira.Domira, object /Domira), or on the system bus with --system-bus
+(the system service domira@USER, for members of group domira).
 
 Commands:
   execute CMD                 send CMD as an execute and return at once
@@ -53,10 +54,11 @@ Exit status:
      state: done
   1  Domira refused the execute, the outcome is a failure, or no module is
      known at ADDRESS
-  2  Domira is not running or ended, no session bus, or send timed out
+  2  Domira is not running or ended, no bus, or send timed out
   64 the command line is wrong
 
 Options:
+  --system-bus                talk to the system service on the system bus
   --help, --version
 )";
 
@@ -92,11 +94,12 @@ bool IsAddress(const std::string& text) {
     return unit >= 1 && unit <= 16;
 }
 
-int Run(const std::vector<std::string>& args, int argc, char** argv) {
+int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** argv) {
     const std::string& verb = args[0];
     auto needs = [&](size_t count) { return args.size() == count; };
     QCoreApplication app(argc, argv);
-    domira::ctl::Client client(QDBusConnection::sessionBus());
+    domira::ctl::Client client(systemBus ? QDBusConnection::systemBus()
+                                         : QDBusConnection::sessionBus());
     if (verb == "execute" && needs(2))
         return client.execute(QString::fromLocal8Bit(args[1].c_str()));
     if (verb == "status" && needs(1))
@@ -125,6 +128,12 @@ int Run(const std::vector<std::string>& args, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    bool systemBus = false;
+    // Only before the command: after it, the text is the command's own.
+    while (!args.empty() && args.front() == "--system-bus") {
+        systemBus = true;
+        args.erase(args.begin());
+    }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(HelpText, stdout);
@@ -137,5 +146,5 @@ int main(int argc, char** argv) {
     }
     if (args.empty())
         return Usage("a command is needed");
-    return Run(args, argc, argv);
+    return Run(args, systemBus, argc, argv);
 }

@@ -170,6 +170,28 @@ TEST_F(Processor, PortDirectivesLeaveAPortProblemInPlace) {
     EXPECT_EQ(app.state.CommPort, 2);
 }
 
+// Without windows there is no Options page: a port directive that takes clears the problem, so a
+// replugged adapter works again; one that is refused leaves it.
+TEST_F(Processor, WithoutWindowsAPortDirectiveThatTakesClearsAPortProblem) {
+    struct Row {
+        const char* line;
+        bool clears;
+    };
+    app.state.PortDirectivesClearPortError = true;
+    for (Row r :
+         {Row{"COMMPORT=2", true}, Row{"INTERFACE=CP290", true}, Row{"COMMPORT=9", false},
+          Row{"INTERFACE=CM10A", false}, Row{"ASYNC=ON", false}, Row{"RELEASEPORT", false}}) {
+        app.link.portError = 3;
+        ProcessCommand(app, r.line);
+        EXPECT_EQ(app.link.portError, r.clears ? 0 : 3) << r.line;
+        ops.calls.clear();
+        ProcessCommand(app, "~A~1~ON");
+        EXPECT_EQ(app.status.label(), r.clears ? "~A~1~ON;OK" : "~A~1~ON;aborted-CommPort Problem")
+            << r.line;
+        EXPECT_EQ(Join(ops.calls), r.clears ? "cp290 0 0 2 -1|close" : "close") << r.line;
+    }
+}
+
 TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     app.state.InterfaceType = CM11A;
     ProcessCommand(app, "SYNC");

@@ -47,6 +47,20 @@ TEST_F(Log, AFullLogDropsTheLineSaysSoAndResumesAfterClear) {
     EXPECT_EQ(app.transmissionLog.size(), 1u);
 }
 
+// What the program echoes to standard output: each line taken, as taken; none the full log drops.
+TEST_F(Log, TheEchoSeesEveryLineTakenAndNoneDropped) {
+    std::vector<std::string> echoed;
+    app.transmissionLog.onAppend = [&echoed](const std::string& line) { echoed.push_back(line); };
+    app.transmissionLog.write(LogSource::Bus, "A1 ON;OK");
+    app.transmissionLog.write(LogSource::Program, "");
+    EXPECT_EQ(echoed, std::vector<std::string>{"11/11 14:03:27 [DDE] A1 ON;OK"});
+    for (size_t i = 1; i < TransmissionLog::Capacity; ++i)
+        app.transmissionLog.write(LogSource::Program, "x");
+    app.transmissionLog.write(LogSource::Program, "one too many");
+    EXPECT_EQ(echoed.size(), TransmissionLog::Capacity);
+    EXPECT_EQ(echoed.back(), "11/11 14:03:27 [Domira] x");
+}
+
 TEST_F(Log, ClipboardTextEndsEveryLineWithCrLf) {
     EXPECT_EQ(app.transmissionLog.clipboardText(), "");
     app.transmissionLog.write(LogSource::Bus, "SUSPEND;OK");
