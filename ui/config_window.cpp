@@ -4,6 +4,7 @@
 #include "core/engine/startup.h"
 #include "core/windows/panel_click.h"
 #include "ui/about_page.h"
+#include "ui/keyboard_access.h"
 #include "ui/log_page.h"
 #include "ui/menu_builder_page.h"
 #include "ui/options_page.h"
@@ -27,6 +28,12 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ToPixels(ConfigWindowWidth), ToPixels(ConfigWindowHeight));
+    // The window keeps its size in twips, and its layout holds the design's 8-point text: a
+    // larger desktop font would cut captions off. Large text comes with the screen's scale,
+    // which grows the whole window.
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
 
     tabDomira_ = new QTabWidget(this);
     tabDomira_->setObjectName("tabDomira");
@@ -39,6 +46,9 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
     tabDomira_->addTab(log_, "Log");
     tabDomira_->addTab(options_, "Options");
     tabDomira_->addTab(about_, "About");
+    for (int i = 0; i < tabDomira_->count(); ++i)
+        tabDomira_->widget(i)->setAccessibleName(tabDomira_->tabText(i));
+    Describe(tabDomira_, QStringLiteral("Pages"), QStringLiteral("Control+Tab for the next page"));
     connect(tabDomira_, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
 
     const char* captions[] = {"&OK", "&Cancel", "&Help"};
@@ -50,6 +60,9 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
         connect(cmdDomira_[i], &QPushButton::clicked, this, [this, i] { cmdDomira_Click(i); });
     }
     cmdDomira_[0]->setDefault(true);
+    Describe(cmdDomira_[0], QString(), QStringLiteral("Apply the changes and close the window"));
+    Describe(cmdDomira_[1], QString(), QStringLiteral("Drop the changes and close the window"));
+    Describe(cmdDomira_[2], QString(), QStringLiteral("Open the help page"));
 
     staStatus_ = new StatusBar(this);
     PlaceTwips(staStatus_, 0, 5655, 7680, 345);
