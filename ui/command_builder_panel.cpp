@@ -55,8 +55,8 @@ protected:
         QScrollBar::paintEvent(event);
         QStyleOptionSlider option;
         initStyleOption(&option);
-        const QRect thumb =
-            style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, this);
         QPainter p(this);
         const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
         p.fillRect(thumb.adjusted(1, 1, -1, -1),
@@ -173,7 +173,8 @@ void CommandBuilderPanel::buildHouseUnit() {
 
     picture3_ = new X10Emblem(this);
     picture3_->setObjectName(QStringLiteral("Picture3"));
-    Describe(picture3_, QStringLiteral("X-10"), QStringLiteral("Shown while the builder is in use"));
+    Describe(picture3_, QStringLiteral("X-10"),
+             QStringLiteral("Shown while the builder is in use"));
     place(picture3_, 990, 630, 540, 540);
 }
 
@@ -183,7 +184,8 @@ void CommandBuilderPanel::buildCommands() {
     place(frame, 90, 1620, 4470, 1740);
     frames_[3] = frame;
 
-    Describe(frame, QStringLiteral("X-10 Command"), QStringLiteral("The function the command sends"));
+    Describe(frame, QStringLiteral("X-10 Command"),
+             QStringLiteral("The function the command sends"));
     auto* group = new QButtonGroup(this);
     for (const OptionPlace& p : OptionPlaces) {
         auto* option = new QRadioButton(QString::fromLatin1(p.caption), frame);
@@ -203,7 +205,8 @@ void CommandBuilderPanel::buildCommands() {
     f.setUnderline(true);
     lblALL_->setFont(f);
     place(lblALL_, 3450, 210, 600, 240);
-    Describe(lblALL_, QString(), QStringLiteral("The functions below address every unit of the house"));
+    Describe(lblALL_, QString(),
+             QStringLiteral("The functions below address every unit of the house"));
 }
 
 void CommandBuilderPanel::buildBrightness() {

@@ -38,10 +38,11 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
     tabDomira_ = new QTabWidget(this);
     tabDomira_->setObjectName("tabDomira");
     PlaceTwips(tabDomira_, 0, 0, 7680, 5205);
-    menuBuilder_ = new MenuBuilderPage(app, *this);
-    log_ = new LogPage(app);
-    options_ = new OptionsPage(app, *this);
-    about_ = new AboutPage();
+    // Made inside the tab control, so that each measures its captions in the window's font.
+    menuBuilder_ = new MenuBuilderPage(app, *this, tabDomira_);
+    log_ = new LogPage(app, tabDomira_);
+    options_ = new OptionsPage(app, *this, tabDomira_);
+    about_ = new AboutPage(tabDomira_);
     tabDomira_->addTab(menuBuilder_, "Menu Builder");
     tabDomira_->addTab(log_, "Log");
     tabDomira_->addTab(options_, "Options");

@@ -5,6 +5,7 @@
 #include "core/windows/window_controls.h"
 #include "ui/command_builder_panel.h"
 #include "ui/keyboard_access.h"
+#include "ui/screen_units.h"
 
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -121,6 +122,7 @@ void MenuBuilderPage::Impl::build() {
     place(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
     builder->Toggle_Command_Ctrls(false);
+    ClearGroupBoxTitles(&page);
     reloadList();
 }
 

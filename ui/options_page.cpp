@@ -4,6 +4,7 @@
 #include "core/windows/options_apply.h"
 #include "core/windows/window_controls.h"
 #include "ui/keyboard_access.h"
+#include "ui/screen_units.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -111,6 +112,7 @@ void OptionsPage::Impl::build() {
     // As designed: both wait for their enabling rule.
     chkInterfaceOpts[0]->setEnabled(false);
     clockRule();
+    ClearGroupBoxTitles(&page);
 }
 
 void OptionsPage::Impl::buildCommPort() {
@@ -122,7 +124,8 @@ void OptionsPage::Impl::buildCommPort() {
             QStringLiteral("optComm%1").arg(n), QString::number(n), box,
             {column == 0 ? 90 : 810, PortTops[static_cast<size_t>(row)], 525, 330});
         group->addButton(optComm[static_cast<size_t>(n)], n);
-        Describe(optComm[static_cast<size_t>(n)], QString(), QStringLiteral("Serial port %1").arg(n));
+        Describe(optComm[static_cast<size_t>(n)], QString(),
+                 QStringLiteral("Serial port %1").arg(n));
     }
     TabToCheckedOption(group);
     Describe(box, QString(), QStringLiteral("The serial port of the interface"));
@@ -141,8 +144,8 @@ void OptionsPage::Impl::buildCommPort() {
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
     const std::array<const char*, 3> captions{"CP290", "CM10A/CM11A", "CP10A"};
-    const std::array<const char*, 3> tips{"An X10 CP290 interface", "An X10 CM10A or CM11A interface",
-                                          "An X10 CP10A interface"};
+    const std::array<const char*, 3> tips{
+        "An X10 CP290 interface", "An X10 CM10A or CM11A interface", "An X10 CP10A interface"};
     const std::array<Place, 3> places{
         {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
     auto* group = new QButtonGroup(&page);

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QGroupBox;
+
 namespace domira {
 
 // The primary screen's logical DPI; 96 when there is no screen.
@@ -19,5 +21,12 @@ void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
 // As PlaceTwips; a button whose caption needs more room grows to the left, keeping its right
 // edge, so that no caption is cut off in a font wider than the one the layout was drawn for.
 void PlaceButtonTwips(QWidget* button, int left, int top, int width, int height);
+
+// Where a group box's controls belong: below its title, inside its frame.
+QRect GroupBoxContents(const QGroupBox* box);
+
+// Moves the controls of every titled group box under `root` down as far as needed to clear the
+// box's title: a layout drawn in twips puts them where some styles draw the title's frame line.
+void ClearGroupBoxTitles(QWidget* root);
 
 } // namespace domira

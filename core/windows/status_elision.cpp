@@ -69,7 +69,9 @@ std::string ElideStatusText(std::string_view text, int width, const TextWidth& m
             return shown;
 
     const std::vector<size_t> all = Boundaries(text);
-    auto end = [&](size_t k) { return std::string(text.substr(0, all[k])) + std::string(Ellipsis); };
+    auto end = [&](size_t k) {
+        return std::string(text.substr(0, all[k])) + std::string(Ellipsis);
+    };
     std::string shown = all.size() > 1 ? Longest(all.size() - 2, width, measure, end) : "";
     return shown.empty() ? std::string(Ellipsis) : shown;
 }
