@@ -156,7 +156,8 @@ void MenuBuilderPage::Impl::buildButtons() {
     frmMenuBuilder1 = new QGroupBox(&page);
     frmMenuBuilder1->setObjectName(QStringLiteral("frmMenuBuilder1"));
     place(frmMenuBuilder1, 90, 4110, 2670, 630);
-    Describe(frmMenuBuilder1, QStringLiteral("List buttons"), QString());
+    Describe(frmMenuBuilder1, QStringLiteral("List buttons"),
+             QStringLiteral("New, Edit, Cut, Paste and Test"));
     const std::array<const char*, 5> captions{"New", "Edit", "Cut", "Paste", "Test"};
     const std::array<const char*, 5> tips{
         "Build a new command", "Edit the selected command", "Take the selected command out",

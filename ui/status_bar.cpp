@@ -86,6 +86,7 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(2);
     for (int i = 0; i < 3; ++i) {
         panels_[i] = new StatusPanel(this);
+        panels_[i]->setObjectName(QString("staStatusPanel%1").arg(i + 1));
         panels_[i]->onClick = [this, i] {
             if (onPanelClick)
                 onPanelClick(i + 1);
