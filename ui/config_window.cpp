@@ -49,6 +49,7 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
     tabDomira_->addTab(about_, "About");
     for (int i = 0; i < tabDomira_->count(); ++i)
         tabDomira_->widget(i)->setAccessibleName(tabDomira_->tabText(i));
+    tabDomira_->widget(0)->parentWidget()->setAccessibleName("Shown page");
     Describe(tabDomira_, QStringLiteral("Pages"), QStringLiteral("Control+Tab for the next page"));
     connect(tabDomira_, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
 
