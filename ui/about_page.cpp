@@ -14,8 +14,7 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
     picture_->setObjectName("Picture2");
     QRect area = TwipsRect(135, 180, 1980, 4560);
     picture_->setGeometry(area);
-    picture_->setPixmap(QPixmap(":/domira/about.png")
-                            .scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture_->setPixmap(ScreenPicture(":/domira/about.png", area.size(), Qt::KeepAspectRatio));
     picture_->setAlignment(Qt::AlignCenter);
     Describe(picture_, QStringLiteral("Domira"), QStringLiteral("The program's picture"));
 

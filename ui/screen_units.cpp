@@ -2,6 +2,7 @@
 
 #include "core/windows/window_geometry.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,6 +41,20 @@ void PlaceButtonTwips(QWidget* button, int left, int top, int width, int height)
     if (needed > r.width())
         r.setLeft(std::max(0, r.right() + 1 - needed));
     button->setGeometry(r);
+}
+
+QPixmap ScreenPicture(const QString& path, QSize size, Qt::AspectRatioMode mode) {
+    const qreal ratio = qApp->devicePixelRatio();
+    QString file = path;
+    if (ratio > 1) {
+        QString sharp = path;
+        sharp.insert(sharp.lastIndexOf('.'), "@2x");
+        if (QFile::exists(sharp))
+            file = sharp;
+    }
+    QPixmap picture = QPixmap(file).scaled(size * ratio, mode, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 QRect GroupBoxContents(const QGroupBox* box) {

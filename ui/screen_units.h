@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -21,6 +22,10 @@ void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
 // As PlaceTwips; a button whose caption needs more room grows to the left, keeping its right
 // edge, so that no caption is cut off in a font wider than the one the layout was drawn for.
 void PlaceButtonTwips(QWidget* button, int left, int top, int width, int height);
+
+// A picture of the resources scaled to `size` (logical pixels), made from its "@2x" rendering
+// on a screen that shows more than one pixel per logical pixel, so that it stays sharp.
+QPixmap ScreenPicture(const QString& path, QSize size, Qt::AspectRatioMode mode);
 
 // Where a group box's controls belong: below its title, inside its frame.
 QRect GroupBoxContents(const QGroupBox* box);
