@@ -159,6 +159,21 @@ TEST_F(Access, TheTrayMenuAndThePopUpAreNamedMenus) {
     }
 }
 
+TEST_F(Access, ALongOutcomeKeepsItsResultCodeAndTheTipHoldsTheWholeText) {
+    const QString whole = "Hall dimmer by the front stairs~A~ 3~DIM~8 completed rc=99";
+    app.setPanel(1, whole.toStdString());
+    StatusPanel* panel = window().statusBar()->panel(1);
+    const QString shown = panel->shownText();
+    EXPECT_NE(shown, whole);
+    EXPECT_TRUE(shown.startsWith("Hall")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("~DIM~8 completed rc=99")) << shown.toStdString();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip(), whole);
+    app.setPanel(1, "Lamp~A~1~ON completed rc=0");
+    EXPECT_EQ(panel->shownText(), "Lamp~A~1~ON completed rc=0");
+    EXPECT_EQ(panel->toolTip(), "");
+}
+
 // The pages at this run's scale and font: each inside the area its tab gives it, and tidy.
 using WindowLayout = WindowWorld;
 
