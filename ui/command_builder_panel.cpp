@@ -46,7 +46,7 @@ protected:
 // empty part of the groove passes for it. It takes the focus from Tab and shows that it has it.
 class ValueScrollBar : public QScrollBar {
 public:
-    ValueScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+    explicit ValueScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
         setFocusPolicy(Qt::StrongFocus);
     }
 
