@@ -1,5 +1,6 @@
 #include "ui/about_page.h"
 
+#include "ui/keyboard_access.h"
 #include "ui/screen_units.h"
 
 #include <QLabel>
@@ -13,9 +14,9 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
     picture_->setObjectName("Picture2");
     QRect area = TwipsRect(135, 180, 1980, 4560);
     picture_->setGeometry(area);
-    picture_->setPixmap(QPixmap(":/domira/about.png")
-                            .scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture_->setPixmap(ScreenPicture(":/domira/about.png", area.size(), Qt::KeepAspectRatio));
     picture_->setAlignment(Qt::AlignCenter);
+    Describe(picture_, QStringLiteral("Domira"), QStringLiteral("The program's picture"));
 
     lblAboutText_ = new QLabel(this);
     lblAboutText_->setObjectName("lblAboutText");
@@ -24,6 +25,8 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
     lblAboutText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblAboutText_->setMargin(2);
     PlaceTwips(lblAboutText_, 2250, 180, 5190, 4560);
+    Describe(lblAboutText_, QStringLiteral("About Domira"),
+             QStringLiteral("The program's name, version and build date"));
 }
 
 void AboutPage::setAboutText(const std::string& text) {
@@ -32,6 +35,7 @@ void AboutPage::setAboutText(const std::string& text) {
     QString shown = QString::fromStdString(text);
     shown.remove(QChar('\r'));
     lblAboutText_->setText(shown);
+    lblAboutText_->setAccessibleName(shown.simplified());
 }
 
 } // namespace domira

@@ -1,5 +1,7 @@
 #include "ui/command_builder_panel.h"
 
+#include "ui/keyboard_access.h"
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,33 @@ protected:
     }
 };
 
+// A house or unit scroll bar. Value 0 is its top end, as on any vertical scroll bar; the thumb is
+// painted over in a colour of its own, since some styles draw it so like the groove that the
+// empty part of the groove passes for it. It takes the focus from Tab and shows that it has it.
+class ValueScrollBar : public QScrollBar {
+public:
+    explicit ValueScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, this);
+        QPainter p(this);
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        p.fillRect(thumb.adjusted(1, 1, -1, -1),
+                   palette().color(group, isEnabled() ? QPalette::Highlight : QPalette::Mid));
+        if (hasFocus()) {
+            p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
 QFont WithBold(QFont f, bool bold) {
     f.setBold(bold);
     return f;
@@ -55,20 +85,21 @@ struct OptionPlace {
     int option;
     const char* caption;
     int left, top, width; // twips in the "X-10 Command" frame
+    const char* tip;
 };
 
 // Three columns: the unit functions, the interface-specific ones, and the "all" functions.
 constexpr std::array<OptionPlace, BuilderOptionCount> OptionPlaces{{
-    {OptOn, "On", 90, 450, 1680},
-    {OptOff, "Off", 90, 750, 1680},
-    {OptDim, "Dim", 90, 1050, 1680},
-    {OptStatusRequest, "Status Request", 90, 1350, 1680},
-    {OptXLightOn, "X-Light ON", 1830, 450, 1290},
-    {OptFadeOff, "Fade OFF", 1830, 750, 1290},
-    {OptBrighten, "Brighten", 1830, 1050, 1290},
-    {OptLightsOn, "Lights ON", 3180, 450, 1260},
-    {OptLightsOff, "Lights OFF", 3180, 750, 1260},
-    {OptUnitsOff, "Units OFF", 3180, 1050, 1260},
+    {OptOn, "On", 90, 450, 1680, "Switch the unit on"},
+    {OptOff, "Off", 90, 750, 1680, "Switch the unit off"},
+    {OptDim, "Dim", 90, 1050, 1680, "Dim the unit by the level below"},
+    {OptStatusRequest, "Status Request", 90, 1350, 1680, "Ask the unit for its state"},
+    {OptXLightOn, "X-Light ON", 1830, 450, 1290, "Switch the unit on at the level below"},
+    {OptFadeOff, "Fade OFF", 1830, 750, 1290, "Fade the unit off"},
+    {OptBrighten, "Brighten", 1830, 1050, 1290, "Brighten the unit by the level below"},
+    {OptLightsOn, "Lights ON", 3180, 450, 1260, "Switch every light of the house on"},
+    {OptLightsOff, "Lights OFF", 3180, 750, 1260, "Switch every light of the house off"},
+    {OptUnitsOff, "Units OFF", 3180, 1050, 1260, "Switch every unit of the house off"},
 }};
 
 } // namespace
@@ -77,6 +108,8 @@ CommandBuilderPanel::CommandBuilderPanel(const int16_t& interfaceType, QWidget* 
     : QGroupBox(QStringLiteral("Command Builder"), parent), interfaceType_(interfaceType) {
     setObjectName(QStringLiteral("frmCommandBuilder0"));
     frames_[0] = this;
+    Describe(this, QStringLiteral("Command Builder"),
+             QStringLiteral("Composes one user command; New or Edit starts it"));
     build();
 }
 
@@ -104,6 +137,10 @@ void CommandBuilderPanel::buildHouseUnit() {
     const std::array<const char*, 2> captions{"House", "Unit"};
     const std::array<const char*, 2> initial{"P", "16"};
     const std::array<int, 2> lefts{90, 1590};
+    const std::array<const char*, 2> frameTips{"The house letter of the command, A to P",
+                                               "The unit number of the command, 1 to 16"};
+    const std::array<const char*, 2> barTips{"Up arrow toward P, down arrow toward A",
+                                             "Up arrow toward 16, down arrow toward 1"};
     for (int i = 0; i < 2; ++i) {
         auto* frame = new QGroupBox(QString::fromLatin1(captions[i]), this);
         frame->setObjectName(QStringLiteral("frmCommandBuilder%1").arg(i + 1));
@@ -114,19 +151,30 @@ void CommandBuilderPanel::buildHouseUnit() {
         lblCB_[i]->setObjectName(QStringLiteral("lblCB%1").arg(i));
         place(lblCB_[i], 90, 570, 390, 300);
 
-        vslCB_[i] = new QScrollBar(Qt::Vertical, frame);
+        vslCB_[i] = new ValueScrollBar(frame);
         vslCB_[i]->setObjectName(QStringLiteral("vslCB%1").arg(i));
         vslCB_[i]->setRange(0, 15);
         vslCB_[i]->setPageStep(4);
         place(vslCB_[i], 540, 240, 225, 990);
-        connect(vslCB_[i], &QScrollBar::valueChanged, this, [this, i](int v) {
+        Describe(frame, QString::fromLatin1(captions[i]), QString::fromLatin1(frameTips[i]));
+        Describe(lblCB_[i], QString(), QString::fromLatin1(frameTips[i]));
+        Describe(vslCB_[i], QString(), QString::fromLatin1(barTips[i]));
+        // The value itself (15 for "A") means nothing to the user: the name says the letter.
+        auto nameBar = [this, i, caption = QString::fromLatin1(captions[i])] {
+            vslCB_[i]->setAccessibleName(caption + ' ' + lblCB_[i]->text().trimmed());
+        };
+        connect(vslCB_[i], &QScrollBar::valueChanged, this, [this, i, nameBar](int v) {
             lblCB_[i]->setText(
                 QString::fromStdString(i == 0 ? HouseLabelText(v) : UnitLabelText(v)));
+            nameBar();
         });
+        nameBar();
     }
 
     picture3_ = new X10Emblem(this);
     picture3_->setObjectName(QStringLiteral("Picture3"));
+    Describe(picture3_, QStringLiteral("X-10"),
+             QStringLiteral("Shown while the builder is in use"));
     place(picture3_, 990, 630, 540, 540);
 }
 
@@ -136,6 +184,8 @@ void CommandBuilderPanel::buildCommands() {
     place(frame, 90, 1620, 4470, 1740);
     frames_[3] = frame;
 
+    Describe(frame, QStringLiteral("X-10 Command"),
+             QStringLiteral("The function the command sends"));
     auto* group = new QButtonGroup(this);
     for (const OptionPlace& p : OptionPlaces) {
         auto* option = new QRadioButton(QString::fromLatin1(p.caption), frame);
@@ -143,9 +193,11 @@ void CommandBuilderPanel::buildCommands() {
         place(option, p.left, p.top, p.width, 300);
         group->addButton(option, p.option);
         optX10Cmd_[static_cast<size_t>(p.option)] = option;
+        Describe(option, QString(), QString::fromLatin1(p.tip));
         connect(option, &QRadioButton::clicked, this, [this, o = p.option] { optionClicked(o); });
     }
     optX10Cmd_[OptOn]->setChecked(true);
+    TabToCheckedOption(group);
 
     lblALL_ = new QLabel(QStringLiteral("ALL"), frame);
     lblALL_->setObjectName(QStringLiteral("lblALL"));
@@ -153,6 +205,8 @@ void CommandBuilderPanel::buildCommands() {
     f.setUnderline(true);
     lblALL_->setFont(f);
     place(lblALL_, 3450, 210, 600, 240);
+    Describe(lblALL_, QString(),
+             QStringLiteral("The functions below address every unit of the house"));
 }
 
 void CommandBuilderPanel::buildBrightness() {
@@ -160,11 +214,14 @@ void CommandBuilderPanel::buildBrightness() {
     frame->setObjectName(QStringLiteral("frmCommandBuilder4"));
     place(frame, 2520, 240, 2040, 1320);
     frames_[4] = frame;
+    Describe(frame, QStringLiteral("Brightness"),
+             QStringLiteral("The level of Dim, Brighten, X-Light ON and Lights OFF"));
 
     lblBrightness_ = new QLabel(QStringLiteral("0.00%"), frame);
     lblBrightness_->setObjectName(QStringLiteral("lblBrightness"));
     lblBrightness_->setAlignment(Qt::AlignCenter);
     place(lblBrightness_, 60, 330, 1920, 270);
+    Describe(lblBrightness_, lblBrightness_->text(), QStringLiteral("The level the command sends"));
 
     sdrBrightness_ = new QSlider(Qt::Horizontal, frame);
     sdrBrightness_->setObjectName(QStringLiteral("sdrBrightness"));
@@ -173,6 +230,8 @@ void CommandBuilderPanel::buildBrightness() {
     sdrBrightness_->setTickPosition(QSlider::TicksBelow);
     sdrBrightness_->setTickInterval(1);
     place(sdrBrightness_, 90, 690, 1860, 420);
+    Describe(sdrBrightness_, QStringLiteral("Brightness level"),
+             QStringLiteral("Right arrow for a higher level"));
     connect(sdrBrightness_, &QSlider::valueChanged, this, [this] { refreshBrightnessLabel(); });
 }
 
@@ -181,21 +240,29 @@ void CommandBuilderPanel::buildDescription() {
     frame->setObjectName(QStringLiteral("frmCommandBuilder5"));
     place(frame, 90, 3420, 4470, 720);
     frames_[5] = frame;
+    Describe(frame, QStringLiteral("Description"),
+             QStringLiteral("The name of the command in the tray menu"));
 
     txtDesc_ = new QLineEdit(frame);
     txtDesc_->setObjectName(QStringLiteral("txtDesc"));
     txtDesc_->setMaxLength(DescriptionTypingLimit);
     place(txtDesc_, 120, 270, 4230, 330);
+    Describe(txtDesc_, QStringLiteral("Description"),
+             QStringLiteral("Up to 20 characters; the name of the command in the tray menu"));
     connect(txtDesc_, &QLineEdit::textEdited, this, [this] { descriptionEdited(); });
 }
 
 void CommandBuilderPanel::buildButtons() {
     const std::array<const char*, 3> captions{"OK", "Cancel", "Apply"};
+    const std::array<const char*, 3> tips{"Store the command and close the builder",
+                                          "Close the builder without storing the command",
+                                          "Store the command and go on building"};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("cmdCommandBuilder%1").arg(i));
         button->setAutoDefault(false);
         place(button, 465 + i * 1320, 4230, 1080, 360);
+        Describe(button, QString(), QString::fromLatin1(tips[static_cast<size_t>(i)]));
         connect(button, &QPushButton::clicked, this, [this, i] {
             if (onButton)
                 onButton(i);
@@ -284,7 +351,16 @@ void CommandBuilderPanel::optionClicked(int option) {
     }
     setBrightnessEnabled(false);
     sdrBrightness_->setValue(0);
-    lblBrightness_->clear();
+    showBrightness(QString());
+}
+
+void CommandBuilderPanel::showBrightness(const QString& text) {
+    lblBrightness_->setText(text);
+    lblBrightness_->setAccessibleName(text.isEmpty() ? QStringLiteral("No level") : text);
+}
+
+void CommandBuilderPanel::focusFirstControl() {
+    vslCB_[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void CommandBuilderPanel::setBrightnessEnabled(bool on) {
@@ -294,7 +370,7 @@ void CommandBuilderPanel::setBrightnessEnabled(bool on) {
 }
 
 void CommandBuilderPanel::refreshBrightnessLabel() {
-    lblBrightness_->setText(QString::fromStdString(
+    showBrightness(QString::fromStdString(
         BrightnessLabelText(interfaceType_, selectedOption(), sdrBrightness_->value())));
 }
 

@@ -35,6 +35,8 @@ public:
     // brightness label when the whole line loaded.
     void load(const LoadedLine& loaded);
     std::string composeLine() const;
+    // New and Edit start at the house.
+    void focusFirstControl();
 
     // Button clicks, index 0 OK, 1 Cancel, 2 Apply.
     std::function<void(int)> onButton;
@@ -52,6 +54,7 @@ private:
     void optionClicked(int option);
     void setBrightnessEnabled(bool on);
     void refreshBrightnessLabel();
+    void showBrightness(const QString& text);
     void setDescription(const QString& text);
     void descriptionEdited();
     // Size in twips, converted at the screen's logical DPI.

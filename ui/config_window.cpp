@@ -4,6 +4,7 @@
 #include "core/engine/startup.h"
 #include "core/windows/panel_click.h"
 #include "ui/about_page.h"
+#include "ui/keyboard_access.h"
 #include "ui/log_page.h"
 #include "ui/menu_builder_page.h"
 #include "ui/options_page.h"
@@ -27,18 +28,29 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ToPixels(ConfigWindowWidth), ToPixels(ConfigWindowHeight));
+    // The window keeps its size in twips, and its layout holds the design's 8-point text: a
+    // larger desktop font would cut captions off. Large text comes with the screen's scale,
+    // which grows the whole window.
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
 
     tabDomira_ = new QTabWidget(this);
     tabDomira_->setObjectName("tabDomira");
     PlaceTwips(tabDomira_, 0, 0, 7680, 5205);
-    menuBuilder_ = new MenuBuilderPage(app, *this);
-    log_ = new LogPage(app);
-    options_ = new OptionsPage(app, *this);
-    about_ = new AboutPage();
+    // Made inside the tab control, so that each measures its captions in the window's font.
+    menuBuilder_ = new MenuBuilderPage(app, *this, tabDomira_);
+    log_ = new LogPage(app, tabDomira_);
+    options_ = new OptionsPage(app, *this, tabDomira_);
+    about_ = new AboutPage(tabDomira_);
     tabDomira_->addTab(menuBuilder_, "Menu Builder");
     tabDomira_->addTab(log_, "Log");
     tabDomira_->addTab(options_, "Options");
     tabDomira_->addTab(about_, "About");
+    for (int i = 0; i < tabDomira_->count(); ++i)
+        tabDomira_->widget(i)->setAccessibleName(tabDomira_->tabText(i));
+    tabDomira_->widget(0)->parentWidget()->setAccessibleName("Shown page");
+    Describe(tabDomira_, QStringLiteral("Pages"), QStringLiteral("Control+Tab for the next page"));
     connect(tabDomira_, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
 
     const char* captions[] = {"&OK", "&Cancel", "&Help"};
@@ -50,6 +62,9 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
         connect(cmdDomira_[i], &QPushButton::clicked, this, [this, i] { WindowButtonClick(i); });
     }
     cmdDomira_[0]->setDefault(true);
+    Describe(cmdDomira_[0], QString(), QStringLiteral("Apply the changes and close the window"));
+    Describe(cmdDomira_[1], QString(), QStringLiteral("Drop the changes and close the window"));
+    Describe(cmdDomira_[2], QString(), QStringLiteral("Open the help page"));
 
     staStatus_ = new StatusBar(this);
     PlaceTwips(staStatus_, 0, 5655, 7680, 345);

@@ -1,6 +1,7 @@
 #include "ui/log_page.h"
 
 #include "core/engine/domira.h"
+#include "ui/keyboard_access.h"
 #include "ui/screen_units.h"
 
 #include <QClipboard>
@@ -50,6 +51,8 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     logList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     logList_->setSelectionMode(QAbstractItemView::SingleSelection);
     PlaceTwips(logList_, 90, 210, 7395, 3570);
+    Describe(logList_, QStringLiteral("Transmission log"),
+             QStringLiteral("The commands sent and the transmissions heard, oldest first"));
 
     lblDDEStatus_ = new QLabel(this);
     lblDDEStatus_->setObjectName("lblDDEStatus");
@@ -58,6 +61,7 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     lblDDEStatus_->setIndent(3);
     lblDDEStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     PlaceTwips(lblDDEStatus_, 90, 3900, 7395, 315);
+    Describe(lblDDEStatus_, QString(), QStringLiteral("The latest status text"));
     statusLabelChanged(app.status.label());
 
     copy_ = new QPushButton("Copy Log to Clipboard", this);
@@ -66,6 +70,8 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     clear_->setObjectName("cmdLog_1");
     PlaceButtonTwips(copy_, 4185, 4350, 2000, 345);
     PlaceButtonTwips(clear_, 6300, 4350, 1200, 345);
+    Describe(copy_, QString(), QStringLiteral("Put every line of the log on the clipboard"));
+    Describe(clear_, QString(), QStringLiteral("Remove every line of the log"));
     connect(copy_, &QPushButton::clicked, this, [this] { LogButtonClick(0); });
     connect(clear_, &QPushButton::clicked, this, [this] { LogButtonClick(1); });
 }
@@ -87,6 +93,8 @@ void LogPage::logChanged() {
 
 void LogPage::statusLabelChanged(const std::string& text) {
     lblDDEStatus_->setText(QString::fromStdString(text));
+    lblDDEStatus_->setAccessibleName(text.empty() ? QStringLiteral("Status")
+                                                  : QString::fromStdString(text));
     // The label is the data item: show the new text at once, also inside a reply wait.
     lblDDEStatus_->repaint();
 }

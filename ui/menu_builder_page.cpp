@@ -4,7 +4,10 @@
 #include "core/windows/command_builder_rules.h"
 #include "core/windows/window_controls.h"
 #include "ui/command_builder_panel.h"
+#include "ui/keyboard_access.h"
+#include "ui/screen_units.h"
 
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
@@ -22,14 +25,24 @@ namespace {
 
 enum ButtonIndex { New = 0, Edit = 1, Cut = 2, Paste = 3, Test = 4 };
 
-// The list reports button releases (for the pop-up) and double clicks, also on empty space.
+// The list reports button releases (for the pop-up) and double clicks, also on empty space, and
+// the menu key (or Shift+F10), which opens the pop-up for a user without a mouse.
 class MenuItemList : public QListWidget {
 public:
     using QListWidget::QListWidget;
     std::function<void(Qt::MouseButton, QPoint)> onRelease;
     std::function<void()> onDoubleClick;
+    std::function<void(QPoint)> onMenuKey;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        // The mouse's pop-up belongs to the button release.
+        if (e->reason() != QContextMenuEvent::Keyboard || !onMenuKey)
+            return;
+        QListWidgetItem* item = currentItem();
+        const QPoint at = item ? visualItemRect(item).center() : QPoint(width() / 2, height() / 4);
+        onMenuKey(viewport()->mapToGlobal(at));
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QListWidget::mouseReleaseEvent(e);
         if (onRelease)
@@ -102,7 +115,6 @@ void MenuBuilderPage::Impl::build() {
     QFont f = page.font();
     f.setPointSize(8);
     page.setFont(f);
-    page.setMinimumSize(px(7590), px(4830));
     buildList();
     buildButtons();
     buildPopup();
@@ -110,6 +122,7 @@ void MenuBuilderPage::Impl::build() {
     place(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
     builder->enableCommandBuilder(false);
+    ClearGroupBoxTitles(&page);
     reloadList();
 }
 
@@ -119,8 +132,10 @@ void MenuBuilderPage::Impl::buildList() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSortingEnabled(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setContextMenuPolicy(Qt::NoContextMenu);
     place(list, 90, 90, 2670, 3990);
+    Describe(list, QStringLiteral("User commands"),
+             QStringLiteral("The commands of the tray menu; the menu key offers Edit, Cut, Paste "
+                            "and Test"));
     QObject::connect(list, &QListWidget::itemSelectionChanged, &page, [this] {
         // A row chosen in a list that the engine has rewritten meanwhile names no line of it:
         // the list is shown afresh, with nothing selected.
@@ -131,18 +146,28 @@ void MenuBuilderPage::Impl::buildList() {
     });
     list->onRelease = [this](Qt::MouseButton b, QPoint at) { listReleased(b, at); };
     list->onDoubleClick = [this] { buttonClicked(Edit); };
+    list->onMenuKey = [this](QPoint at) {
+        popupEntries[Paste]->setEnabled(buttons[Paste]->isEnabledTo(&page));
+        popup->popup(at);
+    };
 }
 
 void MenuBuilderPage::Impl::buildButtons() {
     frmMenuBuilder1 = new QGroupBox(&page);
     frmMenuBuilder1->setObjectName(QStringLiteral("frmMenuBuilder1"));
     place(frmMenuBuilder1, 90, 4110, 2670, 630);
+    Describe(frmMenuBuilder1, QStringLiteral("List buttons"),
+             QStringLiteral("New, Edit, Cut, Paste and Test"));
     const std::array<const char*, 5> captions{"New", "Edit", "Cut", "Paste", "Test"};
+    const std::array<const char*, 5> tips{
+        "Build a new command", "Edit the selected command", "Take the selected command out",
+        "Insert the command taken out", "Send the selected command now"};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), frmMenuBuilder1);
         button->setObjectName(QStringLiteral("cmdMenuBuilder%1").arg(i));
         button->setAutoDefault(false);
         place(button, 30 + i * 525, 120, 510, 390);
+        Describe(button, QString(), QString::fromLatin1(tips[static_cast<size_t>(i)]));
         QObject::connect(button, &QPushButton::clicked, &page, [this, i] { buttonClicked(i); });
         buttons[static_cast<size_t>(i)] = button;
     }
@@ -152,6 +177,7 @@ void MenuBuilderPage::Impl::buildButtons() {
 void MenuBuilderPage::Impl::buildPopup() {
     popup = new QMenu(QStringLiteral("List_Popup"), &page);
     popup->setObjectName(QStringLiteral("mnuListPopup"));
+    Describe(popup, QStringLiteral("User command actions"), QString());
     const std::array<const char*, 5> captions{"", "Edit", "Cut", "Paste", "Test"};
     for (int i = 1; i <= 4; ++i) {
         QAction* entry = popup->addAction(QString::fromLatin1(captions[static_cast<size_t>(i)]));
@@ -240,6 +266,7 @@ void MenuBuilderPage::Impl::doNew() {
     enableListButtons(false);
     builder->enableCommandBuilder(true);
     builder->preset(true);
+    builder->focusFirstControl();
 }
 
 void MenuBuilderPage::Impl::doEdit() {
@@ -253,6 +280,7 @@ void MenuBuilderPage::Impl::doEdit() {
     BuilderMode = "EDIT";
     enableListButtons(false);
     builder->enableCommandBuilder(true);
+    builder->focusFirstControl();
 }
 
 void MenuBuilderPage::Impl::doCut() {
@@ -314,6 +342,8 @@ void MenuBuilderPage::Impl::builderButton(int index) {
     if (index == 0 || index == 1) {
         builder->enableCommandBuilder(false);
         enableListButtons(true);
+        // The focus was on a control just disabled: back to the list the user came from.
+        list->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "core/engine/domira.h"
 #include "core/windows/options_apply.h"
 #include "core/windows/window_controls.h"
+#include "ui/keyboard_access.h"
+#include "ui/screen_units.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -102,7 +104,6 @@ void OptionsPage::Impl::build() {
     f.setPointSize(8);
     page.setFont(f);
     page.setObjectName(QStringLiteral("frmOptions0"));
-    page.setMinimumSize(px(7590), px(4830));
     buildCommPort();
     buildInterface();
     buildInterfaceOptions();
@@ -111,6 +112,7 @@ void OptionsPage::Impl::build() {
     // As designed: both wait for their enabling rule.
     chkInterfaceOpts[0]->setEnabled(false);
     clockRule();
+    ClearGroupBoxTitles(&page);
 }
 
 void OptionsPage::Impl::buildCommPort() {
@@ -122,10 +124,17 @@ void OptionsPage::Impl::buildCommPort() {
             QStringLiteral("optComm%1").arg(n), QString::number(n), box,
             {column == 0 ? 90 : 810, PortTops[static_cast<size_t>(row)], 525, 330});
         group->addButton(optComm[static_cast<size_t>(n)], n);
+        Describe(optComm[static_cast<size_t>(n)], QString(),
+                 QStringLiteral("Serial port %1").arg(n));
     }
+    TabToCheckedOption(group);
+    Describe(box, QString(), QStringLiteral("The serial port of the interface"));
     chkMonopolize =
         button<QCheckBox>(QStringLiteral("chkMonopolize"), QStringLiteral("Monopolize\nCommPort"),
                           box, {1890, 600, 1200, 705});
+    Describe(chkMonopolize, QStringLiteral("Monopolize CommPort"),
+             QStringLiteral("Keep the port open between commands; needed to log incoming "
+                            "transmissions"));
     QObject::connect(chkMonopolize, &QCheckBox::toggled, &page, [this] {
         if (!settingUp)
             monopolizeRule();
@@ -135,6 +144,8 @@ void OptionsPage::Impl::buildCommPort() {
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
     const std::array<const char*, 3> captions{"CP290", "CM10A/CM11A", "CP10A"};
+    const std::array<const char*, 3> tips{
+        "An X10 CP290 interface", "An X10 CM10A or CM11A interface", "An X10 CP10A interface"};
     const std::array<Place, 3> places{
         {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
     auto* group = new QButtonGroup(&page);
@@ -143,7 +154,11 @@ void OptionsPage::Impl::buildInterface() {
             QStringLiteral("optInterface%1").arg(i), QString::fromLatin1(captions[i]), box,
             places[static_cast<size_t>(i)]);
         group->addButton(optInterface[static_cast<size_t>(i)], i);
+        Describe(optInterface[static_cast<size_t>(i)], QString(),
+                 QString::fromLatin1(tips[static_cast<size_t>(i)]));
     }
+    TabToCheckedOption(group);
+    Describe(box, QString(), QStringLiteral("The model of the X10 interface"));
     QObject::connect(group, &QButtonGroup::idToggled, &page, [this](int id, bool on) {
         if (on && !settingUp)
             interfaceRule(id);
@@ -158,6 +173,12 @@ void OptionsPage::Impl::buildInterfaceOptions() {
         chkInterfaceOpts[static_cast<size_t>(i)] = button<QCheckBox>(
             QStringLiteral("chkInterfaceOpts%1").arg(i), QString::fromLatin1(captions[i]), box,
             {90, CheckTops[static_cast<size_t>(i)], 2625, 300});
+    Describe(box, QString(), QStringLiteral("What is logged, and the interface clock"));
+    Describe(chkInterfaceOpts[0], QString(),
+             QStringLiteral("Log what the interface hears; needs Monopolize CommPort"));
+    Describe(chkInterfaceOpts[1], QString(), QStringLiteral("Log every command sent"));
+    Describe(chkInterfaceOpts[2], QString(),
+             QStringLiteral("Show the interface clock in the status bar"));
     QObject::connect(chkInterfaceOpts[2], &QCheckBox::toggled, &page, [this] {
         if (!settingUp)
             clockRule();
@@ -174,7 +195,11 @@ void OptionsPage::Impl::buildInterfaceOptions() {
             QStringLiteral("optClockRefreshRate%1").arg(i), QString::fromLatin1(captions4[i]),
             refresh, places[static_cast<size_t>(i)]);
         group->addButton(optClockRefreshRate[static_cast<size_t>(i)], i);
+        Describe(optClockRefreshRate[static_cast<size_t>(i)], QString(),
+                 QStringLiteral("How often the clock in the status bar is read"));
     }
+    TabToCheckedOption(group);
+    Describe(refresh, QString(), QStringLiteral("How often the clock in the status bar is read"));
 }
 
 void OptionsPage::Impl::buildGeneralOptions() {
@@ -185,6 +210,13 @@ void OptionsPage::Impl::buildGeneralOptions() {
         chkGeneralOpts[static_cast<size_t>(i)] = button<QCheckBox>(
             QStringLiteral("chkGeneralOpts%1").arg(i), QString::fromLatin1(captions[i]), box,
             {90, CheckTops[static_cast<size_t>(i)], 2610, 300});
+    Describe(box, QString(), QStringLiteral("The window and the tray menu"));
+    Describe(chkGeneralOpts[0], QString(), QStringLiteral("Open the window where it was last"));
+    Describe(chkGeneralOpts[1], QString(),
+             QStringLiteral("A left click on the tray icon opens the menu, a right click this "
+                            "window"));
+    Describe(chkGeneralOpts[2], QString(),
+             QStringLiteral("The tray menu shows each command by its description"));
 }
 
 void OptionsPage::Impl::buildNote() {
@@ -203,6 +235,7 @@ void OptionsPage::Impl::buildNote() {
     palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
     lblNote->setPalette(palette);
     lblNote->setGeometry(px(3870), px(3540), px(3525), px(1185));
+    Describe(lblNote, QString(), QStringLiteral("Note"));
 }
 
 OptionControls OptionsPage::Impl::read() const {

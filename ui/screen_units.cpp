@@ -2,10 +2,15 @@
 
 #include "core/windows/window_geometry.h"
 
+#include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <algorithm>
+#include <climits>
 
 namespace domira {
 
@@ -36,6 +41,53 @@ void PlaceButtonTwips(QWidget* button, int left, int top, int width, int height)
     if (needed > r.width())
         r.setLeft(std::max(0, r.right() + 1 - needed));
     button->setGeometry(r);
+}
+
+QPixmap ScreenPicture(const QString& path, QSize size, Qt::AspectRatioMode mode) {
+    const qreal ratio = qApp->devicePixelRatio();
+    QString file = path;
+    if (ratio > 1) {
+        QString sharp = path;
+        sharp.insert(sharp.lastIndexOf('.'), "@2x");
+        if (QFile::exists(sharp))
+            file = sharp;
+    }
+    QPixmap picture = QPixmap(file).scaled(size * ratio, mode, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+
+QRect GroupBoxContents(const QGroupBox* box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    if (!box->title().isEmpty())
+        option.subControls |= QStyle::SC_GroupBoxLabel;
+    if (box->isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents,
+                                        box);
+}
+
+void ClearGroupBoxTitles(QWidget* root) {
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
+        if (box->title().isEmpty())
+            continue;
+        const QList<QWidget*> controls =
+            box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        int top = INT_MAX;
+        for (const QWidget* w : controls)
+            top = std::min(top, w->y());
+        const int down = GroupBoxContents(box).top() - top;
+        if (top == INT_MAX || down <= 0)
+            continue;
+        for (QWidget* w : controls)
+            w->move(w->x(), w->y() + down);
+    }
 }
 
 } // namespace domira

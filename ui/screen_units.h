@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+
+class QGroupBox;
 
 namespace domira {
 
@@ -19,5 +22,16 @@ void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
 // As PlaceTwips; a button whose caption needs more room grows to the left, keeping its right
 // edge, so that no caption is cut off in a font wider than the one the layout was drawn for.
 void PlaceButtonTwips(QWidget* button, int left, int top, int width, int height);
+
+// A picture of the resources scaled to `size` (logical pixels), made from its "@2x" rendering
+// on a screen that shows more than one pixel per logical pixel, so that it stays sharp.
+QPixmap ScreenPicture(const QString& path, QSize size, Qt::AspectRatioMode mode);
+
+// Where a group box's controls belong: below its title, inside its frame.
+QRect GroupBoxContents(const QGroupBox* box);
+
+// Moves the controls of every titled group box under `root` down as far as needed to clear the
+// box's title: a layout drawn in twips puts them where some styles draw the title's frame line.
+void ClearGroupBoxTitles(QWidget* root);
 
 } // namespace domira

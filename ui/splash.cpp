@@ -13,9 +13,9 @@ namespace domira {
 namespace {
 
 QPixmap SplashPicture() {
-    QSize size(ToPixels(SplashWidth), ToPixels(SplashHeight));
-    return QPixmap(":/domira/splash.png")
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ScreenPicture(":/domira/splash.png",
+                         QSize(ToPixels(SplashWidth), ToPixels(SplashHeight)),
+                         Qt::IgnoreAspectRatio);
 }
 
 } // namespace

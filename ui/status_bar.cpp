@@ -1,5 +1,7 @@
 #include "ui/status_bar.h"
 
+#include "core/windows/status_elision.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -25,10 +27,28 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
+void StatusPanel::setRole(const QString& role) {
+    role_ = role;
+    setAccessibleDescription(role);
+    setAccessibleName(text_.isEmpty() ? role_ : text_);
+}
+
+// A screen reader reads the panel by its text, and hears it change.
 void StatusPanel::setText(const QString& text) {
     text_ = text;
+    setAccessibleName(text_.isEmpty() ? role_ : text_);
     updateTip();
     update();
+}
+
+QString StatusPanel::shownText() const {
+    const QFontMetrics metrics = fontMetrics();
+    auto measure = [&metrics](std::string_view part) {
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())));
+    };
+    return QString::fromStdString(
+        ElideStatusText(text_.toStdString(), textArea().width(), measure));
 }
 
 QRect StatusPanel::textArea() const {
@@ -49,8 +69,7 @@ void StatusPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter p(this);
     QRect area = textArea();
-    QString shown = p.fontMetrics().elidedText(text_, Qt::ElideRight, area.width());
-    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 void StatusPanel::mouseReleaseEvent(QMouseEvent* event) {
@@ -67,12 +86,17 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(2);
     for (int i = 0; i < 3; ++i) {
         panels_[i] = new StatusPanel(this);
+        panels_[i]->setObjectName(QString("staStatusPanel%1").arg(i + 1));
         panels_[i]->onClick = [this, i] {
             if (onPanelClick)
                 onPanelClick(i + 1);
         };
         layout->addWidget(panels_[i], i == 0 ? 1 : 0);
     }
+    panels_[0]->setRole("Command status");
+    panels_[1]->setRole("Interface and its clock");
+    panels_[2]->setRole("Serial port");
+    setAccessibleName("Status bar");
     panels_[1]->setFixedWidth(PanelWidthFor(this, "CM11A Clock: 12:00 PM"));
     panels_[2]->setFixedWidth(PanelWidthFor(this, "CommPort:  8"));
     for (StatusPanel* fixed : {panels_[1], panels_[2]})

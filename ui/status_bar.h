@@ -9,13 +9,18 @@
 
 namespace domira {
 
-// One panel of the status bar: a sunken frame that shows its text on one line, shortened with
-// an ellipsis (the whole text as the tip) when it does not fit.
+// One panel of the status bar: a sunken frame that shows its text on one line. A text too long
+// for it loses characters from the middle of its command, so that the outcome stays; the tip
+// then holds the whole text.
 class StatusPanel : public QFrame {
 public:
     explicit StatusPanel(QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // What the panel holds, for a screen reader; also its name while the panel is empty.
+    void setRole(const QString& role);
+    // The text as drawn in the panel's width.
+    QString shownText() const;
     std::function<void()> onClick;
 
 protected:
@@ -27,6 +32,7 @@ private:
     QRect textArea() const;
     void updateTip();
     QString text_;
+    QString role_;
 };
 
 // staStatus: panel 1 status text, panel 2 interface name and clock, panel 3 serial port.

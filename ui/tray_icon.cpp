@@ -46,8 +46,12 @@ int TrayMessageFor(QSystemTrayIcon::ActivationReason reason, bool suspended) {
 TrayIcon::TrayIcon(Domira& app, ConfigWindow& window) : app_(app), window_(window) {
     mnuX10_.setObjectName("mnuX10");
     mnuX10_.setTitle("X10_Menu");
+    // A pop-up's name is what a screen reader says as it opens.
+    mnuX10_.setAccessibleName("Domira");
+    mnuX10_.setAccessibleDescription("The user commands and the program's own entries");
     userSeparator_ = mnuX10_.addSeparator();
     syncMenu_.setTitle("Synchronize Clocks");
+    syncMenu_.setAccessibleName("Synchronize Clocks");
     QAction* sync = syncMenu_.addAction("Interface Clock (Use PC Time)");
     QAction* syncPC = syncMenu_.addAction("PC Clock (Use Interface Time)");
     mnuSyncClocks_ = mnuX10_.addMenu(&syncMenu_);

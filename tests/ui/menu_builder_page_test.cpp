@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -553,6 +555,146 @@ TEST_F(Builder, ASelectionInAListRewrittenMeanwhileShowsTheNewList) {
         EXPECT_EQ(selected(), -1);
         EXPECT_TRUE(ui.boxes.empty());
     }
+}
+
+struct Rows {
+    int first, last;
+};
+
+// The rows of the bar's middle column drawn in the highlight colour: where its thumb is.
+Rows ThumbRows(QScrollBar* bar) {
+    const QImage image = bar->grab().toImage();
+    const QColor thumb = bar->palette().color(QPalette::Active, QPalette::Highlight);
+    const int x = image.width() / 2;
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) == thumb) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    return {first, last};
+}
+
+TEST_F(Builder, ThumbIsDrawnWhereTheValueIs) {
+    open({});
+    page->show();
+    cmd(0)->click();
+    for (int bar : {0, 1}) {
+        SCOPED_TRACE(bar);
+        vsl(bar)->setValue(0); // "P", unit 16: the top end
+        const auto top = ThumbRows(vsl(bar));
+        vsl(bar)->setValue(15); // "A", unit 1: the bottom end
+        const auto bottom = ThumbRows(vsl(bar));
+        ASSERT_GE(top.first, 0);
+        ASSERT_GE(bottom.first, 0);
+        const int middle = vsl(bar)->height();
+        EXPECT_LT(top.first + top.last, middle);
+        EXPECT_GT(bottom.first + bottom.last, middle);
+        EXPECT_LT(top.first, bottom.first);
+        // The up arrow counts toward "P" and 16 and moves the thumb up.
+        QTest::keyClick(vsl(bar), Qt::Key_Up);
+        EXPECT_EQ(vsl(bar)->value(), 14);
+        EXPECT_EQ(lblCB(bar), bar == 0 ? "B" : " 2");
+        EXPECT_LT(ThumbRows(vsl(bar)).first, bottom.first);
+        QTest::keyClick(vsl(bar), Qt::Key_Down);
+        QTest::keyClick(vsl(bar), Qt::Key_Down);
+        EXPECT_EQ(vsl(bar)->value(), 15);
+    }
+}
+
+struct KeyboardBuilder : Builder {
+    void show() {
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), mods);
+    }
+};
+
+// A user without a mouse builds a command: New, the house and unit by their arrows, Tab to the
+// function and its arrows, a description, OK.
+TEST_F(KeyboardBuilder, NewThenTheKeysAloneBuildACommand) {
+    open({"Hall~B~ 3~DIM~8"}, CM11A);
+    show();
+    list()->setFocus();
+    select(0);
+    press(Qt::Key_Tab); // New
+    ASSERT_EQ(focused(), cmd(0));
+    press(Qt::Key_Space);
+    EXPECT_EQ(focused(), vsl(0));
+    press(Qt::Key_Up);
+    EXPECT_EQ(lblCB(0), "B");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), vsl(1));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(lblCB(1), " 3");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), opt(OptOn)) << "Tab lands on the checked option";
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), opt(OptOff));
+    EXPECT_TRUE(opt(OptOff)->isChecked());
+    press(Qt::Key_Down);
+    EXPECT_TRUE(opt(OptDim)->isChecked());
+    EXPECT_TRUE(slider()->isEnabled());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), slider());
+    press(Qt::Key_Right);
+    EXPECT_EQ(brightness(), "2 Relative Step(s)");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), desc());
+    QTest::keyClicks(desc(), "Porch");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), builderCmd(0));
+    press(Qt::Key_Space);
+    EXPECT_EQ(app.userCommands.lines,
+              (std::vector<std::string>{"Hall~B~ 3~DIM~8", "Porch~B~ 3~DIM~2"}));
+    expectBrowsing();
+    EXPECT_EQ(focused(), list()) << "back where the user came from";
+}
+
+TEST_F(KeyboardBuilder, TabIntoTheOptionsLandsOnTheCheckedOne) {
+    open({"Hall~B~ 3~DIM~8", "Porch~C~ 1~Status Request", "All~D~~All Lights ON"}, CM11A);
+    show();
+    const std::vector<std::pair<int, int>> rows = {
+        {0, OptDim}, {1, OptStatusRequest}, {2, OptLightsOn}};
+    for (auto [row, option] : rows) {
+        SCOPED_TRACE(row);
+        select(row);
+        cmd(1)->click(); // Edit
+        EXPECT_EQ(focused(), vsl(0));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), opt(option));
+        // Back from the description, Shift+Tab reaches the same one.
+        desc()->setFocus();
+        if (slider()->isEnabled())
+            press(Qt::Key_Backtab);
+        press(Qt::Key_Backtab);
+        EXPECT_EQ(focused(), opt(option));
+        builderCmd(1)->click(); // Cancel
+    }
+}
+
+TEST_F(Builder, TheMenuKeyOpensThePopUpAtTheSelectedLine) {
+    open({"Hall~B~ 3~DIM~8"});
+    page->show();
+    select(0);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          list()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list()->viewport(), &key);
+    EXPECT_TRUE(popup()->isVisible());
+    EXPECT_FALSE(popupEntry(3)->isEnabled()); // Paste, as its button
+    popup()->hide();
+    // A mouse's context event leaves the pop-up to the button release.
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            list()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list()->viewport(), &mouse);
+    EXPECT_FALSE(popup()->isVisible());
 }
 
 TEST_F(Builder, LayoutIsTidy) {

@@ -323,11 +323,15 @@ TEST_F(Options, LayoutFollowsTheDesignAndIsTidy) {
         EXPECT_EQ(find<QGroupBox>("frmOptions1")->geometry(), QRect(9, 12, 235, 127));
         EXPECT_EQ(find<QGroupBox>("frmOptions2")->geometry(), QRect(258, 12, 235, 127));
         EXPECT_EQ(find<QGroupBox>("frmOptions3")->geometry(), QRect(9, 142, 235, 173));
-        EXPECT_EQ(refreshFrame()->geometry(), QRect(9, 80, 217, 85));
         EXPECT_EQ(find<QGroupBox>("frmOptions5")->geometry(), QRect(258, 142, 235, 85));
         EXPECT_EQ(find<QLabel>("lblNote")->geometry(), QRect(258, 236, 235, 79));
-        EXPECT_EQ(port(5)->pos(), QPoint(54, 14));
-        EXPECT_EQ(port(8)->pos(), QPoint(54, 94));
+        // What a frame holds keeps its design spacing, moved down to clear the frame's title.
+        const int below1 = GroupBoxContents(find<QGroupBox>("frmOptions1")).top() - 14;
+        const int below3 = GroupBoxContents(find<QGroupBox>("frmOptions3")).top() - 14;
+        EXPECT_GE(below1, 0);
+        EXPECT_EQ(refreshFrame()->geometry(), QRect(9, 80 + below3, 217, 85));
+        EXPECT_EQ(port(5)->pos(), QPoint(54, 14 + below1));
+        EXPECT_EQ(port(8)->pos(), QPoint(54, 94 + below1));
     }
     ExpectTidyLayout(page);
     if (const char* out = std::getenv("DOMIRA_PAGE_GRAB"))

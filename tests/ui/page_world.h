@@ -6,9 +6,11 @@
 #include "tests/core/engine/engine_world.h"
 
 #include "core/windows/window_controls.h"
+#include "ui/screen_units.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -66,8 +68,8 @@ template <class Page> struct PageWorld : EngineWorld {
     std::vector<std::string> queue() const { return EngineWorld::queue(); }
 };
 
-// Every visible control lies inside its parent, overlaps no visible sibling, and has room for its
-// text: what a cramped layout gets wrong first.
+// Every visible control lies inside its parent (below the title of a group box), overlaps no
+// visible sibling, and has room for its text: what a cramped layout gets wrong first.
 inline void ExpectTidyLayout(const QWidget* root) {
     const QList<QWidget*> all = root->findChildren<QWidget*>();
     for (const QWidget* w : all) {
@@ -78,6 +80,11 @@ inline void ExpectTidyLayout(const QWidget* root) {
             continue; // parts of a composite control
         const QRect parent = w->parentWidget()->rect();
         EXPECT_TRUE(parent.contains(w->geometry())) << name.toStdString() << " leaves its frame";
+        if (auto* box = qobject_cast<const QGroupBox*>(w->parentWidget());
+            box && !box->title().isEmpty()) {
+            EXPECT_GE(w->y(), GroupBoxContents(box).top())
+                << name.toStdString() << " sits on the title of " << box->title().toStdString();
+        }
         for (const QWidget* other : all) {
             if (other == w || other->parentWidget() != w->parentWidget() || other->isHidden() ||
                 other->objectName().isEmpty() || other->objectName() < name)

@@ -76,6 +76,9 @@ TEST_F(Windows, StartLeavesTheFixedSizeWindowHiddenWithItsCaptionTabsAndPanels) 
 
 TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
     ConfigWindow& w = window();
+    // Shown, so that the tab control has laid out its pages.
+    w.show();
+    QApplication::processEvents();
     const QRect client = w.rect();
     std::vector<QWidget*> own = {w.tabs(), w.button(0), w.button(1), w.button(2), w.statusBar()};
     for (size_t i = 0; i < own.size(); ++i) {
@@ -94,8 +97,6 @@ TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
     for (QPushButton* b : {w.button(0), w.button(1), w.button(2), log->button(0), log->button(1)})
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     // The panels side by side inside the bar, the clock and the port whole.
-    w.show();
-    QApplication::processEvents();
     StatusBar& bar = *w.statusBar();
     app.status.setPanel(2, "CM11A Clock: 12:05 AM");
     app.status.setPanel(3, "CommPort:  8");

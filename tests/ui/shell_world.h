@@ -24,7 +24,16 @@ inline QApplication& ShellQtApp() {
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        // As a desktop font of that size would (a layout test runs with one).
+        if (const char* points = std::getenv("DOMIRA_TEST_FONT_POINTS")) {
+            QFont font = QApplication::font();
+            font.setPointSize(std::atoi(points));
+            QApplication::setFont(font);
+        }
+        return made;
+    }();
     return *app;
 }
 
