@@ -3,11 +3,16 @@
 namespace domira {
 
 struct Domira;
+class ProfileFile;
 
 // Reads the settings and the user command list from state.IniPath, over the defaults.
 void INI_Parse(Domira& app);
 
 // Writes them back; the file is replaced whole or not at all.
 void INI_Save(Domira& app);
+
+// The two halves without the disk: the settings from a file's text, and into it.
+void ReadSettings(Domira& app, const ProfileFile& ini);
+void WriteSettings(const Domira& app, ProfileFile& ini);
 
 } // namespace domira
