@@ -133,11 +133,7 @@ void SetClock(Domira& app, int16_t& rc) {
     CommPort_READ(app, rc, app.state.ShortWait);
 }
 
-} // namespace
-
-void CM11A_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, int16_t& Cmd,
-                       int16_t& Level) {
-    rc = 0;
+void SendDirect(Domira& app, int16_t& rc, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
     CommPort_OPEN(app);
     int16_t unit = Unit == -1 ? 0 : Unit;
     int header = (Cmd == 4 || Cmd == 5) ? CM11AFunctionHeader(Level) : 6;
@@ -161,6 +157,23 @@ void CM11A_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, 
     WriteByte(app, Acknowledge);
     // The ready byte comes once the X10 transmission on the power line is done.
     ReadOne(app, rc, app.state.LongWait);
+}
+
+} // namespace
+
+void CM11A_Send_Direct(Domira& app, int16_t& rc, int16_t& House, int16_t& Unit, int16_t& Cmd,
+                       int16_t& Level) {
+    rc = 0;
+    // A device that fails or vanishes ends the command with the error's number as its result,
+    // as the clock operations do, so that the command gets its outcome. A fault of the caller
+    // (an index or byte out of range) stays an unexpected failure.
+    try {
+        SendDirect(app, rc, House, Unit, Cmd, Level);
+    } catch (const RunError& e) {
+        if (e.number() == errnum::InvalidArgument)
+            throw;
+        rc = static_cast<int16_t>(e.number());
+    }
 }
 
 void CM11A_Status_Request(Domira& app, int16_t& rc, bool SyncFlag, int16_t& InterfaceHours,

@@ -93,6 +93,10 @@ std::string OpenFailureText(QSerialPort::SerialPortError error, const std::strin
     }
 }
 
+bool IsDeviceFailure(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+}
+
 } // namespace
 
 LineSettingsValue ParseLineSettings(const std::string& text) {
@@ -113,7 +117,19 @@ std::string QtSerialPort::DefaultDevice(int port) {
 }
 
 QtSerialPort::QtSerialPort(Resolver resolver)
-    : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {}
+    : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {
+    // A tty whose other side hung up (adapter pulled, simulator gone) reads as end of file for
+    // ever: QSerialPort reports a read error on every pass of the event loop and keeps its read
+    // notifier on, so the loop would spin. The port is let go as soon as the loop is back.
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (!IsDeviceFailure(error) || lost_ || !port_->isOpen())
+                             return;
+                         lost_ = true;
+                         QMetaObject::invokeMethod(
+                             port_.get(), [this] { checkHealth(); }, Qt::QueuedConnection);
+                     });
+}
 
 QtSerialPort::~QtSerialPort() = default;
 
@@ -131,11 +147,14 @@ void QtSerialPort::setSettings(const std::string& settings) {
         applyLine();
 }
 
+// A device that failed while the port was open (the event loop saw it) counts as closed, so that
+// the next operation opens afresh instead of meeting the dead one.
 bool QtSerialPort::isOpen() const {
-    return port_->isOpen();
+    return port_->isOpen() && !lost_ && port_->error() != QSerialPort::ResourceError;
 }
 
 void QtSerialPort::open() {
+    checkHealth();
     lost_ = false;
     device_ = deviceName();
     if (device_.empty())
@@ -185,8 +204,9 @@ void QtSerialPort::close() {
 // A device that failed (unplugged adapter, simulator gone) is closed at once so that its node
 // is released; the exchange under way then meets DeviceLost on every call.
 void QtSerialPort::checkHealth() {
-    if (port_->error() == QSerialPort::ResourceError) {
+    if (port_->isOpen() && IsDeviceFailure(port_->error()))
         lost_ = true;
+    if (lost_ && port_->isOpen()) {
         port_->close();
         port_->clearError();
     }
@@ -205,11 +225,13 @@ void QtSerialPort::requireOpen(const char* what) {
 void QtSerialPort::fail(const char* what) {
     QSerialPort::SerialPortError error = port_->error();
     std::string detail = port_->errorString().toStdString();
-    if (error == QSerialPort::ResourceError) {
+    if (IsDeviceFailure(error)) {
         checkHealth();
-    } else {
-        port_->clearError();
+        throw RunError(errnum::DeviceLost, "the serial device " + device_ +
+                                               " was disconnected or failed (" + what +
+                                               "): " + detail);
     }
+    port_->clearError();
     if (error == QSerialPort::NoError)
         error = QSerialPort::UnknownError;
     throw RunError(NumberOf(error),

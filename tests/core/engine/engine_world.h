@@ -30,6 +30,8 @@ public:
     // Thrown by the next interface clock setting, which lets its failures through.
     int throwOnSync = 0;
     bool syncFlagSeen = false;
+    // Thrown by every waiting count, as by a port that is not open or whose device vanished.
+    int throwOnWaiting = 0;
 
     void CommPort_OPEN() override {
         calls.push_back("open");
@@ -40,7 +42,11 @@ public:
         open = false;
     }
     bool portOpen() override { return open; }
-    int waitingCount() override { return waiting; }
+    int waitingCount() override {
+        if (throwOnWaiting)
+            throw RunError(throwOnWaiting, "Device error");
+        return waiting;
+    }
     void Process_INBOUND() override {
         calls.push_back("inbound");
         if (waiting > 0)

@@ -57,6 +57,19 @@ TEST_F(ServiceLoop, IncomingTrafficTakesPrecedenceOverTheQueue) {
     EXPECT_EQ(ops.calls.back(), "cp290 0 0 2 -1"); // the port stays open: no close
 }
 
+// An unplugged device: every poll fails, and the queued lines must still get their outcomes.
+TEST_F(ServiceLoop, APortThatCannotBePolledStillServesTheQueue) {
+    app.state.MonopolizeCommPort = true;
+    app.state.LogIncomingTransmissions = true;
+    ops.throwOnWaiting = errnum::PortNotOpen;
+    app.enqueue("~A~1~ON");
+    start();
+    world.advance(1500);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "cp290 0 0 2 -1"}));
+    EXPECT_TRUE(app.lstCommandStack.empty());
+    EXPECT_FALSE(app.LoopBusy);
+}
+
 TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {
     app.state.MonopolizeCommPort = true;
     ops.waiting = 5;

@@ -292,13 +292,58 @@ TEST_F(SerialIntegration, DeviceVanishingMidExchangeEndsTheCommand) {
     start("cm11a", {"--fault", "late:5"});
     app.state.ShortWait = 3;
     QTimer::singleShot(1500, [this] { sim->signalAndWait(SIGKILL); });
-    try {
-        cm11aSend(0, 0, 2, -1);
-        FAIL() << "no error";
-    } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), errnum::DeviceLost) << e.what();
-    }
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), errnum::DeviceLost);
+    EXPECT_FALSE(serial.isOpen());
     sim.reset();
+}
+
+// The other side of the pseudo-terminal closes while the port stays open between commands (an
+// adapter pulled out): each later operation ends within its waits with a result of its own, the
+// first with the loss, the next with the failed fresh open.
+TEST_F(SerialIntegration, DeviceVanishingBetweenCommandsEndsEveryLaterOne) {
+    for (const char* model : {"cm11a", "cp290"}) {
+        SCOPED_TRACE(model);
+        start(model);
+        const bool cp290 = std::string(model) == "cp290";
+        auto send = [&] { return cp290 ? cp290Send(0, 0, 2, -1) : cm11aSend(0, 0, 2, -1); };
+        ASSERT_EQ(send(), 0);
+        ASSERT_TRUE(serial.isOpen());
+        sim->signalAndWait(SIGKILL);
+        pump.waitForEvents(200); // the event loop meets the hang-up
+        const int16_t first = send();
+        EXPECT_TRUE(first == errnum::DeviceLost || first == errnum::PortNotOpen ||
+                    (cp290 && first == 99))
+            << first;
+        EXPECT_EQ(app.state.PortErrorNumber, serialerr::DeviceNotFound);
+        EXPECT_EQ(send(), cp290 ? 99 : errnum::PortNotOpen);
+        EXPECT_FALSE(serial.isOpen());
+        sim.reset();
+        CommPort_CLOSE(app);
+        app.state.PortErrorNumber = 0;
+        ui.boxes.clear();
+    }
+}
+
+// The device goes and comes back on the same path before the next command: that command opens it
+// afresh and succeeds.
+TEST_F(SerialIntegration, DeviceBackBeforeTheNextCommandIsOpenedAfresh) {
+    char folder[] = "/tmp/domira-link-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string link = std::string(folder) + "/com1";
+    start("cm11a", {"--link", link});
+    device = link;
+    ASSERT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    sim->signalAndWait(SIGKILL);
+    ::unlink(link.c_str()); // a killed simulator cannot remove its link
+    pump.waitForEvents(200);
+    start("cm11a", {"--link", link});
+    device = link;
+    EXPECT_EQ(cm11aSend(0, 0, 3, -1), 0);
+    EXPECT_EQ(app.state.PortErrorNumber, 0);
+    EXPECT_TRUE(ui.boxes.empty());
+    CommPort_CLOSE(app);
+    sim.reset();
+    ::rmdir(folder);
 }
 
 TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
