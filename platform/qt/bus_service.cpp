@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+#include <cstdio>
+
 namespace domira {
 
 namespace {
@@ -13,15 +15,28 @@ QString BusText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Longer than any command the program takes: what is beyond it changes no outcome, and a
+// string of many megabytes is not copied whole.
+constexpr qsizetype LongestCommandKept = 4096;
+
 } // namespace
 
-BusService::BusService(QDBusConnection connection) : connection_(std::move(connection)) {
+BusService::BusService(QDBusConnection::BusType bus)
+    : bus_(bus), connection_(QString()) {
+    connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
     new DomiraBusAdaptor(*this);
+    healthTimer_.setInterval(HealthCheckMs);
+    QObject::connect(&healthTimer_, &QTimer::timeout, this, [this] { checkHealth(); });
 }
 
 BusService::~BusService() {
+    healthTimer_.stop();
+    lastCheck_.reset();
     if (registered_)
         connection_.unregisterObject(BusPath);
+    QString name = connection_.name();
+    connection_ = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
 }
 
 BusService::Start BusService::start() {
@@ -31,13 +46,14 @@ BusService::Start BusService::start() {
             "no session bus" + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
         return Start::NoBus;
     }
-    if (!connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors)) {
+    if (!exportObject()) {
         problem_ = "the object " + std::string(BusPath) + " is taken on the session bus";
         return Start::NoBus;
     }
-    registered_ = true;
-    if (connection_.registerService(BusName))
+    if (takeName()) {
+        healthTimer_.start();
         return Start::Running;
+    }
     connection_.unregisterObject(BusPath);
     registered_ = false;
     QDBusConnectionInterface* bus = connection_.interface();
@@ -48,6 +64,55 @@ BusService::Start BusService::start() {
     problem_ = "the session bus refused the name " + std::string(BusName) + ": " +
                connection_.lastError().message().toStdString();
     return Start::NoBus;
+}
+
+// Each connection has a name of its own, so that the old one can be closed by its name.
+QString BusService::nextConnectionName() {
+    return QStringLiteral("domira-bus-%1-%2")
+        .arg(reinterpret_cast<quintptr>(this), 0, 16)
+        .arg(++generation_);
+}
+
+bool BusService::exportObject() {
+    registered_ = connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors);
+    return registered_;
+}
+
+bool BusService::takeName() {
+    named_ = connection_.registerService(BusName);
+    return named_;
+}
+
+// The bus daemon answers a ping over the socket, so the answer only arrives while the
+// connection reads. Two checks apart is long enough for a busy bus and short enough for a user.
+void BusService::checkHealth() {
+    if (!connection_.isConnected() || (lastCheck_ && !lastCheck_->isFinished())) {
+        reconnect();
+        return;
+    }
+    if (!registered_)
+        exportObject();
+    if (registered_ && !named_)
+        takeName();
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping");
+    lastCheck_ = connection_.asyncCall(ping, HealthCheckMs * 4);
+}
+
+void BusService::reconnect() {
+    if (named_ || registered_)
+        std::fprintf(stderr, "domira: the bus connection stopped working; connecting again\n");
+    ++reconnections_;
+    lastCheck_.reset();
+    if (registered_)
+        connection_.unregisterObject(BusPath);
+    registered_ = named_ = false;
+    // The old connection is closed once nothing refers to it; the bus then frees the name.
+    QString old = connection_.name();
+    connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
+    QDBusConnection::disconnectFromBus(old);
+    if (connection_.isConnected() && exportObject())
+        takeName();
 }
 
 void BusService::labelChanged(const std::string& text) {
@@ -67,7 +132,8 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
 }
 
 void DomiraBusAdaptor::Execute(const QString& command) {
-    bool refused = !service_.onExecute || service_.onExecute(command.toStdString());
+    bool refused =
+        !service_.onExecute || service_.onExecute(command.left(LongestCommandKept).toStdString());
     if (refused && service_.calledFromDBus())
         service_.sendErrorReply(RefusedError, lblDDEStatus());
 }

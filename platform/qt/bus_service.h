@@ -3,10 +3,13 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace domira {
@@ -21,6 +24,10 @@ inline constexpr const char* StatusItem = "lblDDEStatus";
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
 // QtDBus gives the call's context to the object that carries the adaptor, so it is this one.
+//
+// The service keeps a connection of its own and watches it: a connection that the bus dropped,
+// or one that no longer reads (QtDBus can stop reading for good after one huge message), is
+// replaced by a new one, which takes the name again.
 class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
     friend class DomiraBusAdaptor;
@@ -33,7 +40,11 @@ public:
     // The current text of the status label.
     std::function<std::string()> currentLabel;
 
-    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus());
+    // How often the connection is checked; a check that finds the last one unanswered, or the
+    // connection gone, connects again.
+    static constexpr int HealthCheckMs = 2000;
+
+    explicit BusService(QDBusConnection::BusType bus = QDBusConnection::SessionBus);
     ~BusService() override;
 
     // Exports /Domira and claims the well-known name. Call before the settings are read, so
@@ -45,10 +56,25 @@ public:
     // Every text the label takes, also the same text again: each is a change for linked clients.
     void labelChanged(const std::string& text);
 
+    // How many times the connection was replaced, for the tests and the log.
+    int reconnections() const { return reconnections_; }
+
 private:
+    QString nextConnectionName();
+    void checkHealth();
+    void reconnect();
+    bool exportObject();
+    bool takeName();
+
+    QDBusConnection::BusType bus_;
+    int generation_ = 0;
     QDBusConnection connection_;
     bool registered_ = false;
+    bool named_ = false;
     std::string problem_;
+    QTimer healthTimer_;
+    std::optional<QDBusPendingCall> lastCheck_;
+    int reconnections_ = 0;
 };
 
 // The adaptor that exports org.domira.Domira; the published interface description and the
