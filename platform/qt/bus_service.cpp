@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <dbus/dbus.h>
+
 namespace domira {
 
 namespace {
@@ -19,11 +21,23 @@ QString BusText(const std::string& text) {
 // string of many megabytes is not copied whole.
 constexpr qsizetype LongestCommandKept = 4096;
 
+// libdbus stops reading a connection while more than 63 MB of what it received is still held,
+// and starts again from the thread that lets go of it. QtDBus reads on a thread of its own but
+// lets go of a call on the program's thread, where it cannot start the reading again: one execute
+// of 70 MB made the connection deaf for good. The session bus passes messages of up to 1 GB, so
+// the limit lies beyond that.
+constexpr long ReceivedSizeLimit = 2L * 1024 * 1024 * 1024;
+
+void RaiseReceivedSizeLimit(const QDBusConnection& connection) {
+    if (auto* raw = static_cast<DBusConnection*>(connection.internalPointer()))
+        dbus_connection_set_max_received_size(raw, ReceivedSizeLimit);
+}
+
 } // namespace
 
-BusService::BusService(QDBusConnection::BusType bus)
-    : bus_(bus), connection_(QString()) {
+BusService::BusService(QDBusConnection::BusType bus) : bus_(bus), connection_(QString()) {
     connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
+    RaiseReceivedSizeLimit(connection_);
     new DomiraBusAdaptor(*this);
     healthTimer_.setInterval(HealthCheckMs);
     QObject::connect(&healthTimer_, &QTimer::timeout, this, [this] { checkHealth(); });
@@ -110,6 +124,7 @@ void BusService::reconnect() {
     // The old connection is closed once nothing refers to it; the bus then frees the name.
     QString old = connection_.name();
     connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
+    RaiseReceivedSizeLimit(connection_);
     QDBusConnection::disconnectFromBus(old);
     if (connection_.isConnected() && exportObject())
         takeName();

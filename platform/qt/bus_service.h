@@ -56,8 +56,9 @@ public:
     // Every text the label takes, also the same text again: each is a change for linked clients.
     void labelChanged(const std::string& text);
 
-    // How many times the connection was replaced, for the tests and the log.
+    // How many times the connection was replaced, and the one in use: for the tests.
     int reconnections() const { return reconnections_; }
+    const QDBusConnection& connection() const { return connection_; }
 
 private:
     QString nextConnectionName();

@@ -298,6 +298,15 @@ scenario_flood() {
     after=$(rss_kb "$domira_pid")
     ((after - before < 150000)) || fail "Domira grew from $before kB to $after kB"
 
+    # One execute larger than what libdbus holds by default (63 MB) must not leave the command
+    # interface deaf: it is refused, and the next calls are answered.
+    out=$("$stress" flood 1 73400320)
+    counts_are "$out"
+    ((ok == 0 && refused == 1 && other == 0)) || fail "70 MB execute: $out"
+    timeout 20 gdbus call --session --timeout 10 --dest org.domira.Domira --object-path /Domira \
+        --method org.domira.Domira.Request lblDDEStatus >/dev/null ||
+        fail "Request not answered after a 70 MB execute"
+
     # Calls that do not fit the interface get errors, and Domira answers on.
     out=$("$stress" badargs)
     [[ $out == "errors=7 of 7 ok=1" ]] || fail "bad arguments: $out"
