@@ -13,6 +13,10 @@ namespace domira {
 namespace {
 
 constexpr int WriteBoundMs = 1000;
+// What the port holds received and unread; beyond it the operating system's buffer takes over,
+// which a device that keeps sending overruns instead of the program's memory. Far more than any
+// reply or upload, and more than a monitor pass reads.
+constexpr qint64 ReceiveBufferBytes = 4096;
 
 std::vector<std::string> SplitFields(const std::string& text) {
     std::vector<std::string> fields(1);
@@ -163,6 +167,7 @@ void QtSerialPort::open() {
     if (port_->isOpen())
         throw RunError(serialerr::OpenFailed, device_ + " is already open");
     port_->setPortName(QString::fromStdString(device_));
+    port_->setReadBufferSize(ReceiveBufferBytes);
     if (!port_->open(QIODevice::ReadWrite)) {
         QSerialPort::SerialPortError error = port_->error();
         std::string detail = port_->errorString().toStdString();

@@ -88,7 +88,9 @@ protected:
         delete folder;
     }
 
-    BusServiceTest() { service.currentLabel = [] { return std::string("the label"); }; }
+    BusServiceTest() {
+        service.currentLabel = [] { return std::string("the label"); };
+    }
 
     // A client of its own (the service's connection must not answer its own calls locally),
     // made afresh for every question, so that a restarted bus is asked too.
@@ -148,7 +150,8 @@ TEST_F(BusServiceTest, ConnectionThatStopsReadingIsReplaced) {
     {
         QDBusConnection client =
             QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "huge");
-        QDBusMessage call = QDBusMessage::createMethodCall(BusName, BusPath, BusInterface, "Execute");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(BusName, BusPath, BusInterface, "Execute");
         call << QString(2 * 1024 * 1024, 'x');
         QDBusPendingCallWatcher watcher(client.asyncCall(call, 5000));
         QEventLoop loop;

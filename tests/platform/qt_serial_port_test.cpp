@@ -125,6 +125,30 @@ TEST_F(QtSerialPortTest, DiscardThrowsAwayWhatWaitsAlreadyCounted) {
     EXPECT_EQ(port.readByte(), 0x03);
 }
 
+// A device that keeps sending faster than it is read (garbage, endless polls) fills a bounded
+// buffer and then the operating system's; the program's memory does not grow with it.
+TEST_F(QtSerialPortTest, WhatWaitsUnreadIsBounded) {
+    ASSERT_TRUE(port.isOpen());
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const Bytes chunk(200, 0x5A);
+    size_t sent = 0;
+    for (int round = 0; round < 500; ++round) {
+        ssize_t n = write(master, chunk.data(), chunk.size());
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        pump.waitForEvents(1);
+    }
+    ASSERT_GT(sent, 8192u) << "the line took too little to tell";
+    EXPECT_LE(port.waitingCount(), 4096);
+    // What waits is read as it came, and the line goes on after it.
+    int read = 0;
+    while (port.waitingCount() > 0 && read < 100000) {
+        EXPECT_EQ(port.readByte(), 0x5A);
+        ++read;
+    }
+    EXPECT_GT(read, 0);
+}
+
 // The far end hangs up while the port is open and idle (an adapter pulled out between commands):
 // the tty then reads as end of file on every pass, and QSerialPort would report it for ever. The
 // port lets the device go on the next pass of the event loop, and every call after says so.
