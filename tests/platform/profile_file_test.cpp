@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -340,6 +341,34 @@ TEST_F(ProfileFileTest, SaveRemovesTemporariesOfEarlierSaves) {
     WriteFile(folder.file(stale[0]), "left by a kill");
     RemoveStaleTemporaries(path);
     EXPECT_EQ(folder.listing().find(stale[0]), std::string::npos);
+}
+
+// A real kill in the middle of writing: the file size limit's signal ends the saving process
+// while it writes the temporary file. The old file is whole, and the next save cleans up.
+TEST_F(ProfileFileTest, KillDuringTheSaveLeavesNothingForLong) {
+    const std::string original = "[Domira]\nCommPort=3\n";
+    WriteFile(path, original);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ProfileFile ini(path);
+        ini.write("USER X-10 COMMANDS", "Command1", std::string(1 << 20, 'c'));
+        ini.save();
+        ::_exit(0); // not reached: the write past the limit ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
+    EXPECT_EQ(ReadFile(path), original);
+    ASSERT_NE(folder.listing(), "Domira.INI ") << "no temporary file was left to clean up";
+
+    ProfileFile ini(path);
+    ini.write("Domira", "CommPort", "4");
+    ASSERT_TRUE(ini.save()) << ini.lastError();
+    EXPECT_EQ(folder.listing(), "Domira.INI ");
 }
 
 TEST_F(ProfileFileTest, TextGivenDirectlyReadsAsTheFileWould) {
