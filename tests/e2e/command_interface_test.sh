@@ -255,7 +255,7 @@ scenario_commands() {
 }
 
 # A SUSPEND while a command waits for the interface's late answer is handled inside that wait
-# and closes the port under it; the command fails, and Domira carries on.
+# and closes the port under it; the command fails with its outcome, and Domira carries on.
 scenario_nested() {
     start_sim --fault late:3
     make_program "$work/prog"
@@ -263,7 +263,13 @@ scenario_nested() {
     "$ctl" execute a,1,on || fail "execute a,1,on"
     expect_sim "rx 04 66"
     check_send 0 "SUSPEND;OK" suspend --timeout 2
-    [[ $("$ctl" status) == "SUSPEND;OK" ]] || fail "after the nested SUSPEND: $("$ctl" status)"
+    local label=""
+    for _ in $(seq 50); do
+        label=$("$ctl" status)
+        [[ $label == "~A~1~ON;Error  8002" ]] && break
+        sleep 0.1
+    done
+    [[ $label == "~A~1~ON;Error  8002" ]] || fail "after the nested SUSPEND: $label"
     echo "fault none" >&5
     expect_line 3 is "ok fault none"
     check_send 0 "UNSUSPEND;OK" unsuspend

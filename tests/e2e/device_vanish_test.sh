@@ -21,9 +21,12 @@ send() {
     out=$(timeout 60 "$BIN/domira-ctl" send "$1" --timeout 50) || true
     [[ $out == "$2" ]] || fail "$1 ended as '$out', expected '$2'"
 }
+# The device node goes with the device; a killed simulator cannot remove its link, and the
+# number of its pseudo-terminal may soon be another program's.
 vanish() {
     kill -KILL "$sim_pid"
     wait "$sim_pid" 2>/dev/null || true
+    rm -f "$work/com1"
     exec 5>&-
 }
 request_answers() {
