@@ -142,9 +142,8 @@ int main(int argc, char** argv) {
     std::string programDirectory = QCoreApplication::applicationDirPath().toStdString();
     QDir::setCurrent(QString::fromStdString(programDirectory));
     // The command interface comes first: a second Domira must leave the settings file alone.
-    domira::BusService bus(run.systemBus ? QDBusConnection::systemBus()
-                                         : QDBusConnection::sessionBus(),
-                           run.systemBus ? "system bus" : "session bus");
+    domira::BusService bus(run.systemBus ? QDBusConnection::SystemBus
+                                         : QDBusConnection::SessionBus);
     bus.onExecute = [&app](const std::string& command) {
         return domira::ExecuteFromBus(app, command);
     };

@@ -1,40 +1,27 @@
 // Any bytes as a settings file: reading never crashes, and what a save writes reads back the same.
+// In memory: the text a save would write is read back directly, no file per input.
 #include "core/settings/settings_file.h"
 #include "fuzz_world.h"
+#include "platform/profile_file.h"
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-std::string TempPath(const char* what) {
-    return "/tmp/domira-fuzz-" + std::to_string(getpid()) + "-" + what + ".INI";
-}
-
-} // namespace
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = TempPath("in");
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string path = "Domira.INI";
+    domira::ProfileFile input(path, std::string_view(reinterpret_cast<const char*>(data), size));
     domira::fuzz::World first;
-    first.app.state.IniPath = path;
-    domira::ReadSettings(first.app);
-    domira::SaveSettings(first.app);
+    domira::ReadSettings(first.app, input);
+    domira::WriteSettings(first.app, input);
 
+    domira::ProfileFile saved(path, input.text());
     domira::fuzz::World second;
-    second.app.state.IniPath = path;
-    domira::ReadSettings(second.app);
+    domira::ReadSettings(second.app, saved);
     const auto& a = first.app.state;
     const auto& b = second.app.state;
     if (a.CommPort != b.CommPort || a.InterfaceType != b.InterfaceType ||
         a.ClockRefreshRate != b.ClockRefreshRate ||
         first.app.userCommands.lines.size() < second.app.userCommands.lines.size())
         __builtin_trap();
-    std::remove(path.c_str());
     return 0;
 }

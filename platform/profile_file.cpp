@@ -1,10 +1,12 @@
 #include "platform/profile_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -67,14 +69,52 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr size_t TempSuffixDigits = 8;
+
 std::string TempNameBeside(const std::string& target) {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::random_device random;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    return folder + "." + base + "." + suffix + ".tmp";
+    return folder + "." + BaseName(target) + "." + suffix + ".tmp";
+}
+
+// A name TempNameBeside gives for this target: "." base "." eight hex digits ".tmp".
+bool IsOwnTempName(const std::string& name, const std::string& base) {
+    const std::string head = "." + base + ".";
+    const std::string tail = ".tmp";
+    if (name.size() != head.size() + TempSuffixDigits + tail.size() || name.rfind(head, 0) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (size_t i = head.size(); i < head.size() + TempSuffixDigits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// What a save cut short by a kill left behind: regular files only, never a link's target.
+void RemoveOwnTemporaries(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string base = BaseName(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (!IsOwnTempName(name, base))
+            continue;
+        std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -103,12 +143,21 @@ void SyncFolder(const std::string& folder) {
 } // namespace
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or a device under the name would otherwise hold the open for ever.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         bool absent = errno == ENOENT || errno == ENOTDIR;
         loadState_ = absent ? LoadState::Missing : LoadState::Unreadable;
         if (!absent)
             lastError_ = ErrorText("cannot open " + path_);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        loadState_ = LoadState::Unreadable;
+        lastError_ = S_ISDIR(st.st_mode) ? path_ + " is a folder, not a file"
+                                         : path_ + " is not a regular file";
+        ::close(fd);
         return;
     }
     std::string content;
@@ -130,6 +179,11 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     }
     ::close(fd);
     parse(content);
+}
+
+ProfileFile::ProfileFile(std::string path, std::string_view content)
+    : path_(std::move(path)), loadState_(LoadState::Loaded) {
+    parse(std::string(content));
 }
 
 ProfileFile::Line ProfileFile::classify(std::string text, std::string eol, size_t skip) {
@@ -156,18 +210,20 @@ ProfileFile::Line ProfileFile::classify(std::string text, std::string eol, size_
 void ProfileFile::parse(const std::string& content) {
     // An editor's UTF-8 signature must not hide the first section; it stays in the file.
     const size_t signature = content.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    // CR, LF and CR LF all end a line, so an old Mac file is read line by line and a stray CR
+    // cannot hide the rest of its line inside a value.
     size_t pos = 0;
     while (pos < content.size()) {
         size_t skip = pos == 0 ? signature : 0;
-        size_t nl = content.find('\n', pos);
-        if (nl == std::string::npos) {
+        size_t end = content.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
             lines_.push_back(classify(content.substr(pos), "", skip));
             break;
         }
-        bool crlf = nl > pos && content[nl - 1] == '\r';
-        size_t end = crlf ? nl - 1 : nl;
-        lines_.push_back(classify(content.substr(pos, end - pos), crlf ? "\r\n" : "\n", skip));
-        pos = nl + 1;
+        size_t eolLength = content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        lines_.push_back(
+            classify(content.substr(pos, end - pos), content.substr(end, eolLength), skip));
+        pos = end + eolLength;
     }
 }
 
@@ -273,6 +329,7 @@ bool ProfileFile::save() {
     if (!dirty_)
         return true;
     const std::string target = ResolvedTarget(path_);
+    RemoveOwnTemporaries(target);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
@@ -317,6 +374,10 @@ bool ProfileFile::save() {
     loadState_ = LoadState::Loaded;
     lastError_.clear();
     return true;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    RemoveOwnTemporaries(ResolvedTarget(path));
 }
 
 std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,

@@ -27,7 +27,10 @@ public:
         Unreadable, // exists but could not be read: reads find nothing, save() refuses
     };
 
+    // A FIFO, a device or a folder under the name is Unreadable; opening it never blocks.
     explicit ProfileFile(std::string path);
+    // The file as if path held content: nothing is read from disk.
+    ProfileFile(std::string path, std::string_view content);
 
     const std::string& path() const { return path_; }
     LoadState loadState() const { return loadState_; }
@@ -58,7 +61,7 @@ private:
     enum class Kind { Blank, Section, Key, Other };
     struct Line {
         std::string text; // without its line end
-        std::string eol;  // "\n", "\r\n", or empty for a last line without one
+        std::string eol;  // "\n", "\r\n", "\r", or empty for a last line without one
         Kind kind = Kind::Other;
         std::string name;      // section or key name, blanks trimmed
         size_t valueStart = 0; // key lines: where the value begins (after "=" and blanks)
@@ -81,6 +84,11 @@ private:
     bool dirty_ = false;
     std::string lastError_;
 };
+
+// Removes what saves of the file at path left behind when they were cut short (a kill between
+// writing the temporary file and renaming it): only files of the save's own temporary names,
+// beside the file. A save does this itself; call it at start as well.
+void RemoveStaleTemporaries(const std::string& path);
 
 // One value of one section of the file at path, read as above; nothing when the file, the
 // section or the key is missing.

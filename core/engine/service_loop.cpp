@@ -33,7 +33,15 @@ bool PollIncoming(Domira& app) {
         return false;
     app.serviceLoop.setBusy(true);
     app.ops->OpenPort();
-    if (app.ops->waitingCount() < 1)
+    // A port that failed to open or whose device vanished holds nothing to poll; the queue
+    // must still be served, so that its lines get their outcomes.
+    int waiting = 0;
+    try {
+        waiting = app.ops->waitingCount();
+    } catch (const RunError&) {
+        return false;
+    }
+    if (waiting < 1)
         return false;
     app.ops->ServeIncoming();
     return true;

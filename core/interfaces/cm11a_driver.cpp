@@ -128,9 +128,7 @@ int16_t SetClock(Domira& app) {
     return ReadReply(app, app.state.ShortWait);
 }
 
-} // namespace
-
-int16_t Cm11aSend(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+int16_t SendDirect(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
     OpenPort(app);
     int16_t u = unit == -1 ? 0 : unit;
     int header = (cmd == 4 || cmd == 5) ? CM11AFunctionHeader(level) : 6;
@@ -150,6 +148,21 @@ int16_t Cm11aSend(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t
     WriteByte(app, Acknowledge);
     // The ready byte comes once the X10 transmission on the power line is done.
     return ReadOne(app, app.state.LongWait);
+}
+
+} // namespace
+
+int16_t Cm11aSend(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    // A device that fails or vanishes ends the command with the error's number as its result,
+    // as the clock operations do, so that the command gets its outcome. A fault of the caller
+    // (an index or byte out of range) stays an unexpected failure.
+    try {
+        return SendDirect(app, house, unit, cmd, level);
+    } catch (const RunError& e) {
+        if (e.number() == errnum::InvalidArgument)
+            throw;
+        return static_cast<int16_t>(e.number());
+    }
 }
 
 int16_t Cm11aReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes) {

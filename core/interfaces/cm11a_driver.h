@@ -8,7 +8,7 @@ struct Domira;
 
 // Each returns its result (a ResultCode or a run-time error number).
 
-// One X10 command. Lets run-time errors of the serial layer through to its caller.
+// One X10 command; a failing or vanished device gives its error number as the result.
 int16_t Cm11aSend(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level);
 // The interface's status: its clock, and on first use the monitored house code (and the CP10A's
 // status value); with setPcClock the PC clock is set to the interface's.

@@ -90,8 +90,17 @@ const char* BooleanText(bool value) {
 } // namespace
 
 void ReadSettings(Domira& app) {
+    RemoveStaleTemporaries(app.state.IniPath);
+    const ProfileFile ini(app.state.IniPath);
+    // Read as empty, and left alone at exit.
+    if (ini.loadState() == ProfileFile::LoadState::Unreadable)
+        std::fprintf(stderr, "Domira: settings not read, the defaults apply: %s\n",
+                     ini.lastError().c_str());
+    ReadSettings(app, ini);
+}
+
+void ReadSettings(Domira& app, const ProfileFile& ini) {
     State& s = app.state;
-    const ProfileFile ini(s.IniPath);
     ReadRanged(ini, "Interval", 1500, 1, 120000, s.Interval);
     ReadRanged(ini, "WaitTime", 15, 1, 119, s.WaitTime);
     ReadBoolean(ini, "PromptStart", s.PromptStart, "True");
@@ -111,9 +120,16 @@ void ReadSettings(Domira& app) {
 }
 
 void SaveSettings(Domira& app) {
-    const State& s = app.state;
     // Read afresh, so that what was edited by hand while the program ran is kept.
-    ProfileFile ini(s.IniPath);
+    ProfileFile ini(app.state.IniPath);
+    WriteSettings(app, ini);
+    // Nobody is told (the settings of this run are lost), but the old file stays whole.
+    if (!ini.save())
+        std::fprintf(stderr, "Domira: settings not saved: %s\n", ini.lastError().c_str());
+}
+
+void WriteSettings(const Domira& app, ProfileFile& ini) {
+    const State& s = app.state;
     auto put = [&ini](const char* key, const std::string& value) {
         ini.write(MainSection, key, value);
     };
@@ -134,9 +150,6 @@ void SaveSettings(Domira& app) {
         bool present = static_cast<size_t>(n) <= list.size();
         ini.write(CommandSection, CommandKey(n), present ? list[n - 1] : std::string());
     }
-    // Nobody is told (the settings of this run are lost), but the old file stays whole.
-    if (!ini.save())
-        std::fprintf(stderr, "Domira: settings not saved: %s\n", ini.lastError().c_str());
 }
 
 } // namespace domira

@@ -4,6 +4,10 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+#include <cstdio>
+
+#include <dbus/dbus.h>
+
 namespace domira {
 
 namespace {
@@ -13,17 +17,42 @@ QString BusText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Longer than any command the program takes: what is beyond it changes no outcome, and a
+// string of many megabytes is not copied whole.
+constexpr qsizetype LongestCommandKept = 4096;
+
+// libdbus stops reading a connection while more than 63 MB of what it received is still held,
+// and starts again from the thread that lets go of it. QtDBus reads on a thread of its own but
+// lets go of a call on the program's thread, where it cannot start the reading again: one execute
+// of 70 MB made the connection deaf for good. The session bus passes messages of up to 1 GB, so
+// the limit lies beyond that.
+constexpr long ReceivedSizeLimit = 2L * 1024 * 1024 * 1024;
+
+void RaiseReceivedSizeLimit(const QDBusConnection& connection) {
+    if (auto* raw = static_cast<DBusConnection*>(connection.internalPointer()))
+        dbus_connection_set_max_received_size(raw, ReceivedSizeLimit);
+}
+
 } // namespace
 
-BusService::BusService(QDBusConnection connection, std::string busKind)
-    : connection_(std::move(connection)), busKind_(std::move(busKind)) {
+BusService::BusService(QDBusConnection::BusType bus) : bus_(bus), connection_(QString()) {
+    busKind_ = bus == QDBusConnection::SystemBus ? "system bus" : "session bus";
     RegisterBusTypes();
+    connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
+    RaiseReceivedSizeLimit(connection_);
     adaptor_ = new DomiraBusAdaptor(*this);
+    healthTimer_.setInterval(HealthCheckMs);
+    QObject::connect(&healthTimer_, &QTimer::timeout, this, [this] { checkHealth(); });
 }
 
 BusService::~BusService() {
+    healthTimer_.stop();
+    lastCheck_.reset();
     if (registered_)
         connection_.unregisterObject(BusPath);
+    QString name = connection_.name();
+    connection_ = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
 }
 
 BusService::Start BusService::start() {
@@ -33,13 +62,14 @@ BusService::Start BusService::start() {
             "no " + busKind_ + (why.isEmpty() ? std::string() : " (" + why.toStdString() + ")");
         return Start::NoBus;
     }
-    if (!connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors)) {
+    if (!exportObject()) {
         problem_ = "the object " + std::string(BusPath) + " is taken on the " + busKind_;
         return Start::NoBus;
     }
-    registered_ = true;
-    if (connection_.registerService(BusName))
+    if (takeName()) {
+        healthTimer_.start();
         return Start::Running;
+    }
     connection_.unregisterObject(BusPath);
     registered_ = false;
     QDBusConnectionInterface* bus = connection_.interface();
@@ -50,6 +80,56 @@ BusService::Start BusService::start() {
     problem_ = "the " + busKind_ + " refused the name " + std::string(BusName) + ": " +
                connection_.lastError().message().toStdString();
     return Start::NoBus;
+}
+
+// Each connection has a name of its own, so that the old one can be closed by its name.
+QString BusService::nextConnectionName() {
+    return QStringLiteral("domira-bus-%1-%2")
+        .arg(reinterpret_cast<quintptr>(this), 0, 16)
+        .arg(++generation_);
+}
+
+bool BusService::exportObject() {
+    registered_ = connection_.registerObject(BusPath, this, QDBusConnection::ExportAdaptors);
+    return registered_;
+}
+
+bool BusService::takeName() {
+    named_ = connection_.registerService(BusName);
+    return named_;
+}
+
+// The bus daemon answers a ping over the socket, so the answer only arrives while the
+// connection reads. Two checks apart is long enough for a busy bus and short enough for a user.
+void BusService::checkHealth() {
+    if (!connection_.isConnected() || (lastCheck_ && !lastCheck_->isFinished())) {
+        reconnect();
+        return;
+    }
+    if (!registered_)
+        exportObject();
+    if (registered_ && !named_)
+        takeName();
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping");
+    lastCheck_ = connection_.asyncCall(ping, HealthCheckMs * 4);
+}
+
+void BusService::reconnect() {
+    if (named_ || registered_)
+        std::fprintf(stderr, "domira: the bus connection stopped working; connecting again\n");
+    ++reconnections_;
+    lastCheck_.reset();
+    if (registered_)
+        connection_.unregisterObject(BusPath);
+    registered_ = named_ = false;
+    // The old connection is closed once nothing refers to it; the bus then frees the name.
+    QString old = connection_.name();
+    connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
+    RaiseReceivedSizeLimit(connection_);
+    QDBusConnection::disconnectFromBus(old);
+    if (connection_.isConnected() && exportObject())
+        takeName();
 }
 
 void BusService::labelChanged(const std::string& text) {
@@ -78,7 +158,8 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
 }
 
 void DomiraBusAdaptor::Execute(const QString& command) {
-    bool refused = !service_.onExecute || service_.onExecute(command.toStdString());
+    bool refused =
+        !service_.onExecute || service_.onExecute(command.left(LongestCommandKept).toStdString());
     if (refused && service_.calledFromDBus())
         service_.sendErrorReply(RefusedError, lblDDEStatus());
 }

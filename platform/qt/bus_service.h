@@ -5,10 +5,13 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,10 @@ class DomiraBusAdaptor;
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
 // QtDBus gives the call's context to the object that carries the adaptor, so it is this one.
+//
+// The service keeps a connection of its own and watches it: a connection that the bus dropped,
+// or one that no longer reads (QtDBus can stop reading for good after one huge message), is
+// replaced by a new one, which takes the name again.
 class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
     friend class DomiraBusAdaptor;
@@ -47,9 +54,11 @@ public:
     // The module state table, in address order.
     std::function<std::vector<BusModule>()> currentModules;
 
-    // busKind names the bus in the problem texts ("session bus", "system bus").
-    explicit BusService(QDBusConnection connection = QDBusConnection::sessionBus(),
-                        std::string busKind = "session bus");
+    // How often the connection is checked; a check that finds the last one unanswered, or the
+    // connection gone, connects again.
+    static constexpr int HealthCheckMs = 2000;
+
+    explicit BusService(QDBusConnection::BusType bus = QDBusConnection::SessionBus);
     ~BusService() override;
 
     // Exports /Domira and claims the well-known name. Call before the settings are read, so
@@ -67,12 +76,28 @@ public:
     // incoming transmission, with the text the status label shows for it.
     void traffic(const std::string& direction, const std::string& text);
 
+    // How many times the connection was replaced, and the one in use: for the tests.
+    int reconnections() const { return reconnections_; }
+    const QDBusConnection& connection() const { return connection_; }
+
 private:
     DomiraBusAdaptor* adaptor_ = nullptr;
+    QString nextConnectionName();
+    void checkHealth();
+    void reconnect();
+    bool exportObject();
+    bool takeName();
+
+    QDBusConnection::BusType bus_;
+    int generation_ = 0;
     QDBusConnection connection_;
     std::string busKind_;
     bool registered_ = false;
+    bool named_ = false;
     std::string problem_;
+    QTimer healthTimer_;
+    std::optional<QDBusPendingCall> lastCheck_;
+    int reconnections_ = 0;
 };
 
 // The adaptor that exports org.domira.Domira; the published interface description and the

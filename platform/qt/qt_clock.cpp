@@ -4,7 +4,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDateTime>
+#include <QEventLoop>
 
 #include <thread>
 
@@ -42,7 +45,16 @@ void QtClock::setTimeOfDay(int hours, int minutes, int seconds) {
                                        "org.freedesktop.timedate1", "SetTime");
     call << qint64(target.toMSecsSinceEpoch()) * 1000 << false << true;
     call.setInteractiveAuthorizationAllowed(true);
-    QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, 120000);
+    // Waited for as a reply wait is: the tray, the bus and the timers go on while polkit asks,
+    // and the thread blocks in the event loop until the answer or the time-out.
+    QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(call, 120000);
+    QDBusPendingCallWatcher watcher(pending);
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QDBusMessage reply = pending.reply();
     if (reply.type() == QDBusMessage::ErrorMessage) {
         QString name = reply.errorName();
         int number = name.contains("AccessDenied") || name.contains("Authoriz") ||

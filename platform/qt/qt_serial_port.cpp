@@ -13,6 +13,10 @@ namespace domira {
 namespace {
 
 constexpr int WriteBoundMs = 1000;
+// What the port holds received and unread; beyond it the operating system's buffer takes over,
+// which a device that keeps sending overruns instead of the program's memory. Far more than any
+// reply or upload, and more than a monitor pass reads.
+constexpr qint64 ReceiveBufferBytes = 4096;
 
 std::vector<std::string> SplitFields(const std::string& text) {
     std::vector<std::string> fields(1);
@@ -93,6 +97,10 @@ std::string OpenFailureText(QSerialPort::SerialPortError error, const std::strin
     }
 }
 
+bool IsDeviceFailure(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+}
+
 } // namespace
 
 LineSettingsValue ParseLineSettings(const std::string& text) {
@@ -118,6 +126,17 @@ QtSerialPort::QtSerialPort(Resolver resolver)
         if (onBytesArrived)
             onBytesArrived();
     });
+    // A tty whose other side hung up (adapter pulled, simulator gone) reads as end of file for
+    // ever: QSerialPort reports a read error on every pass of the event loop and keeps its read
+    // notifier on, so the loop would spin. The port is let go as soon as the loop is back.
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (!IsDeviceFailure(error) || lost_ || !port_->isOpen())
+                             return;
+                         lost_ = true;
+                         QMetaObject::invokeMethod(
+                             port_.get(), [this] { checkHealth(); }, Qt::QueuedConnection);
+                     });
 }
 
 QtSerialPort::~QtSerialPort() = default;
@@ -136,11 +155,14 @@ void QtSerialPort::setSettings(const std::string& settings) {
         applyLine();
 }
 
+// A device that failed while the port was open (the event loop saw it) counts as closed, so that
+// the next operation opens afresh instead of meeting the dead one.
 bool QtSerialPort::isOpen() const {
-    return port_->isOpen();
+    return port_->isOpen() && !lost_ && port_->error() != QSerialPort::ResourceError;
 }
 
 void QtSerialPort::open() {
+    checkHealth();
     lost_ = false;
     device_ = deviceName();
     if (device_.empty())
@@ -149,6 +171,7 @@ void QtSerialPort::open() {
     if (port_->isOpen())
         throw RunError(serialerr::OpenFailed, device_ + " is already open");
     port_->setPortName(QString::fromStdString(device_));
+    port_->setReadBufferSize(ReceiveBufferBytes);
     if (!port_->open(QIODevice::ReadWrite)) {
         QSerialPort::SerialPortError error = port_->error();
         std::string detail = port_->errorString().toStdString();
@@ -190,8 +213,9 @@ void QtSerialPort::close() {
 // A device that failed (unplugged adapter, simulator gone) is closed at once so that its node
 // is released; the exchange under way then meets DeviceLost on every call.
 void QtSerialPort::checkHealth() {
-    if (port_->error() == QSerialPort::ResourceError) {
+    if (port_->isOpen() && IsDeviceFailure(port_->error()))
         lost_ = true;
+    if (lost_ && port_->isOpen()) {
         port_->close();
         port_->clearError();
     }
@@ -210,11 +234,13 @@ void QtSerialPort::requireOpen(const char* what) {
 void QtSerialPort::fail(const char* what) {
     QSerialPort::SerialPortError error = port_->error();
     std::string detail = port_->errorString().toStdString();
-    if (error == QSerialPort::ResourceError) {
+    if (IsDeviceFailure(error)) {
         checkHealth();
-    } else {
-        port_->clearError();
+        throw RunError(errnum::DeviceLost, "the serial device " + device_ +
+                                               " was disconnected or failed (" + what +
+                                               "): " + detail);
     }
+    port_->clearError();
     if (error == QSerialPort::NoError)
         error = QSerialPort::UnknownError;
     throw RunError(NumberOf(error),

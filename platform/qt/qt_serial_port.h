@@ -13,9 +13,10 @@ namespace domira {
 // Error numbers of the serial port, stable across versions (they reach the user as
 // ";Error  n" and portError):
 //   8002 the port is not open (errnum::PortNotOpen; QSerialPort::NotOpenError)
-//   8005 the device vanished or failed mid-exchange (errnum::DeviceLost; ResourceError)
+//   8005 the device vanished or failed mid-exchange (errnum::DeviceLost; ResourceError, and a
+//        ReadError, which is what a tty whose other side hung up gives)
 //   8006 a write failed (WriteError)
-//   8007 a read failed (ReadError)
+//   8007 a read failed (kept for the number's sake: read errors are now 8005)
 //   8008 an operation timed out (TimeoutError)
 //   8009 any other failure of the serial layer (UnknownError)
 //   8010 no such device (DeviceNotFoundError), or no device for the port number
@@ -81,7 +82,8 @@ private:
     int portNumber_ = 1;
     LineSettingsValue line_{4800, 'N', 8, 1};
     std::string device_; // of the current or last opening
-    bool lost_ = false;  // the device failed while open; cleared by close() and open()
+    // The device failed while open, as a call or the event loop saw; cleared by close(), open().
+    bool lost_ = false;
 };
 
 } // namespace domira

@@ -257,7 +257,7 @@ scenario_commands() {
 }
 
 # A SUSPEND while a command waits for the interface's late answer is handled inside that wait
-# and closes the port under it; the command fails, and Domira carries on.
+# and closes the port under it; the command fails with its outcome, and Domira carries on.
 scenario_nested() {
     start_sim --fault late:3
     make_program "$work/prog"
@@ -265,7 +265,13 @@ scenario_nested() {
     "$ctl" execute a,1,on || fail "execute a,1,on"
     expect_sim "rx 04 66"
     check_send 0 "SUSPEND;OK" suspend --timeout 2
-    [[ $("$ctl" status) == "SUSPEND;OK" ]] || fail "after the nested SUSPEND: $("$ctl" status)"
+    local label=""
+    for _ in $(seq 50); do
+        label=$("$ctl" status)
+        [[ $label == "~A~1~ON;Error  8002" ]] && break
+        sleep 0.1
+    done
+    [[ $label == "~A~1~ON;Error  8002" ]] || fail "after the nested SUSPEND: $label"
     echo "fault none" >&5
     expect_line 3 is "ok fault none"
     check_send 0 "UNSUSPEND;OK" unsuspend
@@ -299,6 +305,15 @@ scenario_flood() {
     ((ok == 0 && refused == 300 && other == 0)) || fail "1 MB executes: $out"
     after=$(rss_kb "$domira_pid")
     ((after - before < 150000)) || fail "Domira grew from $before kB to $after kB"
+
+    # One execute larger than what libdbus holds by default (63 MB) must not leave the command
+    # interface deaf: it is refused, and the next calls are answered.
+    out=$("$stress" flood 1 73400320)
+    counts_are "$out"
+    ((ok == 0 && refused == 1 && other == 0)) || fail "70 MB execute: $out"
+    timeout 20 gdbus call --session --timeout 10 --dest org.domira.Domira --object-path /Domira \
+        --method org.domira.Domira.Request lblDDEStatus >/dev/null ||
+        fail "Request not answered after a 70 MB execute"
 
     # Calls that do not fit the interface get errors, and Domira answers on.
     out=$("$stress" badargs)

@@ -16,11 +16,13 @@ unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# start_sim [OPTIONS...]: a CM11A on $work/com1; its commands go to fd 5.
+# start_sim [OPTIONS...]: a CM11A on $work/com1; its commands go to fd 5, its pid is $sim_pid.
+# Called again after the simulator ended, it starts a new one on the same link.
 start_sim() {
-    mkfifo "$work/sim.in"
+    [[ -p $work/sim.in ]] || mkfifo "$work/sim.in"
     "$BIN/x10sim" --interface cm11a --link "$work/com1" "$@" <"$work/sim.in" >"$work/sim.out" \
         2>"$work/sim.err" &
+    sim_pid=$!
     pids+=($!)
     exec 5>"$work/sim.in"
     for _ in $(seq 100); do [[ -e $work/com1 ]] && return; sleep 0.05; done

@@ -41,4 +41,20 @@ kill "$standin_pid"; exec 6<&-
 standin refuse
 out=$("$BIN/domira-ctl" send SYNCPC --timeout 60) && fail "a refused SYNCPC exited 0: $out"
 [[ $out == "Domira ~ Synchronize PC Clock to Interface Clock;Error  70" ]] || fail "refused SYNCPC printed '$out'"
+kill "$standin_pid"; exec 6<&-
+
+# Silent (a polkit prompt nobody answers): the bus is served meanwhile, and once the service
+# goes away the call ends with its failure text.
+standin silent
+"$BIN/domira-ctl" send SYNCPC --timeout 60 >"$work/silent.out" 2>&1 &
+sync_pid=$!
+pids+=("$sync_pid")
+IFS= read -r -t 20 -u 6 call || fail "the time service was not called"
+label=$(timeout 10 gdbus call --session --timeout 5 --dest org.domira.Domira --object-path /Domira \
+    --method org.domira.Domira.Request lblDDEStatus) || fail "Request not answered while the time service is silent"
+[[ $label == *"SYNCPC accepted for processing"* ]] || fail "the label read '$label' during the call"
+kill "$standin_pid"; exec 6<&-
+wait "$sync_pid" && fail "an unanswered SYNCPC exited 0"
+out=$(cat "$work/silent.out")
+[[ $out == "Domira ~ Synchronize PC Clock to Interface Clock;Error  5" ]] || fail "unanswered SYNCPC printed '$out'"
 echo "PASS"

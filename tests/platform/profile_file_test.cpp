@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -281,6 +282,112 @@ TEST_F(FailingSaveTest, DiskFullWhileWriting) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saveResult);
     expectNothingLost();
+}
+
+// Lone CR (old Mac editors), LF and CR LF all end lines, and each line keeps its own ending.
+TEST_F(ProfileFileTest, EveryKindOfLineEndEndsALine) {
+    const std::vector<WriteCase> cases = {
+        {"CR-only file",
+         "[Domira]\rInterface=CM11A\r[USER X-10 COMMANDS]\rCommand1=A,1,ON\r",
+         {{"Domira", "Interface", "CM11A"}, {"Domira", "CommPort", "2"}},
+         "[Domira]\rInterface=CM11A\rCommPort=2\r[USER X-10 COMMANDS]\rCommand1=A,1,ON\r"},
+        {"mixed ends kept line by line",
+         "[s]\r\na=1\rb=2\nc=3",
+         {{"s", "a", "9"}, {"s", "c", "8"}},
+         "[s]\r\na=9\rb=2\nc=8"},
+        {"stray CR ends the value, the rest of the line stays",
+         "[s]\nk=v\rjunk\nj=1\n",
+         {{"s", "k", "v"}},
+         "[s]\nk=v\rjunk\nj=1\n"},
+        {"LF CR is two line ends", "[s]\n\rk=v\n", {{"s", "k", "w"}}, "[s]\n\rk=w\n"},
+    };
+    for (const auto& c : cases) {
+        ProfileFile ini = load(c.before);
+        for (const auto& w : c.writes)
+            ini.write(w.section, w.key, w.value);
+        EXPECT_EQ(ini.text(), c.after) << c.what;
+    }
+    ProfileFile cr = load("[Domira]\rInterface=CM11A\r[USER X-10 COMMANDS]\rCommand1=A,1,ON\r");
+    EXPECT_EQ(cr.read("Domira", "Interface"), "CM11A");
+    EXPECT_EQ(cr.read("USER X-10 COMMANDS", "Command1"), "A,1,ON");
+    EXPECT_EQ(load("[s]\nk=v\rjunk\n").read("s", "k"), "v");
+}
+
+// A FIFO would block the open until a writer came, a device might never end: both are refused
+// as unreadable at once, and a save leaves them alone.
+TEST_F(ProfileFileTest, FileThatIsNoRegularFileIsUnreadable) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    ProfileFile fifo(path);
+    EXPECT_EQ(fifo.loadState(), ProfileFile::LoadState::Unreadable);
+    EXPECT_NE(fifo.lastError().find("not a regular file"), std::string::npos) << fifo.lastError();
+    fifo.write("Domira", "CommPort", "4");
+    EXPECT_FALSE(fifo.save());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    ProfileFile device("/dev/zero");
+    EXPECT_EQ(device.loadState(), ProfileFile::LoadState::Unreadable);
+}
+
+// A kill between writing the temporary file and renaming it leaves the temporary behind; the next
+// save removes such leftovers of its own, and nothing else.
+TEST_F(ProfileFileTest, SaveRemovesTemporariesOfEarlierSaves) {
+    WriteFile(path, "[s]\nk=1\n");
+    const std::vector<std::string> stale = {".Domira.INI.0badf00d.tmp", ".Domira.INI.DEADBEEF.tmp"};
+    const std::vector<std::string> others = {".Domira.INI.xyz.tmp", ".Other.INI.0badf00d.tmp",
+                                             "Domira.INI.0badf00d.tmp", ".Domira.INI.0badf00d"};
+    for (const auto& name : stale)
+        WriteFile(folder.file(name), std::string(1000, 'x'));
+    for (const auto& name : others)
+        WriteFile(folder.file(name), "keep");
+    ProfileFile ini(path);
+    ini.write("s", "k", "2");
+    ASSERT_TRUE(ini.save()) << ini.lastError();
+    EXPECT_EQ(folder.listing(), ".Domira.INI.0badf00d .Domira.INI.xyz.tmp "
+                                ".Other.INI.0badf00d.tmp Domira.INI Domira.INI.0badf00d.tmp ");
+
+    WriteFile(folder.file(stale[0]), "left by a kill");
+    RemoveStaleTemporaries(path);
+    EXPECT_EQ(folder.listing().find(stale[0]), std::string::npos);
+}
+
+// A real kill in the middle of writing: the file size limit's signal ends the saving process
+// while it writes the temporary file. The old file is whole, and the next save cleans up.
+TEST_F(ProfileFileTest, KillDuringTheSaveLeavesNothingForLong) {
+    const std::string original = "[Domira]\nCommPort=3\n";
+    WriteFile(path, original);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ProfileFile ini(path);
+        ini.write("USER X-10 COMMANDS", "Command1", std::string(1 << 20, 'c'));
+        ini.save();
+        ::_exit(0); // not reached: the write past the limit ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
+    EXPECT_EQ(ReadFile(path), original);
+    ASSERT_NE(folder.listing(), "Domira.INI ") << "no temporary file was left to clean up";
+
+    ProfileFile ini(path);
+    ini.write("Domira", "CommPort", "4");
+    ASSERT_TRUE(ini.save()) << ini.lastError();
+    EXPECT_EQ(folder.listing(), "Domira.INI ");
+}
+
+TEST_F(ProfileFileTest, TextGivenDirectlyReadsAsTheFileWould) {
+    const std::string content = "[s]\r\nk = v \r\n[t]\nj=w";
+    ProfileFile fromDisk = load(content);
+    ProfileFile inMemory(folder.file("absent.INI"), content);
+    EXPECT_EQ(inMemory.loadState(), ProfileFile::LoadState::Loaded);
+    EXPECT_EQ(inMemory.text(), fromDisk.text());
+    EXPECT_EQ(inMemory.read("s", "k"), "v");
+    EXPECT_EQ(inMemory.read("t", "j"), "w");
 }
 
 TEST_F(ProfileFileTest, BadInputNeverBreaksReading) {

@@ -2,6 +2,7 @@
 // discard throws away.
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
+#include "platform/run_error.h"
 
 #include <QCoreApplication>
 
@@ -122,6 +123,77 @@ TEST_F(QtSerialPortTest, DiscardThrowsAwayWhatWaitsAlreadyCounted) {
     sendFromInterface({0x03});
     awaitWaiting(1);
     EXPECT_EQ(port.readByte(), 0x03);
+}
+
+// A device that keeps sending faster than it is read (garbage, endless polls) fills a bounded
+// buffer and then the operating system's; the program's memory does not grow with it.
+TEST_F(QtSerialPortTest, WhatWaitsUnreadIsBounded) {
+    ASSERT_TRUE(port.isOpen());
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const Bytes chunk(200, 0x5A);
+    size_t sent = 0;
+    for (int round = 0; round < 500; ++round) {
+        ssize_t n = write(master, chunk.data(), chunk.size());
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        pump.waitForEvents(1);
+    }
+    ASSERT_GT(sent, 8192u) << "the line took too little to tell";
+    EXPECT_LE(port.waitingCount(), 4096);
+    // What waits is read as it came, and the line goes on after it.
+    int read = 0;
+    while (port.waitingCount() > 0 && read < 100000) {
+        EXPECT_EQ(port.readByte(), 0x5A);
+        ++read;
+    }
+    EXPECT_GT(read, 0);
+}
+
+// The far end hangs up while the port is open and idle (an adapter pulled out between commands):
+// the tty then reads as end of file on every pass, and QSerialPort would report it for ever. The
+// port lets the device go on the next pass of the event loop, and every call after says so.
+TEST_F(QtSerialPortTest, HangUpWhileIdleClosesThePort) {
+    ASSERT_TRUE(port.isOpen());
+    close(master);
+    master = -1;
+    for (int pass = 0; pass < 5 && port.isOpen(); ++pass)
+        pump.waitForEvents(50);
+    EXPECT_FALSE(port.isOpen());
+    for (int pass = 0; pass < 5; ++pass)
+        pump.waitForEvents(10);
+    try {
+        port.waitingCount();
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), errnum::DeviceLost) << e.what();
+    }
+    // An opening afresh meets the missing device, not the dead one.
+    try {
+        port.open();
+        FAIL() << "opened a vanished device";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), serialerr::DeviceNotFound) << e.what();
+    }
+}
+
+// The far end hangs up between the bytes of an exchange: the wait for the reply ends with the loss.
+TEST_F(QtSerialPortTest, HangUpDuringAnExchangeEndsTheWait) {
+    port.writeByte(0x04);
+    ASSERT_EQ(receivedByInterface(1), Bytes{0x04});
+    close(master);
+    master = -1;
+    int code = 0;
+    auto deadline = SteadyClock::now() + std::chrono::seconds(3);
+    while (code == 0 && SteadyClock::now() < deadline) {
+        try {
+            if (port.waitingCount() == 0)
+                pump.waitForEvents(100);
+        } catch (const RunError& e) {
+            code = e.number();
+        }
+    }
+    EXPECT_EQ(code, errnum::DeviceLost);
+    EXPECT_FALSE(port.isOpen());
 }
 
 } // namespace

@@ -114,7 +114,8 @@ TEST_F(CtlTest, StatePrintsOneModuleALine) {
 
 TEST_F(CtlTest, TheBusGivesTheTableAsAnArrayOfStructures) {
     QDBusMessage call = QDBusMessage::createMethodCall(BusName, BusPath, BusInterface, "Modules");
-    QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    // The service answers on this thread, so the call lets events run while it waits.
+    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(reply.signature().toStdString(), "a(ssssi)");
     QDBusReply<BusModuleList> rows = reply;
@@ -146,6 +147,8 @@ TEST_F(CtlTest, WatchTrafficPrintsEachTrafficSignalUntilDomiraEnds) {
     bool ended = false;
     Outcome o = ctl({"watch", "--traffic"}, [&](QProcess& p) {
         // Until the client follows, signals go nowhere: repeat the first until it shows.
+        if (!service)
+            return;
         if (!p.canReadLine() && emitted == 0) {
             service->traffic("sent", "~A~1~ON;OK");
             service->labelChanged("not traffic");
@@ -156,7 +159,7 @@ TEST_F(CtlTest, WatchTrafficPrintsEachTrafficSignalUntilDomiraEnds) {
             service->traffic("heard", "A~1~A~DIM~ 11~");
         } else if (!ended) {
             ended = true;
-            QDBusConnection::sessionBus().unregisterService(BusName);
+            service.reset(); // Domira ends: its connection, and with it the name, goes
         }
     });
     EXPECT_EQ(o.status, 0) << o.err.toStdString();

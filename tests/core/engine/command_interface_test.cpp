@@ -263,14 +263,14 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
     EXPECT_FALSE(serial.isOpen());
     EXPECT_EQ(serial.opens(), 1);
     EXPECT_TRUE(app.state.Suspended);
-    // The waiting command ends with the failure of the closed port; as an unexpected failure it
-    // leaves the label as the suspend set it, and the line behind it stays queued.
-    EXPECT_EQ(app.status.label(), "SUSPEND;OK");
+    // The waiting command ends with the failure of the closed port as its outcome, and the line
+    // behind it stays queued.
+    const std::string failed = "~A~1~ON;Error  " + std::to_string(errnum::PortNotOpen);
+    EXPECT_EQ(app.status.label(), failed);
     EXPECT_EQ(app.status.panel(1), "~A~1~ON completed rc=" + std::to_string(errnum::PortNotOpen));
     ASSERT_EQ(app.transmissionLog.size(), 2u);
     EXPECT_TRUE(app.transmissionLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
-    EXPECT_TRUE(app.transmissionLog.lines()[1].ends_with(" [DDE] ;Error  " +
-                                                         std::to_string(errnum::PortNotOpen)));
+    EXPECT_TRUE(app.transmissionLog.lines()[1].ends_with(" [DDE] " + failed));
     world.advance(30000);
     EXPECT_EQ(serial.opens(), 1);
     ASSERT_EQ(app.commandQueue.size(), 1u);

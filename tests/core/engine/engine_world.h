@@ -33,6 +33,8 @@ public:
     // Thrown by the next interface clock setting, which lets its failures through.
     int throwOnSync = 0;
     bool syncFlagSeen = false;
+    // Thrown by every waiting count, as by a port that is not open or whose device vanished.
+    int throwOnWaiting = 0;
 
     void OpenPort() override {
         calls.push_back("open");
@@ -43,7 +45,11 @@ public:
         open = false;
     }
     bool portOpen() override { return open; }
-    int waitingCount() override { return waiting; }
+    int waitingCount() override {
+        if (throwOnWaiting)
+            throw RunError(throwOnWaiting, "Device error");
+        return waiting;
+    }
     void ServeIncoming() override {
         calls.push_back("inbound");
         if (waiting > 0)

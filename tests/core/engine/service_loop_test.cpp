@@ -169,6 +169,19 @@ TEST_F(PromptStart, IncomingBytesOnAWatchedPortAreServedAtOnce) {
     EXPECT_EQ(ops.calls.size(), 2u);
 }
 
+// An unplugged device: every poll fails, and the queued lines must still get their outcomes.
+TEST_F(ServiceLoop, APortThatCannotBePolledStillServesTheQueue) {
+    app.state.MonopolizeCommPort = true;
+    app.state.LogIncomingTransmissions = true;
+    ops.throwOnWaiting = errnum::PortNotOpen;
+    app.commandQueue.append("~A~1~ON");
+    start();
+    world.advance(1500);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "cp290 0 0 2 -1"}));
+    EXPECT_TRUE(app.commandQueue.empty());
+    EXPECT_FALSE(app.serviceLoop.busy());
+}
+
 TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {
     app.state.MonopolizeCommPort = true;
     ops.waiting = 5;

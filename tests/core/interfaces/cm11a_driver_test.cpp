@@ -161,15 +161,12 @@ TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
     EXPECT_EQ(serial.discards(), 0);
 }
 
-TEST_F(CM11ATest, RunTimeErrorsReachTheCaller) {
+// A vanished device is the command's result, so the command gets its outcome; a caller's fault
+// is not the device's and still reaches the caller.
+TEST_F(CM11ATest, DeviceErrorsAreTheResultCallerFaultsReachTheCaller) {
     OpenPort(app);
     serial.disappear(100);
-    try {
-        sendDirect(0, 0, 2, -1);
-        FAIL() << "no error";
-    } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), errnum::DeviceLost);
-    }
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), errnum::DeviceLost);
     serial.reappear();
     EXPECT_THROW(sendDirect(16, 0, 2, -1), RunError);
 }

@@ -292,13 +292,76 @@ TEST_F(SerialIntegration, DeviceVanishingMidExchangeEndsTheCommand) {
     start("cm11a", {"--fault", "late:5"});
     app.state.ShortWait = 3;
     QTimer::singleShot(1500, [this] { sim->signalAndWait(SIGKILL); });
-    try {
-        cm11aSend(0, 0, 2, -1);
-        FAIL() << "no error";
-    } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), errnum::DeviceLost) << e.what();
-    }
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), errnum::DeviceLost);
+    EXPECT_FALSE(serial.isOpen());
     sim.reset();
+}
+
+// A simulator on a link in a folder of its own. When it is killed the link goes too, as a device
+// node goes with its device: the number of its pseudo-terminal may soon be another program's.
+class VanishingDevice : public SerialIntegration {
+protected:
+    VanishingDevice() {
+        if (::mkdtemp(folder))
+            link = std::string(folder) + "/com1";
+    }
+    ~VanishingDevice() override {
+        ClosePort(app);
+        sim.reset();
+        ::unlink(link.c_str());
+        ::rmdir(folder);
+    }
+    void startOnLink(const std::string& model) {
+        start(model, {"--link", link});
+        device = link;
+    }
+    void vanish() {
+        sim->signalAndWait(SIGKILL);
+        ::unlink(link.c_str());
+        pump.waitForEvents(200); // the event loop meets the hang-up
+    }
+
+    char folder[32] = "/tmp/domira-link-XXXXXX";
+    std::string link;
+};
+
+// The other side of the pseudo-terminal closes while the port stays open between commands (an
+// adapter pulled out): each later operation ends within its waits with a result of its own, the
+// first with the loss, the next with the failed fresh open.
+TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
+    for (const char* model : {"cm11a", "cp290"}) {
+        SCOPED_TRACE(model);
+        startOnLink(model);
+        const bool cp290 = std::string(model) == "cp290";
+        auto send = [&] { return cp290 ? cp290Send(0, 0, 2, -1) : cm11aSend(0, 0, 2, -1); };
+        ASSERT_EQ(send(), 0);
+        ASSERT_TRUE(serial.isOpen());
+        vanish();
+        const int16_t first = send();
+        EXPECT_TRUE(first == errnum::DeviceLost || first == errnum::PortNotOpen ||
+                    (cp290 && first == 99))
+            << first;
+        EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
+        EXPECT_EQ(send(), cp290 ? 99 : errnum::PortNotOpen);
+        EXPECT_FALSE(serial.isOpen());
+        sim.reset();
+        ClosePort(app);
+        app.link.portError = 0;
+        ui.boxes.clear();
+    }
+}
+
+// The device goes and comes back on the same path before the next command: that command opens it
+// afresh and succeeds.
+TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
+    app.state.ShortWait = 5; // a simulator just started may be slow on a busy machine
+    startOnLink("cm11a");
+    ASSERT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    vanish();
+    startOnLink("cm11a");
+    EXPECT_EQ(cm11aSend(0, 0, 3, -1), 0);
+    EXPECT_EQ(app.link.portError, 0);
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {

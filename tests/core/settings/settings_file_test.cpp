@@ -206,6 +206,41 @@ TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
     }
 }
 
+// A FIFO under the settings file's name once held the start for ever; it reads as an unreadable
+// file now, and the exit leaves it as it is.
+TEST_F(SettingsFileTest, AFifoIsReadAsAnUnreadableFileAndLeftAlone) {
+    ASSERT_EQ(::mkfifo(s.IniPath.c_str(), 0644), 0);
+    ReadSettings(app);
+    expectMissingKeyValues();
+    SaveSettings(app);
+    struct stat st {};
+    ASSERT_EQ(::lstat(s.IniPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Old Mac editors end lines with CR alone: every setting and command is still read, and a save
+// adds no second section.
+TEST_F(SettingsFileTest, CrOnlyLineEndsAreLinesToo) {
+    const std::string content = "[Domira]\rInterface=CM11A\rCommPort=3\r[USER X-10 COMMANDS]\r"
+                                "Command1=Hall lamp|A,1,ON\r";
+    parse(content);
+    EXPECT_EQ(s.InterfaceType, CM11A);
+    EXPECT_EQ(s.CommPort, 3);
+    ASSERT_EQ(app.userCommands.lines.size(), 1u);
+    SaveSettings(app);
+    const std::string saved = ReadFile(s.IniPath);
+    EXPECT_EQ(saved.find("[Domira]"), saved.rfind("[Domira]")) << saved;
+    EXPECT_EQ(saved.find('\n'), std::string::npos) << "a CR file got LF lines";
+}
+
+// What a save cut short by a kill left beside the file goes at the next start.
+TEST_F(SettingsFileTest, StartRemovesTemporariesOfAKilledSave) {
+    const std::string stale = folder.file(".Domira.INI.1234abcd.tmp");
+    WriteFile(stale, "half a file");
+    ReadSettings(app);
+    EXPECT_EQ(folder.listing(), "");
+}
+
 TEST_F(SettingsFileTest, BadLinesDoNotHideGoodOnes) {
     parse(std::string(1 << 20, '#') + "\n[Domira]\r\nCommPort=3" + std::string("\0junk", 5) +
           "\r\n" + std::string(1 << 20, 'x') + "\nWaitTime=30\n[USER X-10 COMMANDS]\nCommand1=" +
