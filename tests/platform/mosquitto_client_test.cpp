@@ -2,11 +2,10 @@
 #include "platform/qt/mosquitto_client.h"
 #include "platform/qt/qt_event_pump.h"
 #include "tests/support/local_broker.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@ namespace domira {
 namespace {
 
 using test::LocalBroker;
+using test::WaitUntil;
 
 QCoreApplication& QtApp() {
     static int argc = 1;
@@ -28,23 +28,6 @@ QCoreApplication& QtApp() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-// Runs the event loop until done() or the time-out; checks every few milliseconds.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    tick.start(5);
-    loop.exec();
-    return done();
 }
 
 // One client and what it saw.

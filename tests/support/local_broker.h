@@ -32,33 +32,23 @@ inline int FreeLocalPort() {
 // Debian's mosquitto on 127.0.0.1 only, on a port of its own, anonymous, without persistence.
 class LocalBroker {
 public:
-    LocalBroker() : port_(FreeLocalPort()) {
-        WriteFile(folder_.file("mosquitto.conf"), "listener " + std::to_string(port_) +
-                                                      " 127.0.0.1\n"
-                                                      "allow_anonymous true\n"
-                                                      "persistence false\n"
-                                                      "log_type error\n"
-                                                      "log_type warning\n");
-    }
+    LocalBroker() : port_(FreeLocalPort()) { writeConfig(); }
     ~LocalBroker() { stop(); }
 
     int port() const { return port_; }
 
-    // Starts the broker and waits until it accepts connections.
+    // Starts the broker and waits until it accepts connections. Another test may take the port
+    // between asking and binding: the first start then moves to another one.
     void start() {
-        QString program = QStandardPaths::findExecutable("mosquitto");
-        if (program.isEmpty())
-            program = QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/sbin"});
-        if (program.isEmpty())
-            throw std::runtime_error("mosquitto is not installed (scripts/setup-deps --test)");
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, {"-c", QString::fromStdString(folder_.file("mosquitto.conf"))});
-        if (!process_.waitForStarted(5000))
-            throw std::runtime_error("mosquitto did not start");
-        for (int i = 0; i < 100 && !accepting(); ++i)
-            ::usleep(20000);
-        if (!accepting())
-            throw std::runtime_error("mosquitto does not listen on its port");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (launch())
+                return;
+            if (started_)
+                break;
+            port_ = FreeLocalPort();
+            writeConfig();
+        }
+        throw std::runtime_error("mosquitto does not listen on its port");
     }
 
     void stop() {
@@ -72,6 +62,37 @@ public:
     }
 
 private:
+    void writeConfig() {
+        WriteFile(folder_.file("mosquitto.conf"), "listener " + std::to_string(port_) +
+                                                      " 127.0.0.1\n"
+                                                      "allow_anonymous true\n"
+                                                      "persistence false\n"
+                                                      "log_type error\n"
+                                                      "log_type warning\n");
+    }
+
+    bool launch() {
+        QString program = QStandardPaths::findExecutable("mosquitto");
+        if (program.isEmpty())
+            program = QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/sbin"});
+        if (program.isEmpty())
+            throw std::runtime_error("mosquitto is not installed (scripts/setup-deps --test)");
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, {"-c", QString::fromStdString(folder_.file("mosquitto.conf"))});
+        if (!process_.waitForStarted(5000))
+            throw std::runtime_error("mosquitto did not start");
+        for (int i = 0; i < 250; ++i) {
+            if (process_.waitForFinished(20))
+                return false; // it could not bind
+            if (accepting()) {
+                started_ = true;
+                return true;
+            }
+        }
+        stop();
+        return false;
+    }
+
     bool accepting() const {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -85,6 +106,7 @@ private:
 
     TempFolder folder_;
     int port_;
+    bool started_ = false; // once: later starts keep the port, as clients know it
     QProcess process_;
 };
 
