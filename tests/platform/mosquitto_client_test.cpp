@@ -247,5 +247,34 @@ TEST_F(MosquittoClientTest, AHostNameIsLookedUpFirst) {
     }
 }
 
+TEST(MosquittoClientTlsTest, ConnectsWithTheRightCaAndRefusesAStrangeCertificate) {
+    QtApp();
+    LocalBroker broker{LocalBroker::Tls{}};
+    broker.start();
+    auto tls = [&](const std::string& caFile) {
+        auto p = std::make_unique<Peer>(broker.port(), "tls");
+        p->configure([&](MqttClientOptions& o) {
+            o.tls = true;
+            o.caFile = caFile;
+        });
+        return p;
+    };
+
+    auto trusted = tls(broker.caFile());
+    ASSERT_TRUE(trusted->startAndWait()) << (trusted->reasons.empty() ? "" : trusted->reasons[0]);
+    trusted->client.subscribe("tls/#");
+    EXPECT_TRUE(WaitUntil([&] {
+        trusted->client.publish("tls/echo", "secret", false);
+        return trusted->got("tls/echo", "secret");
+    }));
+    trusted->client.stop();
+
+    auto stranger = tls(broker.otherCaFile());
+    stranger->client.start();
+    EXPECT_TRUE(WaitUntil([&] { return stranger->reasons.size() >= 2; }));
+    EXPECT_FALSE(stranger->client.isConnected());
+    EXPECT_NE(stranger->reasons[0].find("TLS"), std::string::npos) << stranger->reasons[0];
+}
+
 } // namespace
 } // namespace domira

@@ -33,6 +33,16 @@ inline int FreeLocalPort() {
 class LocalBroker {
 public:
     LocalBroker() : port_(FreeLocalPort()) { writeConfig(); }
+    // A broker that speaks TLS only, with a certificate for 127.0.0.1 and localhost signed by a
+    // CA of its own (caFile()).
+    struct Tls {};
+    explicit LocalBroker(Tls) : port_(FreeLocalPort()), tls_(true) {
+        makeCertificates();
+        writeConfig();
+    }
+    std::string caFile() const { return folder_.file("ca.pem"); }
+    // A CA that signed nothing the broker shows.
+    std::string otherCaFile() const { return folder_.file("other.pem"); }
     ~LocalBroker() { stop(); }
 
     int port() const { return port_; }
@@ -63,12 +73,39 @@ public:
 
 private:
     void writeConfig() {
-        WriteFile(folder_.file("mosquitto.conf"), "listener " + std::to_string(port_) +
-                                                      " 127.0.0.1\n"
-                                                      "allow_anonymous true\n"
-                                                      "persistence false\n"
-                                                      "log_type error\n"
-                                                      "log_type warning\n");
+        std::string config = "listener " + std::to_string(port_) +
+                             " 127.0.0.1\n"
+                             "allow_anonymous true\n"
+                             "persistence false\n"
+                             "log_type error\n";
+        // Started by root it would become the user mosquitto, who cannot read the test's folder.
+        if (::geteuid() == 0)
+            config += "user root\n";
+        if (tls_)
+            config += "cafile " + caFile() + "\ncertfile " + folder_.file("server.pem") +
+                      "\nkeyfile " + folder_.file("server.key") + "\n";
+        WriteFile(folder_.file("mosquitto.conf"), config);
+    }
+
+    void openssl(const QStringList& arguments) {
+        QProcess p;
+        p.setWorkingDirectory(QString::fromStdString(folder_.dir()));
+        p.start("openssl", arguments);
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            throw std::runtime_error("openssl failed (scripts/setup-deps --test installs it): " +
+                                     p.readAllStandardError().toStdString());
+    }
+
+    void makeCertificates() {
+        for (const char* ca : {"ca", "other"})
+            openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                     QString("/CN=Domira test ") + ca, "-keyout", QString(ca) + ".key", "-out",
+                     QString(ca) + ".pem"});
+        openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
+                 "server.key", "-out", "server.csr"});
+        WriteFile(folder_.file("san.cnf"), "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+        openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                 "-CAcreateserial", "-days", "2", "-extfile", "san.cnf", "-out", "server.pem"});
     }
 
     bool launch() {
@@ -106,6 +143,7 @@ private:
 
     TempFolder folder_;
     int port_;
+    bool tls_ = false;
     bool started_ = false; // once: later starts keep the port, as clients know it
     QProcess process_;
 };
