@@ -77,6 +77,7 @@ void MosquittoClient::setRetryDelays(int firstMs, int maxMs) {
 void MosquittoClient::start() {
     if (running_)
         return;
+    dropSocket(); // a DISCONNECT of an earlier stop may still be on its way
     std::string id = options_.clientId;
     mosquitto_reinitialise(mosq_, id.empty() ? nullptr : id.c_str(), true, this);
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
@@ -158,10 +159,15 @@ void MosquittoClient::hostFound(const QHostInfo& info) {
     }
     // TLS checks the certificate against the name, so libmosquitto needs the name itself; the
     // lookup just made answers its own from the resolver's cache.
-    if (options_.tls)
+    if (options_.tls) {
         connectTo(options_.host);
-    else
-        connectTo(info.addresses().first().toString().toStdString());
+        return;
+    }
+    // A name may stand for several addresses (localhost for ::1 and 127.0.0.1) of which the broker
+    // listens on some: each attempt takes the next.
+    const QList<QHostAddress> addresses = info.addresses();
+    const QHostAddress& address = addresses[failedAttempts_ % addresses.size()];
+    connectTo(address.toString().toStdString());
 }
 
 void MosquittoClient::connectTo(const std::string& address) {
@@ -250,6 +256,7 @@ void MosquittoClient::dropSocket() {
 }
 
 void MosquittoClient::retryLater(const std::string& reason) {
+    ++failedAttempts_;
     retryTimer_.start(retryMs_);
     retryMs_ = std::min(retryMs_ * 2, maxRetryMs_);
     if (onDisconnected)
@@ -291,6 +298,7 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     client->connected_ = true;
     client->connectTimer_.stop();
     client->retryMs_ = client->firstRetryMs_;
+    client->failedAttempts_ = 0;
     for (const std::string& filter : client->subscriptions_)
         mosquitto_subscribe(client->mosq_, nullptr, filter.c_str(), 1);
     if (client->onConnected)
@@ -301,8 +309,10 @@ void MosquittoClient::messageCallback(mosquitto*, void* self, const mosquitto_me
     auto* client = static_cast<MosquittoClient*>(self);
     if (!client->onMessage || !message->topic)
         return;
-    std::string payload(static_cast<const char*>(message->payload),
-                        static_cast<size_t>(std::max(0, message->payloadlen)));
+    std::string payload;
+    if (message->payload && message->payloadlen > 0)
+        payload.assign(static_cast<const char*>(message->payload),
+                       static_cast<size_t>(message->payloadlen));
     client->onMessage(message->topic, payload);
 }
 

@@ -72,6 +72,7 @@ private:
     int firstRetryMs_ = 1000;
     int maxRetryMs_ = 30000;
     int retryMs_ = 1000;
+    int failedAttempts_ = 0; // since the last connect
     int connectTimeoutMs_ = 10000;
 };
 

@@ -236,15 +236,11 @@ TEST_F(MosquittoClientTest, AUserWithAPasswordFileConnectsAndAMissingFileIsRepor
     EXPECT_FALSE(WaitUntil([&] { return b->client.isConnected(); }, 300));
 }
 
-TEST_F(MosquittoClientTest, AHostNameIsLookedUpFirst) {
+TEST_F(MosquittoClientTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
     auto a = peer("a");
     a->configure([](MqttClientOptions& o) { o.host = "localhost"; });
-    // localhost may name ::1 first, where the broker does not listen: then it keeps trying.
     a->client.start();
-    WaitUntil([&] { return a->client.isConnected() || !a->reasons.empty(); });
-    if (!a->client.isConnected()) {
-        EXPECT_NE(a->reasons[0].find("localhost"), std::string::npos) << a->reasons[0];
-    }
+    EXPECT_TRUE(WaitUntil([&] { return a->client.isConnected(); })); // maybe after ::1 failed
 }
 
 TEST(MosquittoClientTlsTest, ConnectsWithTheRightCaAndRefusesAStrangeCertificate) {
