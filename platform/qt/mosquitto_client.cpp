@@ -82,6 +82,8 @@ void MosquittoClient::start() {
     mosquitto_reinitialise(mosq_, id.empty() ? nullptr : id.c_str(), true, this);
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
     mosquitto_message_callback_set(mosq_, &MosquittoClient::messageCallback);
+    // Small messages go out at once rather than waiting for the peer's delayed acknowledgement.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     if (!options_.user.empty()) {
         std::optional<std::string> password;
         if (!options_.passwordFile.empty()) {

@@ -77,7 +77,8 @@ private:
                              " 127.0.0.1\n"
                              "allow_anonymous true\n"
                              "persistence false\n"
-                             "log_type error\n";
+                             "log_type error\n"
+                             "set_tcp_nodelay true\n";
         // Started by root it would become the user mosquitto, who cannot read the test's folder.
         if (::geteuid() == 0)
             config += "user root\n";
