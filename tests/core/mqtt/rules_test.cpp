@@ -5,11 +5,13 @@
 #include "core/mqtt/mqtt_settings.h"
 #include "core/mqtt/payloads.h"
 #include "core/mqtt/topics.h"
+#include "core/x10/command_parser.h"
 #include "platform/profile_file.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,44 @@ TEST(DimmingTest, NearestOfSixteenLevelsOnCp290) {
     for (int level = 1; level <= 16; ++level)
         EXPECT_EQ(NearestCp290Level(Cp290LevelPercent(level)), level);
     EXPECT_EQ(Cp290LevelPercent(16), 100);
+}
+
+// What the command parser makes of a bus command string, as the bus turns it into a queue line.
+struct Parsed {
+    int16_t rc, house, unit, cmd, level;
+    bool operator==(const Parsed&) const = default;
+};
+Parsed ParseAsBusCommand(std::string command, int16_t interface) {
+    std::replace(command.begin(), command.end(), ',', '~');
+    Parsed p{};
+    CNV_CmdStr_2_Int("~" + command, p.rc, interface, p.house, p.unit, p.cmd, p.level);
+    return p;
+}
+
+TEST(DimmingTest, TheCommandsPassTheParserWithTheIntendedAmounts) {
+    constexpr int16_t Cp290 = 0, Cm11a = 1;
+    auto cm11a = [](const ModuleView& m, int brightness) {
+        return CommandsFor(m, {true, brightness}, DimScheme::Steps22);
+    };
+    // 13 steps down, 22 steps up, 13 steps up: the parser's level is the dim amount.
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 100), 40)[0], Cm11a),
+              (Parsed{0, 0, 0, 4, 13}));
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::Off, 0), 100)[1], Cm11a),
+              (Parsed{0, 0, 0, 5, 22}));
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 40, {'P', 16}), 100)[0], Cm11a),
+              (Parsed{0, 15, 15, 5, 13}));
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 40), 0)[0], Cm11a),
+              (Parsed{0, 0, 0, 3, -1}));
+    // The CP290 has its own numbering: DIM is 5, level 1..16 becomes 0..15.
+    for (int brightness : {1, 40, 100}) {
+        auto commands =
+            CommandsFor(Light(ModuleState::Unknown, 0), {true, brightness}, DimScheme::Levels16);
+        ASSERT_EQ(commands.size(), 1u);
+        Parsed p = ParseAsBusCommand(commands[0], Cp290);
+        EXPECT_EQ(p.rc, 0) << commands[0];
+        EXPECT_EQ(p.cmd, 5);
+        EXPECT_EQ(p.level, NearestCp290Level(brightness) - 1);
+    }
 }
 
 class DiscoveryTest : public ::testing::Test {
