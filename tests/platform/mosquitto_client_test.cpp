@@ -6,6 +6,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -241,6 +243,24 @@ TEST_F(MosquittoClientTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
     a->configure([](MqttClientOptions& o) { o.host = "localhost"; });
     a->client.start();
     EXPECT_TRUE(WaitUntil([&] { return a->client.isConnected(); })); // maybe after ::1 failed
+}
+
+TEST_F(MosquittoClientTest, APeerThatAcceptsButNeverAnswersIsLeftAfterTheTimeOut) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (silent.hasPendingConnections())
+            held.emplace_back(silent.nextPendingConnection());
+    });
+    auto a = peer("a");
+    a->configure([&](MqttClientOptions& o) { o.port = silent.serverPort(); });
+    a->client.setConnectTimeout(100);
+    a->client.start();
+    ASSERT_TRUE(WaitUntil([&] { return a->reasons.size() >= 2; }));
+    EXPECT_EQ(a->reasons[0], "the broker did not accept the connection in time");
+    EXPECT_GE(held.size(), 2u); // it tried again
+    EXPECT_FALSE(a->client.isConnected());
 }
 
 TEST(MosquittoClientTlsTest, ConnectsWithTheRightCaAndRefusesAStrangeCertificate) {

@@ -6,6 +6,7 @@
 #include "tests/support/qt_wait.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,34 @@ TEST_F(MqttBridgeBrokerTest, AModuleGoneFromTheSettingsIsWithdrawnAtTheNextStart
     EXPECT_TRUE(WaitUntil([&] { return later.has("homeassistant/light/domira_test_a1/config"); }));
     EXPECT_FALSE(later.has("homeassistant/switch/domira_test_b9/config"));
     EXPECT_EQ(after.log.back(), "MQTT: withdrew homeassistant/switch/domira_test_b9/config");
+}
+
+// The command-line clients a user tries first, as an independent implementation of the protocol.
+TEST_F(MqttBridgeBrokerTest, MosquittoSubSeesItAllAndMosquittoPubSwitchesALamp) {
+    Domira domira(broker.port());
+    domira.bridge->setModules({Lamp});
+    domira.bridge->start();
+    ASSERT_TRUE(WaitUntil([&] { return domira.client.isConnected(); }));
+    WaitUntil([] { return false; }, 200); // the retained messages are in place
+
+    QString port = QString::number(broker.port());
+    QProcess sub;
+    sub.start("mosquitto_sub", {"-h", "127.0.0.1", "-p", port, "-t", "homeassistant/#", "-t",
+                                "domira/#", "-v", "-C", "3", "-W", "10"});
+    ASSERT_TRUE(sub.waitForFinished(15000)) << "mosquitto_sub (scripts/setup-deps --test)";
+    QString seen = QString::fromUtf8(sub.readAllStandardOutput());
+    EXPECT_TRUE(seen.contains("domira/status online")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("homeassistant/light/domira_test_a1/config {")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(R"(domira/x10/A/1/state {"state":"ON","brightness":100})"))
+        << seen.toStdString();
+
+    QProcess pub;
+    pub.start("mosquitto_pub", {"-h", "127.0.0.1", "-p", port, "-t", "domira/x10/A/1/set", "-m",
+                                R"({"state":"OFF"})"});
+    ASSERT_TRUE(pub.waitForFinished(15000));
+    EXPECT_EQ(pub.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !domira.commands.empty(); }));
+    EXPECT_EQ(domira.commands, std::vector<std::string>{"A,1,OFF"});
 }
 
 TEST_F(MqttBridgeBrokerTest, ADomiraThatDiesLeavesOfflineBehind) {
