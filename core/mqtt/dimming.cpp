@@ -20,12 +20,13 @@ std::string StepCommand(X10Address a, const char* function, int steps) {
 
 } // namespace
 
+// As the command builder shows them: level 1 is 0 %, level 16 is 100 %, evenly between.
 int Cp290LevelPercent(int level) {
-    return (std::clamp(level, 1, 16) * 100 + 8) / 16;
+    return ((std::clamp(level, 1, 16) - 1) * 100 + 7) / 15;
 }
 
 int NearestCp290Level(int percent) {
-    return std::clamp((std::clamp(percent, 0, 100) * 16 + 50) / 100, 1, 16);
+    return (std::clamp(percent, 0, 100) * 15 + 50) / 100 + 1;
 }
 
 int NearestSteps(int percentPoints) {

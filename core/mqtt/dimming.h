@@ -13,8 +13,8 @@ enum class DimScheme {
     Levels16, // CP290: DIM sets one of 16 absolute levels
 };
 
-// The CP290's absolute level 1..16 (the level field of its DIM) as a brightness 1..100 %, and
-// the level nearest to a brightness above 0.
+// The CP290's absolute level 1..16 (the level field of its DIM) as a brightness 0..100 %, and
+// the level nearest to a brightness.
 int Cp290LevelPercent(int level);
 int NearestCp290Level(int percent);
 

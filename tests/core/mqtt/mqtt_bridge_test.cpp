@@ -126,7 +126,7 @@ TEST_F(MqttBridgeTest, SetMessagesBecomeCommandStrings) {
     bridge->setInterface("CP290", DimScheme::Levels16);
     submitted.clear();
     client.inject("domira/x10/A/1/set", R"({"state":"ON","brightness":40})");
-    EXPECT_EQ(submitted, std::vector<std::string>{"A,1,DIM,6"});
+    EXPECT_EQ(submitted, std::vector<std::string>{"A,1,DIM,7"});
     EXPECT_NE(payload("homeassistant/light/domira_hall_a1/config").find("\"model\":\"CP290\""),
               std::string::npos);
 }

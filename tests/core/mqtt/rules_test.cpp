@@ -143,8 +143,8 @@ TEST(DimmingTest, NearestOfSixteenLevelsOnCp290) {
         int brightness;
         const char* command;
     } cases[] = {
-        {100, "A,1,DIM,16"}, {97, "A,1,DIM,16"}, {40, "A,1,DIM,6"}, {50, "A,1,DIM,8"},
-        {6, "A,1,DIM,1"},    {1, "A,1,DIM,1"},   {0, "A,1,OFF"},
+        {100, "A,1,DIM,16"}, {97, "A,1,DIM,16"}, {40, "A,1,DIM,7"}, {47, "A,1,DIM,8"},
+        {6, "A,1,DIM,2"},    {3, "A,1,DIM,1"},   {0, "A,1,OFF"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(
@@ -153,6 +153,8 @@ TEST(DimmingTest, NearestOfSixteenLevelsOnCp290) {
             << c.brightness;
     for (int level = 1; level <= 16; ++level)
         EXPECT_EQ(NearestCp290Level(Cp290LevelPercent(level)), level);
+    EXPECT_EQ(Cp290LevelPercent(1), 0);
+    EXPECT_EQ(Cp290LevelPercent(8), 47); // the builder shows 46.7 %
     EXPECT_EQ(Cp290LevelPercent(16), 100);
 }
 
