@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bridge.setModules({{{'A', 1}, "Lamp", ModuleType::Light, ModuleState::On, 60},
                            {{'A', 2}, "Off lamp", ModuleType::Light, ModuleState::Off, 0},
                            {{'A', 3}, "Lamp", ModuleType::Light, ModuleState::Unknown, 0},
+                           {{'A', 4}, "Lamp", ModuleType::Light, ModuleState::On, -1},
                            {{'B', 1}, "Fan", ModuleType::Appliance, ModuleState::Off, 0},
                            {{'C', 1}, "Remote", ModuleType::Remote, ModuleState::Unknown, 0}});
         bridge.start();
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         client.inject(topic, payload);
         // The same payload on each module's set topic.
         for (const char* set : {"domira/x10/A/1/set", "domira/x10/A/2/set", "domira/x10/A/3/set",
-                                "domira/x10/B/1/set", "domira/x10/C/1/set"})
+                                "domira/x10/A/4/set", "domira/x10/B/1/set", "domira/x10/C/1/set"})
             client.inject(set, payload);
     }
     return 0;

@@ -1,7 +1,6 @@
 #include "core/mqtt/dimming.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace domira::mqtt {
 
@@ -29,9 +28,8 @@ int NearestCp290Level(int percent) {
     return (std::clamp(percent, 0, 100) * 15 + 50) / 100 + 1;
 }
 
-int NearestSteps(int percentPoints) {
-    int steps = (std::abs(percentPoints) * FullSteps + 50) / 100;
-    return percentPoints < 0 ? -steps : steps;
+int StepsOfLevel(int percent) {
+    return (std::clamp(percent, 0, 100) * FullSteps + 50) / 100;
 }
 
 std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest& request,
@@ -48,13 +46,13 @@ std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest&
 
     std::vector<std::string> commands;
     int from = module.level;
-    if (module.state == ModuleState::Unknown) {
+    if (module.state == ModuleState::Unknown || (module.state == ModuleState::On && from < 0)) {
         commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", FullSteps)};
         from = 100;
     } else if (module.state == ModuleState::Off) {
         from = 100;
     }
-    int steps = NearestSteps(wanted - from);
+    int steps = StepsOfLevel(wanted) - StepsOfLevel(from);
     if (steps < 0)
         commands.push_back(StepCommand(a, "DIM", -steps));
     else if (steps > 0)

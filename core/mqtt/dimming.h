@@ -18,13 +18,14 @@ enum class DimScheme {
 int Cp290LevelPercent(int level);
 int NearestCp290Level(int percent);
 
-// Steps of 22 nearest to a change of percent points.
-int NearestSteps(int percentPoints);
+// A brightness as the number of steps of 22 above off, the nearest.
+int StepsOfLevel(int percent);
 
 // The commands, in the form a bus client sends them ("A,1,DIM,14"), that bring the module from
-// its tracked state to what the request asks. Relative dimming counts from the tracked level; a
-// light that is off dims from full, as lamp modules do, and one in an unknown state is first
-// brightened to full. Empty when the light is already as near as the steps allow.
+// its tracked state to what the request asks. Relative dimming counts the steps between the
+// tracked and the wanted level; a light that is off dims from full, as lamp modules do, and one
+// whose state or level is unknown is first brightened to full. Empty when the light is already as
+// near as the steps allow.
 std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest& request,
                                      DimScheme scheme);
 

@@ -28,7 +28,7 @@ struct ModuleView {
     std::string name;
     ModuleType type = ModuleType::Unknown;
     ModuleState state = ModuleState::Unknown;
-    int level = 0; // 0..100, lights only
+    int level = 0; // 0..100 %, lights only; below 0 while not known
 
     // Named in [Modules]; the others are only tracked from traffic.
     bool configured() const { return type != ModuleType::Unknown; }

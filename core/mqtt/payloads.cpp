@@ -79,6 +79,8 @@ std::optional<std::string> StatePayload(const ModuleView& module) {
         return on ? "ON" : "OFF";
     if (!on)
         return "{\"state\":\"OFF\"}";
+    if (module.level < 0)
+        return "{\"state\":\"ON\"}";
     return "{\"state\":\"ON\",\"brightness\":" + std::to_string(module.level) + "}";
 }
 

@@ -101,6 +101,7 @@ TEST(PayloadsTest, StateForms) {
     using S = ModuleState;
     EXPECT_EQ(StatePayload(Light(S::On, 40)), R"({"state":"ON","brightness":40})");
     EXPECT_EQ(StatePayload(Light(S::Off, 0)), R"({"state":"OFF"})");
+    EXPECT_EQ(StatePayload(Light(S::On, -1)), R"({"state":"ON"})"); // level not known
     EXPECT_EQ(StatePayload(Light(S::Unknown, 0)), std::nullopt);
     EXPECT_EQ(StatePayload({A1, "Fan", ModuleType::Appliance, S::On, 100}), "ON");
     EXPECT_EQ(StatePayload({A1, "Fan", ModuleType::Appliance, S::Off, 0}), "OFF");
@@ -121,8 +122,9 @@ TEST(DimmingTest, StepsOnCm11aFromTheTrackedLevel) {
         {Light(S::On, 100), {true, 40}, V{"A,1,DIM,14"}}, // 60 points: 13.2 steps
         {Light(S::On, 40), {true, 100}, V{"A,1,BRIGHTEN,14"}},
         {Light(S::On, 100), {true, 1}, V{"A,1,DIM,23"}}, // all 22 steps
-        {Light(S::On, 50), {true, 52}, V{}},             // less than half a step
+        {Light(S::On, 50), {true, 52}, V{}},             // the same step, 11 of 22
         {Light(S::On, 50), {true, 53}, V{"A,1,BRIGHTEN,2"}},
+        {Light(S::On, 41), {true, 50}, V{"A,1,BRIGHTEN,3"}}, // from step 9 to step 11
         {Light(S::On, 50), {true, 0}, V{"A,1,OFF"}},
         {Light(S::On, 50), {false, {}}, V{"A,1,OFF"}},
         {Light(S::Off, 0), {true, {}}, V{"A,1,ON"}},
@@ -130,7 +132,8 @@ TEST(DimmingTest, StepsOnCm11aFromTheTrackedLevel) {
         {Light(S::Off, 0), {true, 100}, V{"A,1,ON", "A,1,BRIGHTEN,23"}},
         {Light(S::Unknown, 0), {true, 40}, V{"A,1,ON", "A,1,BRIGHTEN,23", "A,1,DIM,14"}},
         {Light(S::Unknown, 0), {true, 100}, V{"A,1,ON", "A,1,BRIGHTEN,23"}},
-        {Light(S::On, 70, {'P', 16}), {true, 30}, V{"P,16,DIM,10"}},
+        {Light(S::On, -1), {true, 40}, V{"A,1,ON", "A,1,BRIGHTEN,23", "A,1,DIM,14"}},
+        {Light(S::On, 70, {'P', 16}), {true, 30}, V{"P,16,DIM,9"}}, // step 15 to step 7
         {{A1, "Fan", ModuleType::Appliance, S::Off, 0}, {true, {}}, V{"A,1,ON"}},
     };
     for (const Case& c : cases)
