@@ -43,10 +43,12 @@ public:
     void setModules(const std::vector<ModuleView>& modules);
     // One module changed (its state, level, or what [Modules] says of it).
     void moduleChanged(const ModuleView& module);
-    // A function heard for one unit, and one that addresses the whole house code.
+    // A function heard for one unit (once for each unit it applied to), and one that addresses
+    // the whole house code. The enum's values are the X10 function codes.
     void heard(X10Address address, X10Function function);
     void heardHouse(char house, X10Function function);
-    // Every new text of the status label; the outcome of commands shows there.
+    // Every new text of the status label, published on the result topic as the bus shows it; the
+    // outcome of commands from the command topic shows there.
     void statusLabelChanged(const std::string& text);
 
     const MqttSettings& settings() const { return settings_; }

@@ -24,6 +24,8 @@ namespace domira {
 class MosquittoClient : public MqttClient {
 public:
     MosquittoClient();
+    // Closes the socket without a DISCONNECT, so the broker publishes the will: call stop() first
+    // for a clean end.
     ~MosquittoClient() override;
     MosquittoClient(const MosquittoClient&) = delete;
     MosquittoClient& operator=(const MosquittoClient&) = delete;
