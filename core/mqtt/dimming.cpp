@@ -1,0 +1,65 @@
+#include "core/mqtt/dimming.h"
+
+#include <algorithm>
+
+namespace domira::mqtt {
+
+namespace {
+
+constexpr int FullSteps = 22;
+
+std::string Command(X10Address a, const std::string& function) {
+    return std::string(1, a.house) + "," + std::to_string(a.unit) + "," + function;
+}
+
+// The level field of DIM and BRIGHTEN is the number of steps plus one.
+std::string StepCommand(X10Address a, const char* function, int steps) {
+    return Command(a, std::string(function) + "," + std::to_string(steps + 1));
+}
+
+} // namespace
+
+// As the command builder shows them: level 1 is 0 %, level 16 is 100 %, evenly between.
+int Cp290LevelPercent(int level) {
+    return ((std::clamp(level, 1, 16) - 1) * 100 + 7) / 15;
+}
+
+int NearestCp290Level(int percent) {
+    return (std::clamp(percent, 0, 100) * 15 + 50) / 100 + 1;
+}
+
+int StepsOfLevel(int percent) {
+    return (std::clamp(percent, 0, 100) * FullSteps + 50) / 100;
+}
+
+std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest& request,
+                                     DimScheme scheme) {
+    X10Address a = module.address;
+    bool dimmable = module.type == ModuleType::Light && request.brightness;
+    if (!request.on || (dimmable && *request.brightness == 0))
+        return {Command(a, "OFF")};
+    if (!dimmable)
+        return {Command(a, "ON")};
+    int wanted = *request.brightness;
+    if (scheme == DimScheme::Levels16)
+        return {Command(a, "DIM," + std::to_string(NearestCp290Level(wanted)))};
+
+    std::vector<std::string> commands;
+    int from = module.level;
+    if (module.state == ModuleState::Unknown || (module.state == ModuleState::On && from < 0)) {
+        commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", FullSteps)};
+        from = 100;
+    } else if (module.state == ModuleState::Off) {
+        from = 100;
+    }
+    int steps = StepsOfLevel(wanted) - StepsOfLevel(from);
+    if (steps < 0)
+        commands.push_back(StepCommand(a, "DIM", -steps));
+    else if (steps > 0)
+        commands.push_back(StepCommand(a, "BRIGHTEN", steps));
+    else if (module.state == ModuleState::Off)
+        commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", FullSteps)};
+    return commands;
+}
+
+} // namespace domira::mqtt

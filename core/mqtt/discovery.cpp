@@ -1,0 +1,138 @@
+#include "core/mqtt/discovery.h"
+
+#include "core/mqtt/json.h"
+#include "core/mqtt/payloads.h"
+
+#include <cctype>
+
+namespace domira::mqtt {
+
+namespace {
+
+struct Trigger {
+    const char* key;
+    X10Function function;
+    const char* subtype;
+};
+
+// What a remote sends for its own unit; the house-wide functions go to the house's topic.
+constexpr Trigger RemoteTriggers[] = {
+    {"on", X10Function::On, "turn_on"},
+    {"off", X10Function::Off, "turn_off"},
+    {"dim", X10Function::Dim, "dim"},
+    {"bright", X10Function::Bright, "bright"},
+};
+
+std::string Id(const DiscoveryContext& context) {
+    std::string id;
+    for (char c : context.clientId)
+        id += std::isalnum(static_cast<unsigned char>(c))
+                  ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                  : '_';
+    return "domira_" + id;
+}
+
+std::string Member(const char* key, const std::string& value) {
+    return JsonQuote(key) + ":" + JsonQuote(value);
+}
+
+std::string BridgeDevice(const DiscoveryContext& context) {
+    return "{\"identifiers\":[" + JsonQuote(Id(context)) + "]," + Member("name", "Domira") + "," +
+           Member("manufacturer", "Domira") + "," + Member("model", context.interfaceModel) + "}";
+}
+
+std::string Availability(const Topics& topics) {
+    return Member("availability_topic", topics.status()) + "," +
+           Member("payload_available", "online") + "," + Member("payload_not_available", "offline");
+}
+
+std::string Common(const DiscoveryContext& context, const Topics& topics,
+                   const ModuleView& module) {
+    std::string id = ObjectId(context, module.address);
+    std::string name = module.name.empty() ? module.address.text() : module.name;
+    return Member("unique_id", id) + "," + Member("name", name) + "," +
+           Member("command_topic", topics.set(module.address)) + "," +
+           Member("state_topic", topics.state(module.address)) + "," + Availability(topics) +
+           ",\"device\":" + BridgeDevice(context);
+}
+
+} // namespace
+
+std::string ObjectId(const DiscoveryContext& context, X10Address address) {
+    return Id(context) + "_" +
+           static_cast<char>(std::tolower(static_cast<unsigned char>(address.house))) +
+           std::to_string(address.unit);
+}
+
+std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, const Topics& topics,
+                                              const ModuleView& module) {
+    std::string id = ObjectId(context, module.address);
+    switch (module.type) {
+    case ModuleType::Light:
+        return {{context.prefix + "/light/" + id + "/config",
+                 "{" + Common(context, topics, module) +
+                     ",\"schema\":\"json\",\"brightness\":true,\"brightness_scale\":100,"
+                     "\"supported_color_modes\":[\"brightness\"]}"}};
+    case ModuleType::Appliance:
+        return {{context.prefix + "/switch/" + id + "/config",
+                 "{" + Common(context, topics, module) + "," + Member("payload_on", "ON") + "," +
+                     Member("payload_off", "OFF") + "}"}};
+    case ModuleType::Remote: {
+        std::string name = module.name.empty() ? module.address.text() : module.name;
+        std::string device = "{\"identifiers\":[" + JsonQuote(id) + "]," + Member("name", name) +
+                             "," + Member("manufacturer", "Domira") + "," +
+                             Member("model", "X10 remote") + "," +
+                             Member("via_device", Id(context)) + "}";
+        std::vector<DiscoveryConfig> configs;
+        for (const Trigger& trigger : RemoteTriggers)
+            configs.push_back(
+                {context.prefix + "/device_automation/" + id + "_" + trigger.key + "/config",
+                 "{" + Member("automation_type", "trigger") + "," +
+                     Member("topic", topics.event(module.address)) + "," +
+                     Member("type", "button_short_press") + "," +
+                     Member("subtype", trigger.subtype) + "," +
+                     Member("payload", EventPayload(trigger.function)) + ",\"device\":" + device +
+                     "}"});
+        return configs;
+    }
+    case ModuleType::Unknown:
+        break;
+    }
+    return {};
+}
+
+bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic) {
+    std::string head = context.prefix + "/";
+    std::string tail = "/config";
+    if (topic.size() <= head.size() + tail.size() || topic.compare(0, head.size(), head) ||
+        topic.compare(topic.size() - tail.size(), tail.size(), tail))
+        return false;
+    std::string middle = topic.substr(head.size(), topic.size() - head.size() - tail.size());
+    size_t slash = middle.find('/');
+    if (slash == std::string::npos || middle.find('/', slash + 1) != std::string::npos)
+        return false;
+    std::string own = Id(context) + "_";
+    if (middle.compare(slash + 1, own.size(), own) != 0)
+        return false;
+    // What follows the client id must be an address, and for a trigger its key.
+    std::string rest = middle.substr(slash + 1 + own.size());
+    size_t underscore = rest.find('_');
+    std::string address = rest.substr(0, underscore);
+    if (!address.empty())
+        address[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(address[0])));
+    if (!ParseX10Address(address))
+        return false;
+    if (underscore == std::string::npos)
+        return true;
+    for (const Trigger& trigger : RemoteTriggers)
+        if (rest.substr(underscore + 1) == trigger.key)
+            return true;
+    return false;
+}
+
+std::vector<std::string> ConfigFilters(const DiscoveryContext& context) {
+    return {context.prefix + "/light/+/config", context.prefix + "/switch/+/config",
+            context.prefix + "/device_automation/+/config"};
+}
+
+} // namespace domira::mqtt

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/mqtt/module_view.h"
+#include "core/mqtt/topics.h"
+
+#include <string>
+#include <vector>
+
+namespace domira::mqtt {
+
+struct DiscoveryContext {
+    std::string prefix = "homeassistant";
+    std::string clientId = "domira";
+    std::string interfaceModel; // "CM11A", "CP10A", "CP290"
+};
+
+// One retained discovery message.
+struct DiscoveryConfig {
+    std::string topic;
+    std::string payload;
+};
+
+// The object id of a module: domira_<client id>_a1, the client id in lower case with every
+// character other than a letter or digit as "_".
+std::string ObjectId(const DiscoveryContext& context, X10Address address);
+
+// The configs a module announces: a light as a light with brightness (JSON schema, scale 100),
+// an appliance as a switch, a remote as device triggers for each function it sends, in a device
+// of its own so that its triggers are told apart. An unconfigured module announces nothing.
+std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, const Topics& topics,
+                                              const ModuleView& module);
+
+// Whether topic is a config of this bridge (its prefix and client id); such a config that no
+// configured module announces belongs to a module since removed.
+bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic);
+
+// Filters under which own configs can lie, to learn what the broker still retains.
+std::vector<std::string> ConfigFilters(const DiscoveryContext& context);
+
+} // namespace domira::mqtt

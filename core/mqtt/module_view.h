@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace domira::mqtt {
+
+// An X10 address: house letter A..P and unit 1..16.
+struct X10Address {
+    char house = 'A';
+    int unit = 1;
+
+    std::string text() const { return house + std::to_string(unit); } // "A1"
+    bool operator==(const X10Address&) const = default;
+    auto operator<=>(const X10Address&) const = default;
+};
+
+// "A1" .. "P16"; nothing for any other text.
+std::optional<X10Address> ParseX10Address(std::string_view text);
+
+enum class ModuleType { Light, Appliance, Remote, Unknown };
+enum class ModuleState { On, Off, Unknown };
+
+// What the bridge needs to know of one module of the state table.
+struct ModuleView {
+    X10Address address;
+    std::string name;
+    ModuleType type = ModuleType::Unknown;
+    ModuleState state = ModuleState::Unknown;
+    int level = 0; // 0..100 %, lights only; below 0 while not known
+
+    // Named in [Modules]; the others are only tracked from traffic.
+    bool configured() const { return type != ModuleType::Unknown; }
+    bool operator==(const ModuleView&) const = default;
+};
+
+// The X10 functions as numbered on the power line.
+enum class X10Function {
+    AllUnitsOff = 0,
+    AllLightsOn = 1,
+    On = 2,
+    Off = 3,
+    Dim = 4,
+    Bright = 5,
+    AllLightsOff = 6,
+    ExtendedCode = 7,
+    HailRequest = 8,
+    HailAcknowledge = 9,
+    PresetDim1 = 10,
+    PresetDim2 = 11,
+    ExtendedData = 12,
+    StatusOn = 13,
+    StatusOff = 14,
+    StatusRequest = 15,
+};
+
+// Whether the function addresses the whole house code rather than the addressed units.
+bool IsHouseWide(X10Function function);
+
+} // namespace domira::mqtt

@@ -1,0 +1,221 @@
+#include "core/mqtt/mqtt_bridge.h"
+
+#include "core/mqtt/payloads.h"
+
+#include <algorithm>
+
+namespace domira::mqtt {
+
+namespace {
+
+// Topics come from anyone on the broker: keep the log line short.
+std::string Shown(const std::string& text) {
+    constexpr size_t Longest = 80;
+    return text.size() <= Longest ? text : text.substr(0, Longest) + "...";
+}
+
+} // namespace
+
+MqttBridge::MqttBridge(MqttClient& client, MqttSettings settings, Submit submit, Log log)
+    : client_(client), settings_(std::move(settings)), topics_(settings_.baseTopic),
+      submit_(std::move(submit)), log_(std::move(log)) {
+    discovery_.prefix = settings_.discoveryPrefix;
+    discovery_.clientId = settings_.clientId;
+    client_.onConnected = [this] { connected(); };
+    client_.onDisconnected = [this](const std::string& reason) { disconnected(reason); };
+    client_.onMessage = [this](const std::string& topic, const std::string& payload) {
+        message(topic, payload);
+    };
+}
+
+MqttBridge::~MqttBridge() {
+    client_.onConnected = nullptr;
+    client_.onDisconnected = nullptr;
+    client_.onMessage = nullptr;
+}
+
+void MqttBridge::setInterface(const std::string& model, DimScheme scheme) {
+    scheme_ = scheme;
+    if (discovery_.interfaceModel == model)
+        return;
+    discovery_.interfaceModel = model;
+    if (client_.isConnected())
+        announceAll();
+}
+
+void MqttBridge::start() {
+    if (!settings_.enabled() || started_)
+        return;
+    started_ = true;
+    client_.configure(ClientOptions(settings_));
+    client_.subscribe(topics_.allSets());
+    client_.subscribe(topics_.command());
+    client_.subscribe(discovery_.prefix + "/status");
+    for (const std::string& filter : ConfigFilters(discovery_))
+        client_.subscribe(filter);
+    client_.start();
+}
+
+void MqttBridge::shutdown() {
+    if (!started_)
+        return;
+    started_ = false;
+    client_.publish(topics_.status(), "offline", true);
+    client_.stop();
+}
+
+void MqttBridge::setModules(const std::vector<ModuleView>& modules) {
+    std::set<std::string> before = wantedConfigTopics();
+    std::map<X10Address, ModuleView> old = std::move(modules_);
+    modules_.clear();
+    for (const ModuleView& module : modules)
+        modules_[module.address] = module;
+    if (!client_.isConnected())
+        return;
+    withdraw(before);
+    for (const auto& [address, module] : modules_) {
+        auto previous = old.find(address);
+        if (previous == old.end() || previous->second != module) {
+            announce(module);
+            publishState(module);
+        }
+    }
+}
+
+void MqttBridge::moduleChanged(const ModuleView& module) {
+    std::set<std::string> before = wantedConfigTopics();
+    auto [it, added] = modules_.try_emplace(module.address, module);
+    bool described = added || it->second.type != module.type || it->second.name != module.name;
+    it->second = module;
+    if (!client_.isConnected())
+        return;
+    if (described) {
+        withdraw(before);
+        announce(module);
+    }
+    publishState(module);
+}
+
+void MqttBridge::heard(X10Address address, X10Function function) {
+    client_.publish(topics_.event(address), EventPayload(function), false);
+}
+
+void MqttBridge::heardHouse(char house, X10Function function) {
+    client_.publish(topics_.houseEvent(house), EventPayload(function), false);
+}
+
+void MqttBridge::statusLabelChanged(const std::string& text) {
+    client_.publish(topics_.result(), text, false);
+}
+
+void MqttBridge::connected() {
+    saidDown_ = false;
+    log_("MQTT: connected to " + where());
+    client_.publish(topics_.status(), "online", true);
+    announceAll();
+}
+
+void MqttBridge::disconnected(const std::string& reason) {
+    if (saidDown_)
+        return;
+    saidDown_ = true;
+    log_("MQTT: not connected to " + where() + ": " + reason + "; trying again in the background");
+}
+
+void MqttBridge::message(const std::string& topic, const std::string& payload) {
+    if (std::optional<X10Address> address = topics_.parseSet(topic)) {
+        set(*address, payload);
+    } else if (topic == topics_.command()) {
+        command(payload);
+    } else if (topic == discovery_.prefix + "/status") {
+        if (payload == "online")
+            announceAll();
+    } else if (IsOwnConfigTopic(discovery_, topic)) {
+        configSeen(topic, payload);
+    } else if (topic.compare(0, discovery_.prefix.size() + 1, discovery_.prefix + "/") != 0) {
+        // Configs of other devices arrive through the same filters and are none of ours.
+        log_("MQTT: message on unknown topic " + Shown(topic) + " ignored");
+    }
+}
+
+void MqttBridge::set(X10Address address, const std::string& payload) {
+    std::string what = "MQTT: set for " + address.text();
+    auto it = modules_.find(address);
+    if (it == modules_.end() || !it->second.configured()) {
+        log_(what + " ignored: the module is not configured in [Modules]");
+        return;
+    }
+    const ModuleView& module = it->second;
+    SetParse parsed = ParseSetPayload(module.type, payload);
+    if (!parsed.request) {
+        log_(what + " ignored: " + parsed.reason);
+        return;
+    }
+    std::vector<std::string> commands = CommandsFor(module, *parsed.request, scheme_);
+    if (commands.empty()) {
+        publishState(module); // already there: confirm it
+        return;
+    }
+    for (const std::string& command : commands) {
+        if (submit_(command)) {
+            log_(what + " refused: " + command);
+            return;
+        }
+    }
+}
+
+void MqttBridge::command(const std::string& payload) {
+    if (payload.size() > MaxPayloadLength) {
+        log_("MQTT: command ignored: the payload is too long (" + std::to_string(payload.size()) +
+             " bytes)");
+        return;
+    }
+    if (submit_(payload))
+        log_("MQTT: command refused: " + Shown(payload));
+}
+
+void MqttBridge::configSeen(const std::string& topic, const std::string& payload) {
+    if (payload.empty() || wantedConfigTopics().count(topic))
+        return;
+    // Retained from a module that [Modules] no longer names: the hub forgets it.
+    client_.publish(topic, "", true);
+    log_("MQTT: withdrew " + topic);
+}
+
+void MqttBridge::announce(const ModuleView& module) {
+    for (const DiscoveryConfig& config : DiscoveryConfigs(discovery_, topics_, module))
+        client_.publish(config.topic, config.payload, true);
+}
+
+void MqttBridge::publishState(const ModuleView& module) {
+    if (std::optional<std::string> payload = StatePayload(module))
+        client_.publish(topics_.state(module.address), *payload, true);
+}
+
+void MqttBridge::announceAll() {
+    for (const auto& [address, module] : modules_) {
+        announce(module);
+        publishState(module);
+    }
+}
+
+std::set<std::string> MqttBridge::wantedConfigTopics() const {
+    std::set<std::string> topics;
+    for (const auto& [address, module] : modules_)
+        for (const DiscoveryConfig& config : DiscoveryConfigs(discovery_, topics_, module))
+            topics.insert(config.topic);
+    return topics;
+}
+
+void MqttBridge::withdraw(const std::set<std::string>& before) {
+    std::set<std::string> now = wantedConfigTopics();
+    for (const std::string& topic : before)
+        if (!now.count(topic))
+            client_.publish(topic, "", true);
+}
+
+std::string MqttBridge::where() const {
+    return settings_.host + ":" + std::to_string(settings_.port);
+}
+
+} // namespace domira::mqtt

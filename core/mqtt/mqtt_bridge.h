@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/mqtt/dimming.h"
+#include "core/mqtt/discovery.h"
+#include "core/mqtt/module_view.h"
+#include "core/mqtt/mqtt_settings.h"
+#include "core/mqtt/topics.h"
+#include "platform/mqtt_client.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace domira::mqtt {
+
+// Puts the modules on an MQTT broker: availability, retained states, heard events, Home
+// Assistant discovery, and commands from set and command topics. Commands go out as command
+// strings in the bus form ("A,1,DIM,14") through submit, so they meet the same screening and
+// queue as bus commands. The bridge keeps its own copy of the module table, fed by setModules
+// and moduleChanged, to announce and republish everything whenever the connection comes back.
+class MqttBridge {
+public:
+    // Returns true when the command was refused.
+    using Submit = std::function<bool(const std::string& command)>;
+    using Log = std::function<void(const std::string& line)>;
+
+    MqttBridge(MqttClient& client, MqttSettings settings, Submit submit, Log log);
+    ~MqttBridge();
+    MqttBridge(const MqttBridge&) = delete;
+    MqttBridge& operator=(const MqttBridge&) = delete;
+
+    // The interface in use: its model goes into the discovery, its scheme decides the dimming.
+    void setInterface(const std::string& model, DimScheme scheme);
+
+    // Configures and starts the client; nothing when [MQTT] Host is empty.
+    void start();
+    // "offline" on the status topic, then a clean disconnect.
+    void shutdown();
+
+    // The whole table, at start; announces what changed and withdraws what is gone.
+    void setModules(const std::vector<ModuleView>& modules);
+    // One module changed (its state, level, or what [Modules] says of it).
+    void moduleChanged(const ModuleView& module);
+    // A function heard for one unit (once for each unit it applied to), and one that addresses
+    // the whole house code. The enum's values are the X10 function codes.
+    void heard(X10Address address, X10Function function);
+    void heardHouse(char house, X10Function function);
+    // Every new text of the status label, published on the result topic as the bus shows it; the
+    // outcome of commands from the command topic shows there.
+    void statusLabelChanged(const std::string& text);
+
+    const MqttSettings& settings() const { return settings_; }
+
+private:
+    void connected();
+    void disconnected(const std::string& reason);
+    void message(const std::string& topic, const std::string& payload);
+    void set(X10Address address, const std::string& payload);
+    void command(const std::string& payload);
+    void configSeen(const std::string& topic, const std::string& payload);
+
+    void announce(const ModuleView& module);
+    void publishState(const ModuleView& module);
+    void announceAll();
+    std::set<std::string> wantedConfigTopics() const;
+    void withdraw(const std::set<std::string>& before);
+    std::string where() const;
+
+    MqttClient& client_;
+    MqttSettings settings_;
+    Topics topics_;
+    DiscoveryContext discovery_;
+    DimScheme scheme_ = DimScheme::Steps22;
+    Submit submit_;
+    Log log_;
+    std::map<X10Address, ModuleView> modules_;
+    bool started_ = false;
+    bool saidDown_ = false; // a failed attempt was logged since the last connect
+};
+
+} // namespace domira::mqtt

@@ -1,0 +1,343 @@
+// The bridge's pure rules: topic names, payload forms, dimming, discovery and settings.
+#include "core/mqtt/dimming.h"
+#include "core/mqtt/discovery.h"
+#include "core/mqtt/json.h"
+#include "core/mqtt/mqtt_settings.h"
+#include "core/mqtt/payloads.h"
+#include "core/mqtt/topics.h"
+#include "core/x10/command_parser.h"
+#include "platform/profile_file.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace domira::mqtt {
+namespace {
+
+constexpr X10Address A1{'A', 1};
+
+ModuleView Light(ModuleState state, int level, X10Address address = A1) {
+    return {address, "Hall lamp", ModuleType::Light, state, level};
+}
+
+TEST(TopicsTest, NamesTopicsUnderTheBase) {
+    Topics t("domira");
+    EXPECT_EQ(t.status(), "domira/status");
+    EXPECT_EQ(t.command(), "domira/command");
+    EXPECT_EQ(t.result(), "domira/result");
+    EXPECT_EQ(t.set(A1), "domira/x10/A/1/set");
+    EXPECT_EQ(t.state({'P', 16}), "domira/x10/P/16/state");
+    EXPECT_EQ(t.event({'C', 3}), "domira/x10/C/3/event");
+    EXPECT_EQ(t.houseEvent('C'), "domira/x10/C/event");
+    EXPECT_EQ(t.allSets(), "domira/x10/+/+/set");
+    EXPECT_EQ(Topics("home/x10gw").set(A1), "home/x10gw/x10/A/1/set");
+}
+
+TEST(TopicsTest, ParsesOnlyWellFormedSetTopics) {
+    Topics t("domira");
+    struct Case {
+        const char* topic;
+        std::optional<X10Address> address;
+    } cases[] = {
+        {"domira/x10/A/1/set", X10Address{'A', 1}}, {"domira/x10/P/16/set", X10Address{'P', 16}},
+        {"domira/x10/A/0/set", std::nullopt},       {"domira/x10/A/17/set", std::nullopt},
+        {"domira/x10/A/01/set", std::nullopt},      {"domira/x10/Q/1/set", std::nullopt},
+        {"domira/x10/a/1/set", std::nullopt},       {"domira/x10/A/x/set", std::nullopt},
+        {"domira/x10/AB/1/set", std::nullopt},      {"domira/x10/A/1/state", std::nullopt},
+        {"domira/x10/A/1/2/set", std::nullopt},     {"other/x10/A/1/set", std::nullopt},
+        {"domira/x10//set", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.parseSet(c.topic), c.address) << c.topic;
+}
+
+TEST(PayloadsTest, SetPayloadsByModuleType) {
+    using T = ModuleType;
+    struct Case {
+        T type;
+        std::string payload;
+        std::optional<SetRequest> request;
+        const char* reason;
+    } cases[] = {
+        {T::Light, R"({"state":"ON"})", SetRequest{true, {}}, ""},
+        {T::Light, R"({"state":"OFF"})", SetRequest{false, {}}, ""},
+        {T::Light, R"({"state":"ON","brightness":40})", SetRequest{true, 40}, ""},
+        {T::Light, R"({"brightness":0,"state":"ON","transition":2})", SetRequest{true, 0}, ""},
+        {T::Light, R"({"state":"OFF","brightness":40})", SetRequest{false, {}}, ""},
+        {T::Light, R"({"state":"ON","brightness":100.0})", SetRequest{true, 100}, ""},
+        {T::Light, "ON", SetRequest{true, {}}, ""},
+        {T::Light, R"({"state":"ON","brightness":101})", {}, "out of range"},
+        {T::Light, R"({"state":"ON","brightness":-1})", {}, "out of range"},
+        {T::Light, R"({"state":"ON","brightness":40.5})", {}, "whole number"},
+        {T::Light, R"({"state":"ON","brightness":"40"})", {}, "whole number"},
+        {T::Light, R"({"state":"on"})", {}, "\"state\" must be"},
+        {T::Light, R"({"state":true})", {}, "\"state\" must be"},
+        {T::Light, R"({"brightness":40})", {}, "\"state\" is missing"},
+        {T::Light, R"(["ON"])", {}, "not an object"},
+        {T::Light, R"({"state":"ON")", {}, "malformed JSON"},
+        {T::Light, "", {}, "malformed JSON"},
+        {T::Appliance, "ON", SetRequest{true, {}}, ""},
+        {T::Appliance, "OFF", SetRequest{false, {}}, ""},
+        {T::Appliance, R"({"state":"ON"})", {}, "ON or OFF"},
+        {T::Appliance, "on", {}, "ON or OFF"},
+        {T::Appliance, "ON\n", {}, "ON or OFF"},
+        {T::Remote, "ON", {}, "a remote takes no commands"},
+        {T::Unknown, "ON", {}, "not configured"},
+        {T::Light, std::string(1024 * 1024, ' '), {}, "too long (1048576 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SetParse parsed = ParseSetPayload(c.type, c.payload);
+        EXPECT_EQ(parsed.request, c.request) << c.payload.substr(0, 60);
+        EXPECT_NE(parsed.reason.find(c.reason), std::string::npos)
+            << c.payload.substr(0, 60) << " -> " << parsed.reason;
+    }
+}
+
+TEST(PayloadsTest, StateForms) {
+    using S = ModuleState;
+    EXPECT_EQ(StatePayload(Light(S::On, 40)), R"({"state":"ON","brightness":40})");
+    EXPECT_EQ(StatePayload(Light(S::Off, 0)), R"({"state":"OFF"})");
+    EXPECT_EQ(StatePayload(Light(S::On, -1)), R"({"state":"ON"})"); // level not known
+    EXPECT_EQ(StatePayload(Light(S::Unknown, 0)), std::nullopt);
+    EXPECT_EQ(StatePayload({A1, "Fan", ModuleType::Appliance, S::On, 100}), "ON");
+    EXPECT_EQ(StatePayload({A1, "Fan", ModuleType::Appliance, S::Off, 0}), "OFF");
+    EXPECT_EQ(StatePayload({A1, "", ModuleType::Unknown, S::Off, 0}), "OFF");
+    EXPECT_EQ(StatePayload({A1, "Door", ModuleType::Remote, S::On, 100}), std::nullopt);
+    EXPECT_EQ(EventPayload(X10Function::AllLightsOff), "ALL_LIGHTS_OFF");
+    EXPECT_EQ(EventPayload(X10Function::Bright), "BRIGHT");
+}
+
+TEST(DimmingTest, StepsOnCm11aFromTheTrackedLevel) {
+    using S = ModuleState;
+    using V = std::vector<std::string>;
+    struct Case {
+        ModuleView module;
+        SetRequest request;
+        V commands;
+    } cases[] = {
+        {Light(S::On, 100), {true, 40}, V{"A,1,DIM,14"}}, // 60 points: 13.2 steps
+        {Light(S::On, 40), {true, 100}, V{"A,1,BRIGHTEN,14"}},
+        {Light(S::On, 100), {true, 1}, V{"A,1,DIM,23"}}, // all 22 steps
+        {Light(S::On, 50), {true, 52}, V{}},             // the same step, 11 of 22
+        {Light(S::On, 50), {true, 53}, V{"A,1,BRIGHTEN,2"}},
+        {Light(S::On, 41), {true, 50}, V{"A,1,BRIGHTEN,3"}}, // from step 9 to step 11
+        {Light(S::On, 50), {true, 0}, V{"A,1,OFF"}},
+        {Light(S::On, 50), {false, {}}, V{"A,1,OFF"}},
+        {Light(S::Off, 0), {true, {}}, V{"A,1,ON"}},
+        {Light(S::Off, 0), {true, 40}, V{"A,1,DIM,14"}}, // a dim of an off lamp starts at full
+        {Light(S::Off, 0), {true, 100}, V{"A,1,ON", "A,1,BRIGHTEN,23"}},
+        {Light(S::Unknown, 0), {true, 40}, V{"A,1,ON", "A,1,BRIGHTEN,23", "A,1,DIM,14"}},
+        {Light(S::Unknown, 0), {true, 100}, V{"A,1,ON", "A,1,BRIGHTEN,23"}},
+        {Light(S::On, -1), {true, 40}, V{"A,1,ON", "A,1,BRIGHTEN,23", "A,1,DIM,14"}},
+        {Light(S::On, 70, {'P', 16}), {true, 30}, V{"P,16,DIM,9"}}, // step 15 to step 7
+        {{A1, "Fan", ModuleType::Appliance, S::Off, 0}, {true, {}}, V{"A,1,ON"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandsFor(c.module, c.request, DimScheme::Steps22), c.commands)
+            << c.module.level << " -> " << c.request.brightness.value_or(-1);
+}
+
+TEST(DimmingTest, NearestOfSixteenLevelsOnCp290) {
+    struct Case {
+        int brightness;
+        const char* command;
+    } cases[] = {
+        {100, "A,1,DIM,16"}, {97, "A,1,DIM,16"}, {40, "A,1,DIM,7"}, {47, "A,1,DIM,8"},
+        {6, "A,1,DIM,2"},    {3, "A,1,DIM,1"},   {0, "A,1,OFF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            CommandsFor(Light(ModuleState::On, 100), {true, c.brightness}, DimScheme::Levels16),
+            std::vector<std::string>{c.command})
+            << c.brightness;
+    for (int level = 1; level <= 16; ++level)
+        EXPECT_EQ(NearestCp290Level(Cp290LevelPercent(level)), level);
+    EXPECT_EQ(Cp290LevelPercent(1), 0);
+    EXPECT_EQ(Cp290LevelPercent(8), 47); // the builder shows 46.7 %
+    EXPECT_EQ(Cp290LevelPercent(16), 100);
+}
+
+// What the command parser makes of a bus command string, as the bus turns it into a queue line.
+struct Parsed {
+    int16_t rc, house, unit, cmd, level;
+    bool operator==(const Parsed&) const = default;
+};
+Parsed ParseAsBusCommand(std::string command, int16_t interface) {
+    std::replace(command.begin(), command.end(), ',', '~');
+    Parsed p{};
+    ParseX10Command("~" + command, p.rc, interface, p.house, p.unit, p.cmd, p.level);
+    return p;
+}
+
+TEST(DimmingTest, TheCommandsPassTheParserWithTheIntendedAmounts) {
+    constexpr int16_t Cp290 = 0, Cm11a = 1;
+    auto cm11a = [](const ModuleView& m, int brightness) {
+        return CommandsFor(m, {true, brightness}, DimScheme::Steps22);
+    };
+    // 13 steps down, 22 steps up, 13 steps up: the parser's level is the dim amount.
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 100), 40)[0], Cm11a),
+              (Parsed{0, 0, 0, 4, 13}));
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::Off, 0), 100)[1], Cm11a),
+              (Parsed{0, 0, 0, 5, 22}));
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 40, {'P', 16}), 100)[0], Cm11a),
+              (Parsed{0, 15, 15, 5, 13}));
+    EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 40), 0)[0], Cm11a),
+              (Parsed{0, 0, 0, 3, -1}));
+    // The CP290 has its own numbering: DIM is 5, level 1..16 becomes 0..15.
+    for (int brightness : {1, 40, 100}) {
+        auto commands =
+            CommandsFor(Light(ModuleState::Unknown, 0), {true, brightness}, DimScheme::Levels16);
+        ASSERT_EQ(commands.size(), 1u);
+        Parsed p = ParseAsBusCommand(commands[0], Cp290);
+        EXPECT_EQ(p.rc, 0) << commands[0];
+        EXPECT_EQ(p.cmd, 5);
+        EXPECT_EQ(p.level, NearestCp290Level(brightness) - 1);
+    }
+}
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    JsonValue::Object parsed(const DiscoveryConfig& config) {
+        JsonResult r = ParseJson(config.payload);
+        EXPECT_TRUE(r.value) << r.error << "\n" << config.payload;
+        return r.value ? *r.value->object() : JsonValue::Object{};
+    }
+    static std::string text(const JsonValue::Object& o, const char* key) {
+        auto it = o.find(key);
+        return it != o.end() && it->second.string() ? *it->second.string() : "<missing>";
+    }
+
+    DiscoveryContext context{"homeassistant", "Attic-1", "CM11A"};
+    Topics topics{"domira"};
+};
+
+TEST_F(DiscoveryTest, ALightWithBrightnessOnTheBridgeDevice) {
+    auto configs = DiscoveryConfigs(context, topics, Light(ModuleState::On, 100));
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].topic, "homeassistant/light/domira_attic_1_a1/config");
+    JsonValue::Object o = parsed(configs[0]);
+    EXPECT_EQ(text(o, "unique_id"), "domira_attic_1_a1");
+    EXPECT_EQ(text(o, "name"), "Hall lamp");
+    EXPECT_EQ(text(o, "schema"), "json");
+    EXPECT_EQ(text(o, "command_topic"), "domira/x10/A/1/set");
+    EXPECT_EQ(text(o, "state_topic"), "domira/x10/A/1/state");
+    EXPECT_EQ(text(o, "availability_topic"), "domira/status");
+    EXPECT_EQ(*o.at("brightness_scale").number(), 100);
+    EXPECT_TRUE(std::get<bool>(o.at("brightness").value));
+    const JsonValue::Object& device = *o.at("device").object();
+    EXPECT_EQ(text(device, "name"), "Domira");
+    EXPECT_EQ(text(device, "model"), "CM11A");
+}
+
+TEST_F(DiscoveryTest, AnApplianceIsASwitchAndNamesAreEscaped) {
+    ModuleView fan{{'B', 12}, "Fan \"big\"", ModuleType::Appliance, ModuleState::Off, 0};
+    auto configs = DiscoveryConfigs(context, topics, fan);
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].topic, "homeassistant/switch/domira_attic_1_b12/config");
+    JsonValue::Object o = parsed(configs[0]);
+    EXPECT_EQ(text(o, "name"), "Fan \"big\"");
+    EXPECT_EQ(text(o, "payload_on"), "ON");
+    EXPECT_EQ(text(o, "command_topic"), "domira/x10/B/12/set");
+    EXPECT_EQ(o.count("brightness"), 0u);
+}
+
+TEST_F(DiscoveryTest, ARemoteIsDeviceTriggersOnItsEventTopic) {
+    ModuleView remote{{'C', 3}, "Door", ModuleType::Remote, ModuleState::Unknown, 0};
+    auto configs = DiscoveryConfigs(context, topics, remote);
+    ASSERT_EQ(configs.size(), 4u);
+    EXPECT_EQ(configs[0].topic, "homeassistant/device_automation/domira_attic_1_c3_on/config");
+    JsonValue::Object o = parsed(configs[0]);
+    EXPECT_EQ(text(o, "automation_type"), "trigger");
+    EXPECT_EQ(text(o, "topic"), "domira/x10/C/3/event");
+    EXPECT_EQ(text(o, "payload"), "ON");
+    EXPECT_EQ(text(o, "subtype"), "turn_on");
+    EXPECT_EQ(text(*o.at("device").object(), "via_device"), "domira_attic_1");
+    EXPECT_EQ(text(parsed(configs[1]), "payload"), "OFF");
+    EXPECT_TRUE(DiscoveryConfigs(context, topics, {A1, "", ModuleType::Unknown}).empty());
+}
+
+TEST_F(DiscoveryTest, RecognisesItsOwnConfigTopicsOnly) {
+    struct Case {
+        const char* topic;
+        bool own;
+    } cases[] = {
+        {"homeassistant/light/domira_attic_1_a1/config", true},
+        {"homeassistant/switch/domira_attic_1_p16/config", true},
+        {"homeassistant/device_automation/domira_attic_1_c3_bright/config", true},
+        {"homeassistant/device_automation/domira_attic_1_c3_spam/config", false},
+        {"homeassistant/light/domira_attic_1_2_a1/config", false}, // another client id
+        {"homeassistant/light/domira_attic_1_q1/config", false},
+        {"homeassistant/light/domira_attic_1_a1/other", false},
+        {"homeassistant/light/zigbee_lamp/config", false},
+        {"other/light/domira_attic_1_a1/config", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOwnConfigTopic(context, c.topic), c.own) << c.topic;
+}
+
+class MqttSettingsTest : public ::testing::Test {
+protected:
+    MqttSettingsRead read(const std::string& section) {
+        test::WriteFile(folder.file("Domira.INI"), "[Domira]\r\nX=1\r\n[MQTT]\r\n" + section);
+        ProfileFile file(folder.file("Domira.INI"));
+        return ReadMqttSettings(file);
+    }
+    test::TempFolder folder;
+};
+
+TEST_F(MqttSettingsTest, DefaultsAndOffWithoutAHost) {
+    MqttSettingsRead r = read("");
+    EXPECT_FALSE(r.settings.enabled());
+    EXPECT_EQ(r.settings.port, 1883);
+    EXPECT_EQ(r.settings.baseTopic, "domira");
+    EXPECT_EQ(r.settings.discoveryPrefix, "homeassistant");
+    EXPECT_EQ(r.settings.clientId, "domira");
+    EXPECT_FALSE(r.settings.tls);
+    EXPECT_TRUE(r.problems.empty());
+}
+
+TEST_F(MqttSettingsTest, ReadsEveryKeyInAnyCase) {
+    MqttSettingsRead r = read("host=127.0.0.1\r\nPORT=8883\r\nUser=hub\r\nPasswordFile=/etc/pw\r\n"
+                              "TLS=True\r\nCAFile=/etc/ca.pem\r\nBaseTopic=home/x10\r\n"
+                              "DiscoveryPrefix=ha\r\nClientId=attic\r\n");
+    const MqttSettings& s = r.settings;
+    EXPECT_TRUE(s.enabled());
+    EXPECT_EQ(s.host, "127.0.0.1");
+    EXPECT_EQ(s.port, 8883);
+    EXPECT_EQ(s.user, "hub");
+    EXPECT_EQ(s.passwordFile, "/etc/pw");
+    EXPECT_TRUE(s.tls);
+    EXPECT_EQ(s.caFile, "/etc/ca.pem");
+    EXPECT_EQ(s.baseTopic, "home/x10");
+    EXPECT_EQ(s.discoveryPrefix, "ha");
+    EXPECT_EQ(s.clientId, "attic");
+    EXPECT_TRUE(r.problems.empty());
+
+    MqttClientOptions o = ClientOptions(s);
+    EXPECT_EQ(o.host, "127.0.0.1");
+    EXPECT_EQ(o.passwordFile, "/etc/pw");
+    ASSERT_TRUE(o.will);
+    EXPECT_EQ(o.will->topic, "home/x10/status");
+    EXPECT_EQ(o.will->payload, "offline");
+    EXPECT_TRUE(o.will->retained);
+}
+
+TEST_F(MqttSettingsTest, BadValuesFallBackToTheDefaultWithOneLineEach) {
+    MqttSettingsRead r = read("Host=broker\r\nPort=70000\r\nTLS=maybe\r\nBaseTopic=a/#\r\n"
+                              "DiscoveryPrefix=/ha/\r\n");
+    EXPECT_EQ(r.settings.port, 1883);
+    EXPECT_FALSE(r.settings.tls);
+    EXPECT_EQ(r.settings.baseTopic, "domira");
+    EXPECT_EQ(r.settings.discoveryPrefix, "homeassistant");
+    ASSERT_EQ(r.problems.size(), 4u);
+    EXPECT_EQ(r.problems[0], "[MQTT] Port=70000 is not valid; using 1883");
+    for (const char* port : {"0", "-1", "12a", "99999999999"})
+        EXPECT_EQ(read(std::string("Port=") + port + "\r\n").settings.port, 1883) << port;
+}
+
+} // namespace
+} // namespace domira::mqtt
