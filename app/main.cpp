@@ -3,9 +3,11 @@
 #include "core/engine/no_window_hooks.h"
 #include "core/engine/startup.h"
 #include "core/interfaces/real_interface_ops.h"
+#include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
+#include "platform/qt/mosquitto_client.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
@@ -93,6 +95,30 @@ void EchoLogToStdout(domira::Domira& app) {
     };
 }
 
+// The command interface shows the application: its label, its modules, the power line.
+void ConnectBus(domira::BusService& bus, domira::Domira& app) {
+    bus.onExecute = [&app](const std::string& command) {
+        return domira::ExecuteFromBus(app, command);
+    };
+    bus.currentLabel = [&app] { return app.status.label(); };
+    app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
+    bus.currentModules = [&app] {
+        std::vector<domira::BusModule> list;
+        for (const domira::Module& m : app.modules.table().modules())
+            list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
+                            std::string(domira::StateWord(m.state)), m.level,
+                            std::string(domira::SourceWord(m.source))});
+        return list;
+    };
+    app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
+        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.level,
+                          std::string(domira::SourceWord(m.source)));
+    });
+    app.status.observeTraffic([&bus](const std::string& direction, const std::string& text) {
+        bus.traffic(direction, text);
+    });
+}
+
 [[noreturn]] void RunHeadless(domira::Domira& app) {
     QCoreApplication::exec();
     domira::ExitSequence(app);
@@ -144,26 +170,7 @@ int main(int argc, char** argv) {
     // The command interface comes first: a second Domira must leave the settings file alone.
     domira::BusService bus(run.systemBus ? QDBusConnection::SystemBus
                                          : QDBusConnection::SessionBus);
-    bus.onExecute = [&app](const std::string& command) {
-        return domira::ExecuteFromBus(app, command);
-    };
-    bus.currentLabel = [&app] { return app.status.label(); };
-    app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
-    bus.currentModules = [&app] {
-        std::vector<domira::BusModule> list;
-        for (const domira::Module& m : app.modules.table().modules())
-            list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
-                            std::string(domira::StateWord(m.state)), m.level,
-                            std::string(domira::SourceWord(m.source))});
-        return list;
-    };
-    app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
-        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.level,
-                          std::string(domira::SourceWord(m.source)));
-    });
-    app.status.observeTraffic([&bus](const std::string& direction, const std::string& text) {
-        bus.traffic(direction, text);
-    });
+    ConnectBus(bus, app);
     if (auto started = bus.start(); started == domira::BusService::Start::NameTaken) {
         std::fprintf(stderr, "Domira is already running\n");
         return 1;
@@ -179,6 +186,10 @@ int main(int argc, char** argv) {
     }
     domira::MainStartSequence(app, window, programDirectory);
     app.state.PortDirectivesClearPortError = run.headless;
+    // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.
+    domira::MosquittoClient mqttClient;
+    domira::mqtt::ApplicationBridge mqtt(app, mqttClient);
+    mqtt.start();
     // An installed program keeps its help page in the data folder, not beside itself.
     QString installedHelp = QCoreApplication::applicationDirPath() + "/../share/domira/Domira.html";
     if (!QFileInfo::exists(QString::fromStdString(app.state.HelpFilePath)) &&

@@ -7,7 +7,12 @@
 
 namespace domira {
 
-bool ExecuteFromBus(Domira& app, const std::string& command) {
+const char* QueuePrefix(CommandSource source) {
+    return source == CommandSource::Mqtt ? "MQTT=" : "DDE=";
+}
+
+bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource source) {
+    const std::string prefix = QueuePrefix(source);
     try {
         if (app.terminationPending()) {
             app.status.setLabel(ShutdownIgnoredText);
@@ -26,7 +31,7 @@ bool ExecuteFromBus(Domira& app, const std::string& command) {
         bool comma = text.find(',') != std::string::npos;
         std::replace(text.begin(), text.end(), ',', '~');
         if (comma)
-            return !app.commandQueue.append("DDE=~" + text);
+            return !app.commandQueue.append(prefix + "~" + text);
         if (text == "SUSPEND") {
             if (!app.state.Suspended)
                 ToggleSuspend(app);
@@ -37,7 +42,7 @@ bool ExecuteFromBus(Domira& app, const std::string& command) {
                 ToggleSuspend(app);
             return false;
         }
-        return !app.commandQueue.append("DDE=" + text);
+        return !app.commandQueue.append(prefix + text);
     } catch (...) {
         return true;
     }

@@ -29,10 +29,17 @@ inline std::string AcceptedText(const std::string& upperCommand) {
     return "Domira ~ Command: " + upperCommand + " accepted for processing.";
 }
 
+// Where a command string from another program came from; each is logged with its own tag.
+enum class CommandSource { Bus, Mqtt };
+
+// The queue-line prefixes that mark such a command: "DDE=" and "MQTT=".
+const char* QueuePrefix(CommandSource source);
+
 // A command string from another program. Returns the refuse flag: false acknowledges the
 // execute (also when it was dropped during shutdown or was empty), true refuses it: the string
 // was too long, the queue was full, or something failed unexpectedly.
-bool ExecuteFromBus(Domira& app, const std::string& command);
+bool ExecuteFromBus(Domira& app, const std::string& command,
+                    CommandSource source = CommandSource::Bus);
 
 // The tray menu entry "Suspend" and the words SUSPEND / UNSUSPEND: toggles its check mark.
 void ToggleSuspend(Domira& app);

@@ -1,4 +1,5 @@
 #include "core/engine/command_processor.h"
+#include "core/engine/command_interface.h"
 #include "core/x10/text_case.h"
 
 #include "core/commands/user_commands.h"
@@ -171,9 +172,14 @@ void ProcessCommand(Domira& app, const std::string& queued) {
     LogSource source = LogSource::Program;
     bool failed = false;
     try {
-        if (l.text.compare(0, 4, "DDE=") == 0) {
-            l.text.erase(0, 4);
-            source = LogSource::Bus;
+        for (auto [from, tag] : {std::pair{CommandSource::Bus, LogSource::Bus},
+                                 std::pair{CommandSource::Mqtt, LogSource::Mqtt}}) {
+            const std::string prefix = QueuePrefix(from);
+            if (l.text.compare(0, prefix.size(), prefix) == 0) {
+                l.text.erase(0, prefix.size());
+                source = tag;
+                break;
+            }
         }
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);

@@ -12,7 +12,9 @@
 #include "core/modules/module_state.h"
 #include "platform/platform.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace domira {
 
@@ -37,6 +39,9 @@ struct Domira {
     // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
     std::unique_ptr<Timer> exitTimer;
     bool terminationPending() const { return exitTimer->period() > 0; }
+
+    // Run by the exit sequence before the settings are saved, in the order added.
+    std::vector<std::function<void()>> beforeExit;
 
     // The check mark of the tray's "Suspend" entry.
     bool suspendChecked = false;

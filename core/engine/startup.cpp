@@ -75,9 +75,11 @@ void ExitSequence(Domira& app) {
         // A port that cannot be closed must not keep the settings from being saved.
     }
     try {
+        for (const auto& step : app.beforeExit)
+            step();
         app.modules.exit();
     } catch (...) {
-        // The module states are worth less than the settings.
+        // The module states and the hub's news are worth less than the settings.
     }
     SaveSettings(app);
     app.platform.ui.closeHelp();

@@ -38,6 +38,8 @@ std::string LogTag(LogSource source) {
         return " [Domira] ";
     case LogSource::Bus:
         return " [DDE] ";
+    case LogSource::Mqtt:
+        return " [MQTT] ";
     }
     return {};
 }

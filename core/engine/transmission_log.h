@@ -12,8 +12,16 @@
 
 namespace domira {
 
-// Who a log line speaks of: the interface kinds by their number, the program, a bus command.
-enum class LogSource : int16_t { Cp290 = 0, Cm11a = 1, Cp10a = 2, Program = -1, Bus = -2 };
+// Who a log line speaks of: the interface kinds by their number, the program, a command from the
+// bus or from MQTT.
+enum class LogSource : int16_t {
+    Cp290 = 0,
+    Cm11a = 1,
+    Cp10a = 2,
+    Program = -1,
+    Bus = -2,
+    Mqtt = -3
+};
 
 // The source of a line about the given interface kind.
 inline LogSource InterfaceSource(int16_t interfaceType) {
@@ -49,7 +57,8 @@ private:
     std::vector<std::string> lines_;
 };
 
-// " [CP290] ", " [CM11A] ", " [CP10A] ", " [Domira] ", " [DDE] "; empty for any other marker.
+// " [CP290] ", " [CM11A] ", " [CP10A] ", " [Domira] ", " [DDE] ", " [MQTT] "; empty for any
+// other marker.
 std::string LogTag(LogSource source);
 
 // "mm/dd hh:mm:ss" + tag + text.

@@ -216,6 +216,7 @@ void ModuleTable::apply(const PowerLineEvent& event, ChangeSource source) {
 
 void ModuleTable::applyFunction(const PowerLineEvent& event, ChangeSource source) {
     const int house = event.house;
+    tellHeard(event, source);
     auto eachOfHouse = [&](auto&& fn) {
         for (auto& [key, m] : modules_)
             if (m.house == house && m.type != ModuleType::Remote)
@@ -253,6 +254,20 @@ void ModuleTable::applyFunction(const PowerLineEvent& event, ChangeSource source
     for (int unit = 0; unit < 16; ++unit)
         if (units & (1u << unit))
             applyToUnit(entry(house, unit), event, source);
+}
+
+void ModuleTable::tellHeard(const PowerLineEvent& event, ChangeSource source) {
+    if (source != ChangeSource::Heard || !onFunctionHeard)
+        return;
+    const int f = event.function;
+    if (f == x10::AllUnitsOff || f == x10::AllLightsOn || f == x10::AllLightsOff) {
+        onFunctionHeard(event.house, -1, f);
+        return;
+    }
+    const uint16_t units = houses_[static_cast<size_t>(event.house)].units;
+    for (int unit = 0; unit < 16; ++unit)
+        if (units & (1u << unit))
+            onFunctionHeard(event.house, unit, f);
 }
 
 void ModuleTable::applyToUnit(Module& m, const PowerLineEvent& event, ChangeSource source) {

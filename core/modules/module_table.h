@@ -90,6 +90,9 @@ public:
     // Told of each change of a module's state or level, of each status reply and of each
     // state restored, in the order added.
     std::vector<std::function<void(const Module&)>> changeObservers;
+    // Told of each function heard on the power line: once for each addressed unit it reached,
+    // or once with unit -1 for a function of the whole house (All Units Off, All Lights On/Off).
+    std::function<void(int house, int unit, int function)> onFunctionHeard;
     // Told of each function that reaches a remote, whose signals are events, not a state.
     std::function<void(const Module&, int function, ChangeSource)> onRemoteEvent;
 
@@ -101,6 +104,7 @@ private:
 
     void apply(const PowerLineEvent& event, ChangeSource source);
     void applyFunction(const PowerLineEvent& event, ChangeSource source);
+    void tellHeard(const PowerLineEvent& event, ChangeSource source);
     void applyToUnit(Module& m, const PowerLineEvent& event, ChangeSource source);
     void set(Module& m, PowerState state, int level, ChangeSource source);
     void markPending(Module& m);

@@ -1,5 +1,9 @@
 #include "platform/qt/mosquitto_client.h"
 
+#include <QElapsedTimer>
+
+#include <poll.h>
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSocketNotifier>
@@ -133,8 +137,27 @@ void MosquittoClient::stop() {
         // The DISCONNECT goes out after what is queued; the socket closes once it is written.
         int rc = mosquitto_disconnect(mosq_);
         check(rc);
+        flushBeforeEnd();
     } else {
         dropSocket();
+    }
+}
+
+// The program may end right after stop(): what is queued ("offline", the DISCONNECT) is written
+// now, waiting for the socket in poll() and for at most a moment, never spinning.
+void MosquittoClient::flushBeforeEnd() {
+    constexpr int FlushMs = 500;
+    QElapsedTimer spent;
+    spent.start();
+    while (mosquitto_want_write(mosq_) && spent.elapsed() < FlushMs) {
+        int fd = mosquitto_socket(mosq_);
+        if (fd < 0)
+            return;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(FlushMs - spent.elapsed())) <= 0)
+            return;
+        if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS)
+            return;
     }
 }
 

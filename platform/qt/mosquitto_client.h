@@ -54,6 +54,7 @@ private:
     // After every call into libmosquitto: a failed rc or a closed socket ends the connection.
     void check(int rc);
     void updateWriteNotifier();
+    void flushBeforeEnd();
     void lose(const std::string& reason);
     void dropSocket();
     void retryLater(const std::string& reason);

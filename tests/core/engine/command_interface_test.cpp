@@ -56,6 +56,13 @@ TEST_F(CommandInterface, ScreensEachStringInOrder) {
     };
     for (const Row& r : rows) {
         app.commandQueue.clear();
+        EXPECT_EQ(ExecuteFromBus(app, r.command, CommandSource::Mqtt), r.refused);
+        Lines fromMqtt = queue();
+        for (std::string& line : fromMqtt)
+            line.replace(0, 5, "DDE=");
+        EXPECT_EQ(fromMqtt, r.queued) << "from MQTT: " << r.command.substr(0, 40);
+        newLabels();
+        app.commandQueue.clear();
         EXPECT_EQ(ExecuteFromBus(app, r.command), r.refused) << r.command.substr(0, 40);
         EXPECT_EQ(newLabels(), r.labels) << r.command.substr(0, 40);
         EXPECT_EQ(queue(), r.queued) << r.command.substr(0, 40);

@@ -46,8 +46,11 @@ TEST_P(ProcessorCases, EndsInItsTexts) {
     EXPECT_EQ(app.status.label(), c.label);
     EXPECT_EQ(lastLog(), c.log);
     std::string text = c.line;
-    if (text.rfind("DDE=", 0) == 0)
-        text.erase(0, 4);
+    for (const char* prefix : {"DDE=", "MQTT="})
+        if (text.rfind(prefix, 0) == 0) {
+            text.erase(0, std::string(prefix).size());
+            break;
+        }
     EXPECT_EQ(app.status.panel(1), text + " completed rc=" + std::to_string(c.rc));
     EXPECT_EQ(Join(ops.calls), c.calls);
 }
@@ -61,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
              "inbound|cm11a 0 0 2 -1|close"},
         Case{"DDE=~A~1~ON", 1, "~A~1~ON;OK", "[DDE] ~A~1~ON;OK", 0, "inbound|cm11a 0 0 2 -1|close"},
         Case{"DDE=A1 ON", 1, "A1 ON; Syntax Error", "[DDE] A1 ON; Syntax Error", -1, "close"},
+        Case{"MQTT=~A~1~ON", 1, "~A~1~ON;OK", "[MQTT] ~A~1~ON;OK", 0,
+             "inbound|cm11a 0 0 2 -1|close"},
+        // Only one source prefix is taken: a bus command cannot pass itself off as MQTT.
+        Case{"DDE=MQTT=X", 1, "MQTT=X;Invalid Directive", "<none>", 0, "close"},
         Case{"~P~16~DIM~23", 0, "~P~16~DIM~23; Syntax Error", "[Domira] ~P~16~DIM~23; Syntax Error",
              -1, "close"},
         Case{"", 0, "ERROR: No Command String passed.", "<none>", 0, "close"},

@@ -1,0 +1,112 @@
+#include "core/mqtt/application_bridge.h"
+
+#include "core/engine/command_interface.h"
+#include "core/engine/domira.h"
+#include "platform/profile_file.h"
+
+#include <cstdio>
+
+namespace domira::mqtt {
+
+namespace {
+
+ModuleType TypeOf(domira::ModuleType type) {
+    switch (type) {
+    case domira::ModuleType::Light:
+        return ModuleType::Light;
+    case domira::ModuleType::Appliance:
+        return ModuleType::Appliance;
+    case domira::ModuleType::Remote:
+        return ModuleType::Remote;
+    case domira::ModuleType::Unknown:
+        break;
+    }
+    return ModuleType::Unknown;
+}
+
+ModuleState StateOf(PowerState state) {
+    switch (state) {
+    case PowerState::On:
+        return ModuleState::On;
+    case PowerState::Off:
+        return ModuleState::Off;
+    case PowerState::Unknown:
+        break;
+    }
+    return ModuleState::Unknown;
+}
+
+X10Address AddressOf(int house, int unit) {
+    return X10Address{static_cast<char>('A' + house), unit + 1};
+}
+
+} // namespace
+
+ModuleView ViewOf(const Module& module) {
+    ModuleView view;
+    view.address = AddressOf(module.house, module.unit);
+    view.name = module.name;
+    view.type = TypeOf(module.type);
+    view.state = StateOf(module.state);
+    view.level = module.level;
+    return view;
+}
+
+ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app) {
+    MqttSettingsRead read = ReadMqttSettings(ProfileFile(app.state.IniPath));
+    auto log = [&app](const std::string& line) {
+        app.transmissionLog.write(LogSource::Mqtt, line);
+    };
+    for (const std::string& problem : read.problems)
+        log(problem);
+    bridge_ = std::make_unique<MqttBridge>(
+        client, read.settings,
+        [&app](const std::string& command) {
+            return ExecuteFromBus(app, command, CommandSource::Mqtt);
+        },
+        [log](const std::string& line) {
+            // Also where a service's journal keeps it: a broker that is down is said once.
+            std::fprintf(stderr, "domira: %s\n", line.c_str());
+            log(line);
+        });
+    if (!enabled())
+        return;
+    ModuleTable& table = app.modules.table();
+    table.changeObservers.push_back([this](const Module& m) { bridge_->moduleChanged(ViewOf(m)); });
+    table.onFunctionHeard = [this](int house, int unit, int function) {
+        auto f = static_cast<X10Function>(function);
+        if (unit < 0)
+            bridge_->heardHouse(static_cast<char>('A' + house), f);
+        else
+            bridge_->heard(AddressOf(house, unit), f);
+    };
+    app.status.observeLabel([this](const std::string& text) {
+        updateInterface();
+        bridge_->statusLabelChanged(text);
+    });
+    app.beforeExit.push_back([this] { bridge_->shutdown(); });
+}
+
+void ApplicationBridge::start() {
+    if (!enabled())
+        return;
+    updateInterface();
+    bridge_->setModules(modules());
+    bridge_->start();
+}
+
+// The interface may change at run time (a directive, the Options page); the dimming follows.
+void ApplicationBridge::updateInterface() {
+    int16_t type = app_.state.InterfaceType;
+    bridge_->setInterface(InterfaceName(type), type == CP290 ? DimScheme::Levels16
+                                                             : DimScheme::Steps22);
+}
+
+std::vector<ModuleView> ApplicationBridge::modules() const {
+    std::vector<ModuleView> views;
+    for (const Module& m : app_.modules.table().modules())
+        views.push_back(ViewOf(m));
+    return views;
+}
+
+} // namespace domira::mqtt

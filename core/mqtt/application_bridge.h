@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/mqtt/mqtt_bridge.h"
+#include "platform/mqtt_client.h"
+
+#include <memory>
+
+namespace domira {
+
+struct Domira;
+struct Module;
+
+namespace mqtt {
+
+// The bridge bound to the application: [MQTT] read from the settings file, commands from the hub
+// into the same screening and queue as bus commands, the module table, heard functions and the
+// status label out to the hub, "offline" as the program ends. Made once the start sequence has
+// read the settings; does nothing when [MQTT] Host is empty.
+class ApplicationBridge {
+public:
+    ApplicationBridge(Domira& app, MqttClient& client);
+    ApplicationBridge(const ApplicationBridge&) = delete;
+    ApplicationBridge& operator=(const ApplicationBridge&) = delete;
+
+    bool enabled() const { return bridge_->settings().enabled(); }
+    // Connects in the background and announces the modules; never blocks.
+    void start();
+
+    MqttBridge& bridge() { return *bridge_; }
+
+private:
+    void updateInterface();
+    std::vector<ModuleView> modules() const;
+
+    Domira& app_;
+    std::unique_ptr<MqttBridge> bridge_;
+};
+
+// The bridge's view of a module of the state table.
+ModuleView ViewOf(const Module& module);
+
+} // namespace mqtt
+} // namespace domira
