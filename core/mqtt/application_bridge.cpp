@@ -98,8 +98,8 @@ void ApplicationBridge::start() {
 // The interface may change at run time (a directive, the Options page); the dimming follows.
 void ApplicationBridge::updateInterface() {
     int16_t type = app_.state.InterfaceType;
-    bridge_->setInterface(InterfaceName(type), type == CP290 ? DimScheme::Levels16
-                                                             : DimScheme::Steps22);
+    bridge_->setInterface(InterfaceName(type),
+                          type == CP290 ? DimScheme::Levels16 : DimScheme::Steps22);
 }
 
 std::vector<ModuleView> ApplicationBridge::modules() const {

@@ -39,9 +39,11 @@ start_domira() {
     run_domira
 }
 
-# run_domira: Domira again in $work/prog, on the settings it left; its process id in domira_pid.
+# run_domira: Domira again in $work/prog, on the settings it left, with the options in the array
+# domira_options; its process id in domira_pid, its standard output in $work/domira.out.
+domira_options=()
 run_domira() {
-    "$work/prog/domira" 2>>"$work/domira.err" &
+    "$work/prog/domira" "${domira_options[@]}" >>"$work/domira.out" 2>>"$work/domira.err" &
     domira_pid=$!
     pids+=($domira_pid)
     gdbus wait --session --timeout 20 org.domira.Domira || fail "Domira did not start"

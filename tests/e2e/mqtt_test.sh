@@ -3,9 +3,13 @@
 # discovery, availability, set and state topics, heard events, commands and their outcomes, a
 # broker that goes away and comes back, and no broker at all at start. Run under dbus-run-session.
 #
-# Usage: mqtt_test.sh BIN_DIR
+# Usage: mqtt_test.sh BIN_DIR [headless]   (headless: as the service runs, log on stdout)
 BIN=$1
 source "$(dirname "$0")/lib.sh"
+if [[ ${2:-} == headless ]]; then
+    unset QT_QPA_PLATFORM
+    domira_options=(--headless --log-stdout)
+fi
 broker_bin=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 [[ -x $broker_bin ]] || fail "mosquitto is not installed (scripts/setup-deps --test)"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -88,6 +92,9 @@ expect_seen '^domira/x10/B/5/event .*ON'
 # Any command string, its outcome on the result topic, logged with its own tag.
 pub domira/command "A,3,ON"
 expect_seen '^domira/result ~A~3~ON;OK'
+if [[ ${2:-} == headless ]]; then
+    grep -q '\[MQTT\] ~A~3~ON;OK$' "$work/domira.out" || fail "no [MQTT] line on standard output"
+fi
 # Bad input is ignored with a reason, and Domira goes on.
 pub domira/x10/A/1/set '{"state":'
 pub domira/x10/A/1/set '{"state":"ON","brightness":400}'
