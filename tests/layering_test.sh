@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The layers of the tree: no Qt header in the core or in the seam's own files, and no include
+# that runs from a lower layer up. Usage: layering_test.sh SOURCE_DIR
+set -uo pipefail
+cd "$1" || exit 1
+status=0
+# forbid FOLDER PATTERN WHY: no #include under FOLDER (its own files only for platform/) matches.
+forbid() {
+    local hits
+    if [[ $1 == platform ]]; then
+        hits=$(grep -nE "^\s*#\s*include\s*$2" platform/*.h platform/*.cpp 2>/dev/null)
+    else
+        hits=$(grep -rnE "^\s*#\s*include\s*$2" "$1" 2>/dev/null)
+    fi
+    if [[ -n $hits ]]; then
+        echo "$3:"
+        echo "$hits"
+        status=1
+    fi
+}
+forbid core '<(Q|qt)' "a Qt header in the core"
+forbid platform '<(Q|qt)' "a Qt header in the seam"
+forbid platform '"(core|ui|app)/' "the seam includes a higher layer"
+forbid platform/qt '"(core|ui|app)/' "a platform back end includes a higher layer"
+forbid platform/fake '"(core|ui|app)/' "a test back end includes a higher layer"
+forbid core '"(ui|app|platform/qt|platform/fake)/' "the core includes a higher layer"
+forbid ui '"app/' "the windows include the program"
+exit $status
