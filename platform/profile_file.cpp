@@ -1,5 +1,7 @@
 #include "platform/profile_file.h"
 
+#include "platform/small_file.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -115,29 +117,6 @@ void RemoveOwnTemporaries(const std::string& target) {
             ::unlink(path.c_str());
     }
     ::closedir(dir);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace

@@ -60,6 +60,8 @@ void RemoveStaleTemporaries(const std::string& path) {
     }
 }
 
+} // namespace
+
 bool WriteAll(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -82,8 +84,6 @@ void SyncFolder(const std::string& folder) {
     ::fsync(fd);
     ::close(fd);
 }
-
-} // namespace
 
 BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes) {
     BoundedRead result;

@@ -21,4 +21,9 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes);
 // removed first. On failure says why in problem and leaves the old file as it was.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& problem);
 
+// Writes all of bytes to fd, going on after interruptions; false on a failed write.
+bool WriteAll(int fd, const std::string& bytes);
+// Flushes a folder's entries to disk, so that a rename in it survives a power cut.
+void SyncFolder(const std::string& folder);
+
 } // namespace domira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/modules/power_line_event.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,24 +38,7 @@ struct ModuleView {
 };
 
 // The X10 functions as numbered on the power line.
-enum class X10Function {
-    AllUnitsOff = 0,
-    AllLightsOn = 1,
-    On = 2,
-    Off = 3,
-    Dim = 4,
-    Bright = 5,
-    AllLightsOff = 6,
-    ExtendedCode = 7,
-    HailRequest = 8,
-    HailAcknowledge = 9,
-    PresetDim1 = 10,
-    PresetDim2 = 11,
-    ExtendedData = 12,
-    StatusOn = 13,
-    StatusOff = 14,
-    StatusRequest = 15,
-};
+using X10Function = x10::Function;
 
 // Whether the function addresses the whole house code rather than the addressed units.
 bool IsHouseWide(X10Function function);

@@ -110,7 +110,7 @@ std::string EventPayload(X10Function function) {
         return "PRESET_DIM_1";
     case X10Function::PresetDim2:
         return "PRESET_DIM_2";
-    case X10Function::ExtendedData:
+    case X10Function::ExtendedDataTransfer:
         return "EXTENDED_DATA";
     case X10Function::StatusOn:
         return "STATUS_ON";

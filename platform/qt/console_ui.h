@@ -13,24 +13,12 @@ MsgResult AnswerUnattended(const std::string& text, const std::string& title, Ms
                            std::FILE* out = stderr);
 
 // What the core shows, for a program without windows (domira --headless): message boxes become
-// lines on standard error, everything else has nobody to show it to.
-class ConsoleUi : public UiSink {
+// lines on standard error, everything else has nobody to show it to (and the geometry the
+// settings keep stays that of a common screen).
+class ConsoleUi : public NullUiSink {
 public:
     MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) override;
-    void beep() override {}
-    bool configWindowVisible() override { return false; }
-    void hideConfigWindow() override {}
-    void rebuildTrayMenu() override {}
-    void panelChanged(int, const std::string&) override {}
-    void statusLabelChanged(const std::string&) override {}
-    void logChanged() override {}
-    void removeTrayIcon() override {}
-    void closeHelp() override {}
-    void moveConfigWindow(int, int) override {}
-    // The geometry the settings keep stays that of a common screen.
-    int screenWidthTwips() override { return 1920 * 15; }
-    int screenHeightTwips() override { return 1080 * 15; }
 };
 
 } // namespace domira
