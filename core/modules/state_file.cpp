@@ -1,5 +1,7 @@
 #include "core/modules/state_file.h"
 
+#include <memory>
+
 #include "platform/small_file.h"
 
 #include <set>
@@ -98,7 +100,16 @@ ModuleStateFile::ModuleStateFile(ModuleTable& table, TimerFactory& timers, std::
         saveTimer_->setPeriod(0);
         save();
     };
-    table_.changeObservers.push_back([this](const Module&) { changed(); });
+    // The table may outlive this file (a new one replaces it): the observer then does nothing.
+    self_ = std::make_shared<ModuleStateFile*>(this);
+    table_.changeObservers.push_back([self = self_](const Module&) {
+        if (*self)
+            (*self)->changed();
+    });
+}
+
+ModuleStateFile::~ModuleStateFile() {
+    *self_ = nullptr;
 }
 
 void ModuleStateFile::load() {

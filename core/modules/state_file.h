@@ -45,6 +45,7 @@ class ModuleStateFile {
 public:
     ModuleStateFile(ModuleTable& table, TimerFactory& timers, std::string path,
                     ProblemSink problem);
+    ~ModuleStateFile();
     ModuleStateFile(const ModuleStateFile&) = delete;
     ModuleStateFile& operator=(const ModuleStateFile&) = delete;
 
@@ -58,6 +59,7 @@ public:
     bool saveScheduled() const;
 
 private:
+    std::shared_ptr<ModuleStateFile*> self_;
     void changed();
     void save();
 
