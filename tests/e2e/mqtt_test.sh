@@ -103,6 +103,12 @@ pub domira/x10/C/9/set ON
 head -c 1000000 /dev/zero | tr '\0' x >"$work/huge"
 mosquitto_pub -h 127.0.0.1 -p "$port" -t domira/command -f "$work/huge" || fail "a 1 MB command"
 "$BIN/domira-ctl" send A,4,ON --timeout 30 >/dev/null || fail "a command after bad input"
+# A flood of 10,000 sets: each is performed (or refused with a reason), memory stays bounded.
+for _ in $(seq 10000); do echo '{"state":"ON"}'; done >"$work/flood"
+mosquitto_pub -h 127.0.0.1 -p "$port" -t domira/x10/A/1/set -l <"$work/flood" || fail "the flood"
+"$BIN/domira-ctl" send A,6,ON --timeout 120 >/dev/null || fail "a command behind the flood"
+rss=$(awk '/VmRSS/ { print $2 }' "/proc/$domira_pid/status")
+((rss < 100000)) || fail "resident memory after the flood: $rss kB"
 
 # The broker goes away and comes back: availability and states are there again.
 kill "$broker_pid"; wait "$broker_pid" 2>/dev/null || true
