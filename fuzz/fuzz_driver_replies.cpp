@@ -18,17 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t h = 0, m = 0, dow = 0;
     try {
         if (kind == 0) {
-            domira::rc = Cp290Send(w.app, house, unit, cmd, level);
-            domira::rc = Cp290ReadStatus(w.app, false, dow, h, m);
+            rc = domira::Cp290Send(w.app, house, unit, cmd, level);
+            rc = domira::Cp290ReadStatus(w.app, false, dow, h, m);
             if (rc == 0 && (h < 0 || h > 255 || m < 0 || m > 255))
                 __builtin_trap();
         } else {
-            domira::rc = Cm11aSend(w.app, house, unit, cmd, level);
-            domira::rc = Cm11aReadStatus(w.app, false, h, m);
-            domira::rc = Cm11aSetClock(w.app);
+            rc = domira::Cm11aSend(w.app, house, unit, cmd, level);
+            rc = domira::Cm11aReadStatus(w.app, false, h, m);
+            rc = domira::Cm11aSetClock(w.app);
         }
     } catch (const domira::RunError&) {
-        // Cm11aSend lets serial-layer errors through to the processor.
+        // A caller's fault (an index out of range) reaches the caller.
     }
     return 0;
 }
