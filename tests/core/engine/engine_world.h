@@ -103,12 +103,7 @@ private:
 };
 
 // The engine on a virtual platform, defaults set and the service loop wired, not yet started.
-struct EngineWorld {
-    fake::FakeWorld world;
-    fake::FakeUi ui;
-    fake::UnusedSerial serial;
-    Platform platform{world, world, world, serial, ui, world};
-    Domira app{platform};
+struct EngineWorld : AppWorld {
     RecordingOps ops;
 
     EngineWorld() {
