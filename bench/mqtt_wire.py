@@ -35,8 +35,8 @@ for i in range(count):
     wire_seen.clear()
     state_seen.clear()
     payload = '{"state":"%s"}' % ("ON" if i % 2 == 0 else "OFF")
-    # Timed from the end of mosquitto_pub, whose own connect is not part of the figure; the
-    # publish may reach Domira a little before that end, so the figures are upper bounds.
+    # Timed from the end of mosquitto_pub, so that its own start and connect are not part of the
+    # figure; its message leaves a little before that end, which the figures leave out.
     subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", port, "-t", "domira/x10/A/1/set",
                     "-m", payload], check=True)
     sent = time.monotonic()
