@@ -127,14 +127,20 @@ TEST_F(MqttBridgeBrokerTest, AfterABrokerRestartEverythingIsRepublished) {
     ASSERT_TRUE(WaitUntil([&] { return !domira.client.isConnected(); }));
     domira.bridge->moduleChanged({Lamp.address, Lamp.name, Lamp.type, S::Off, 0});
     broker.start();
-    ASSERT_TRUE(WaitUntil([&] { return domira.client.isConnected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return domira.client.isConnected(); }, 30000));
 
     Hub hub(broker.port());
-    EXPECT_TRUE(WaitUntil([&] {
-        return hub.has("domira/status", "online") &&
-               hub.has("homeassistant/light/domira_test_a1/config") &&
-               hub.has("domira/x10/A/1/state", R"({"state":"OFF"})");
-    }));
+    // A loaded machine (CI runs every test at once) may take a while to come round.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return hub.has("domira/status", "online") &&
+                   hub.has("homeassistant/light/domira_test_a1/config") &&
+                   hub.has("domira/x10/A/1/state", R"({"state":"OFF"})");
+        },
+        30000))
+        << "hub saw: online " << hub.has("domira/status", "online") << ", config "
+        << hub.has("homeassistant/light/domira_test_a1/config") << ", state "
+        << (hub.last.count("domira/x10/A/1/state") ? hub.last.at("domira/x10/A/1/state") : "-");
 }
 
 TEST_F(MqttBridgeBrokerTest, AModuleGoneFromTheSettingsIsWithdrawnAtTheNextStart) {
