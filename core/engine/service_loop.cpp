@@ -27,10 +27,14 @@ void CountRefreshTime(Domira& app) {
                                            : static_cast<int32_t>(sum);
 }
 
-// Returns true when the tick was spent on incoming traffic.
-bool PollIncoming(Domira& app) {
+// What a tick did. A tick that served incoming traffic without taking a byte (a port problem
+// keeps the monitor from reading) must not be followed by another at once: that would spin.
+enum class TickWork { Nothing, Line, IncomingServed, IncomingStuck };
+
+// Whether the tick was spent on incoming traffic.
+TickWork PollIncoming(Domira& app) {
     if (!WatchingIncoming(app))
-        return false;
+        return TickWork::Nothing;
     app.serviceLoop.setBusy(true);
     app.ops->OpenPort();
     // A port that failed to open or whose device vanished holds nothing to poll; the queue
@@ -39,12 +43,18 @@ bool PollIncoming(Domira& app) {
     try {
         waiting = app.ops->waitingCount();
     } catch (const RunError&) {
-        return false;
+        return TickWork::Nothing;
     }
     if (waiting < 1)
-        return false;
+        return TickWork::Nothing;
     app.ops->ServeIncoming();
-    return true;
+    int left = waiting;
+    try {
+        left = app.ops->portOpen() ? app.ops->waitingCount() : 0;
+    } catch (const RunError&) {
+        left = 0; // the port went bad while serving: nothing is stuck on it
+    }
+    return left < waiting ? TickWork::IncomingServed : TickWork::IncomingStuck;
 }
 
 void ScheduleRefresh(Domira& app) {
@@ -86,20 +96,23 @@ void ServiceTick(Domira& app, TickKind kind) {
         CountRefreshTime(app);
     if (app.serviceLoop.busy())
         return;
+    TickWork work = TickWork::Nothing;
     try {
-        if (!PollIncoming(app)) {
-            if (!app.commandQueue.empty()) {
-                app.serviceLoop.setBusy(true);
-                ProcessCommand(app, app.commandQueue.takeFirst());
-            } else {
-                ScheduleRefresh(app);
-            }
+        work = PollIncoming(app);
+        if (work == TickWork::Nothing && !app.commandQueue.empty()) {
+            app.serviceLoop.setBusy(true);
+            work = TickWork::Line;
+            ProcessCommand(app, app.commandQueue.takeFirst());
+        } else if (work == TickWork::Nothing) {
+            ScheduleRefresh(app);
         }
     } catch (const std::exception&) {
         // The work reports its own failures; this only keeps the loop alive.
     }
     app.serviceLoop.setBusy(false);
-    if (!app.commandQueue.empty() || IncomingWaits(app))
+    // More work behind work that got somewhere starts at once; stuck traffic waits a period.
+    bool progressed = work == TickWork::Line || work == TickWork::IncomingServed;
+    if (progressed && (!app.commandQueue.empty() || IncomingWaits(app)))
         RequestPromptTick(app);
 }
 

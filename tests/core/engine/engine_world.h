@@ -26,6 +26,8 @@ public:
     bool open = false;
     // Runs inside every send, as a driver's reply wait would.
     std::function<void()> duringSend;
+    // Serving takes no byte (as when a port problem keeps the monitor from reading).
+    bool incomingStuck = false;
     // Runs inside every serving of incoming traffic, which waits for the rest of its bytes.
     std::function<void()> duringIncoming;
     // Thrown by the next send, as a serial-layer failure.
@@ -52,7 +54,7 @@ public:
     }
     void ServeIncoming() override {
         calls.push_back("inbound");
-        if (waiting > 0)
+        if (waiting > 0 && !incomingStuck)
             --waiting;
         if (duringIncoming)
             duringIncoming();

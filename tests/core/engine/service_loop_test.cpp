@@ -169,6 +169,26 @@ TEST_F(PromptStart, IncomingBytesOnAWatchedPortAreServedAtOnce) {
     EXPECT_EQ(ops.calls.size(), 2u);
 }
 
+TEST_F(PromptStart, IncomingTrafficThatCannotBeServedWaitsForThePeriod) {
+    app.state.MonopolizeCommPort = true;
+    app.state.LogIncomingTransmissions = true;
+    app.commandQueue.append("~A~1~ON");
+    start();
+    ops.open = true;
+    ops.waiting = 1;
+    ops.incomingStuck = true;
+    int served = 0;
+    ops.duringIncoming = [&] {
+        if (++served == 50) // what a spinning loop would reach; ends it so the test ends
+            ops.incomingStuck = false;
+    };
+    IncomingArrived(app);
+    world.processEvents();
+    EXPECT_EQ(served, 1);
+    world.advance(1500);
+    EXPECT_EQ(served, 2); // the periodic tick tries again
+}
+
 // An unplugged device: every poll fails, and the queued lines must still get their outcomes.
 TEST_F(ServiceLoop, APortThatCannotBePolledStillServesTheQueue) {
     app.state.MonopolizeCommPort = true;
