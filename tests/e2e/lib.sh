@@ -16,6 +16,16 @@ unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# eventually CMD...: true once CMD succeeds, tried every 0.1 s for at most 20 s.
+eventually() {
+    local deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # start_sim [OPTIONS...]: a CM11A on $work/com1; its commands go to fd 5, its pid is $sim_pid.
 # Called again after the simulator ended, it starts a new one on the same link.
 start_sim() {

@@ -11,14 +11,10 @@ start_sim
 start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nDisplayClock=False' \
     $'[Modules]\nA1=light,Hall lamp\nA2=appliance,Kettle\nA3=dimmer,Nothing we know\nQ9=light,Nowhere'
 
+state_is() { [[ $("$ctl" state "$1" 2>&1) == "$2" ]]; }
 # expect_state ADDRESS LINE: domira-ctl state ADDRESS prints LINE within a few seconds.
 expect_state() {
-    local got="" deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        got=$("$ctl" state "$1" 2>&1) && [[ $got == "$2" ]] && return 0
-        sleep 0.1
-    done
-    fail "state $1: '$got', expected '$2'"
+    eventually state_is "$1" "$2" || fail "state $1: '$("$ctl" state "$1" 2>&1)', expected '$2'"
 }
 
 mkfifo "$work/traffic"

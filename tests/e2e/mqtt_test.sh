@@ -27,33 +27,14 @@ start_broker() {
 pub() { mosquitto_pub -h 127.0.0.1 -p "$port" -t "$1" -m "$2" || fail "publish $1"; }
 # retained TOPIC: the retained message of TOPIC, or nothing.
 retained() { mosquitto_sub -h 127.0.0.1 -p "$port" -t "$1" -C 1 -W 2 2>/dev/null || true; }
+retained_matches() { [[ $(retained "$1") == $2 ]]; }
 # expect_retained TOPIC PATTERN: the retained message of TOPIC matches PATTERN within a while.
 expect_retained() {
-    local got="" deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        got=$(retained "$1")
-        [[ $got == $2 ]] && return 0
-        sleep 0.2
-    done
-    fail "$1 is '$got', expected '$2'"
+    eventually retained_matches "$1" "$2" || fail "$1 is '$(retained "$1")', expected '$2'"
 }
 # expect_seen PATTERN: a line of the subscription since the start matches PATTERN.
-expect_seen() {
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        grep -qE "$1" "$work/sub.out" && return 0
-        sleep 0.2
-    done
-    fail "the hub never saw '$1'"
-}
-sim_performed() {
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        grep -q "$1" "$work/sim.out" && return 0
-        sleep 0.1
-    done
-    fail "x10sim never performed '$1'"
-}
+expect_seen() { eventually grep -qE "$1" "$work/sub.out" || fail "the hub never saw '$1'"; }
+sim_performed() { eventually grep -q "$1" "$work/sim.out" || fail "x10sim never performed '$1'"; }
 
 start_sim
 # No broker yet: Domira starts, runs on and says so once.
