@@ -154,6 +154,16 @@ TEST_F(QtSerialPortTest, WhatWaitsUnreadIsBounded) {
 // port lets the device go on the next pass of the event loop, and every call after says so.
 TEST_F(QtSerialPortTest, HangUpWhileIdleClosesThePort) {
     ASSERT_TRUE(port.isOpen());
+    // A second holder of the device keeps its number from going to a pty that another test opens
+    // meanwhile, so the fresh open below meets this device's absence and nobody else's line.
+    struct Holder {
+        int fd;
+        ~Holder() {
+            if (fd >= 0)
+                close(fd);
+        }
+    } holder{::open(device.c_str(), O_RDWR | O_NOCTTY)};
+    ASSERT_GE(holder.fd, 0);
     close(master);
     master = -1;
     for (int pass = 0; pass < 5 && port.isOpen(); ++pass)
