@@ -161,7 +161,8 @@ void ModuleTable::commandPerformed(int interfaceType, int house, int unit, int c
     } else {
         if (!InRange(cmd, 0, 15))
             return;
-        int steps = cmd == x10::Dim || cmd == x10::Bright ? std::clamp(level, 0, 22) : -1;
+        int steps =
+            cmd == x10::Dim || cmd == x10::Bright ? std::clamp(level, 0, DimStepsFullToOff) : -1;
         function = PowerLineEvent::functionFor(house, cmd, steps);
         // Without a unit the CM11A still sends an address: that of unit 1.
         if (addressed < 0)
@@ -271,11 +272,8 @@ void ModuleTable::tellHeard(const PowerLineEvent& event, ChangeSource source) {
 }
 
 void ModuleTable::applyToUnit(Module& m, const PowerLineEvent& event, ChangeSource source) {
-    if (m.type == ModuleType::Remote) {
-        if (onRemoteEvent)
-            onRemoteEvent(m, event.function, source);
+    if (m.type == ModuleType::Remote)
         return;
-    }
     const bool lamp = Dimmable(m);
     const int onLevel = lamp && m.onLevel > 0 ? m.onLevel : Full;
     switch (event.function) {

@@ -92,9 +92,8 @@ public:
     std::vector<std::function<void(const Module&)>> changeObservers;
     // Told of each function heard on the power line: once for each addressed unit it reached,
     // or once with unit -1 for a function of the whole house (All Units Off, All Lights On/Off).
+    // A remote's signals leave the table only this way: they are events, not a state.
     std::function<void(int house, int unit, int function)> onFunctionHeard;
-    // Told of each function that reaches a remote, whose signals are events, not a state.
-    std::function<void(const Module&, int function, ChangeSource)> onRemoteEvent;
 
 private:
     struct HouseAddressing {

@@ -25,7 +25,7 @@ struct World {
     fake::FakeWorld world;
     ModuleTable table{world};
     std::vector<std::string> changes;
-    std::vector<std::string> remoteEvents;
+    std::vector<std::string> heardFunctions; // "A4 3": function 3 reached A4; "B 0": house B
 
     World() {
         table.define(Defined);
@@ -33,9 +33,10 @@ struct World {
             changes.push_back(m.address() + " " + std::string(StateWord(m.state)) + " " +
                               std::to_string(m.level) + " " + std::string(SourceWord(m.source)));
         });
-        table.onRemoteEvent = [this](const Module& m, int function, ChangeSource source) {
-            remoteEvents.push_back(m.address() + " " + std::to_string(function) + " " +
-                                   std::string(SourceWord(source)));
+        table.onFunctionHeard = [this](int house, int unit, int function) {
+            const std::string where = unit < 0 ? std::string(1, static_cast<char>('A' + house))
+                                               : AddressText(house, unit);
+            heardFunctions.push_back(where + " " + std::to_string(function));
         };
     }
 
@@ -222,13 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"send ~A~2~STATUS REQUEST", "wait 3500", "A2", "A:STON"},
                     "A2 on 100 reported"}));
 
-TEST(ModuleTable, ToldOfEveryChangeOnceAndOfRemoteEvents) {
+TEST(ModuleTable, ToldOfEveryChangeOnceAndOfEveryFunctionHeard) {
     World w;
     for (const char* s : {"send ~A~1~ON", "A1", "A:ON", "A4", "A:OFF", "A1", "A:DIM:11"})
         w.step(s);
     // The heard ON of a lamp already on changes nothing; the OFF reaches the remote A4 only.
     EXPECT_EQ(w.changes, (std::vector<std::string>{"A1 on 100 sent", "A1 on 50 heard"}));
-    EXPECT_EQ(w.remoteEvents, std::vector<std::string>{"A4 3 heard"});
+    EXPECT_EQ(w.heardFunctions, (std::vector<std::string>{"A1 2", "A4 3", "A1 4"}));
+}
+
+TEST(ModuleTable, ToldOfHeardFunctionsOncePerUnitOrHouseButNotOfSentOnes) {
+    World w;
+    for (const char* s : {"send ~A~1~ON", "A2", "A3", "A:OFF", "B:AUOFF", "send ~A~~ALL UNITS OFF"})
+        w.step(s);
+    EXPECT_EQ(w.heardFunctions, (std::vector<std::string>{"A2 3", "A3 3", "B 0"}));
 }
 
 TEST(ModuleTable, RestoredStatesAndTheirSource) {
