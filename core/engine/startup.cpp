@@ -74,12 +74,17 @@ void ExitSequence(Domira& app) {
     } catch (...) {
         // A port that cannot be closed must not keep the settings from being saved.
     }
+    // Each of these is worth less than the settings, and none may cost another its turn: the
+    // module states are kept on disk before the hub is told goodbye.
     try {
-        for (const auto& step : app.beforeExit)
-            step();
         app.modules.exit();
     } catch (...) {
-        // The module states and the hub's news are worth less than the settings.
+    }
+    for (const auto& step : app.beforeExit) {
+        try {
+            step();
+        } catch (...) {
+        }
     }
     SaveSettings(app);
     app.platform.ui.closeHelp();

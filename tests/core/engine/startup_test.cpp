@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 
 namespace domira::test {
 namespace {
@@ -143,6 +146,21 @@ TEST_F(Startup, ExitSequenceRemovesTheIconClosesThePortAndEnds) {
     EXPECT_TRUE(ui.trayIconRemoved);
     EXPECT_TRUE(ui.helpClosed);
     EXPECT_EQ(ops.calls, std::vector<std::string>{"close"});
+}
+
+// A step that fails at exit costs neither the module states nor the steps after it.
+TEST_F(Startup, AFailingExitStepLosesNothingElse) {
+    MainStartSequence(app, hooks, folder);
+    app.modules.table().commandPerformed(CM11A, 0, 0, x10::On, -1);
+    int laterSteps = 0;
+    app.beforeExit.push_back([] { throw std::runtime_error("hub gone"); });
+    app.beforeExit.push_back([&] { ++laterSteps; });
+    EXPECT_THROW(ExitSequence(app), fake::ProcessEnded);
+    std::ifstream state(folder + "/Domira.state");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}),
+              "Domira.state 1\nA1 on 100 100\n");
+    EXPECT_EQ(laterSteps, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Domira.INI"));
 }
 
 TEST_F(Startup, ExitWaitsForTheQueueShowingThePendingText) {
