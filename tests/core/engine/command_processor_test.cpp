@@ -249,6 +249,29 @@ TEST_F(Processor, MonopolizeKeepsThePortOpenExceptForPortDirectives) {
     }
 }
 
+// Only a command the interface performed changes a module and goes out as traffic sent.
+TEST_F(Processor, OnlyAPerformedCommandReachesTheModulesAndTheTraffic) {
+    std::vector<std::string> traffic;
+    app.status.observeTraffic([&](const std::string& direction, const std::string& text) {
+        traffic.push_back(direction + " " + text);
+    });
+    app.link.portError = 2;
+    ProcessCommand(app, "~A~1~ON");
+    app.link.portError = 0;
+    ops.sendRc = 99;
+    ProcessCommand(app, "~A~2~ON");
+    ops.sendRc = 0;
+    ops.throwOnSend = 8005;
+    ProcessCommand(app, "~A~3~ON");
+    ProcessCommand(app, "~A~4~ON~9");
+    EXPECT_TRUE(app.modules.table().modules().empty());
+    EXPECT_TRUE(traffic.empty());
+    ProcessCommand(app, "DDE=~A~5~ON");
+    ASSERT_NE(app.modules.table().find(0, 4), nullptr);
+    EXPECT_EQ(app.modules.table().find(0, 4)->state, PowerState::On);
+    EXPECT_EQ(traffic, std::vector<std::string>{"sent ~A~5~ON;OK"});
+}
+
 TEST_F(Processor, ExitArmsThePendingTermination) {
     ProcessCommand(app, "EXIT");
     EXPECT_EQ(app.exitTimer->period(), 2500);
