@@ -47,7 +47,7 @@ std::string Longest(size_t most, int width, const TextWidth& measure, Keep keep)
 } // namespace
 
 std::string ElideStatusText(std::string_view text, int width, const TextWidth& measure) {
-    if (measure(text) <= width)
+    if (text.empty() || measure(text) <= width)
         return std::string(text);
     const size_t outcomeAt = OutcomeStart(text);
     const std::string_view command = text.substr(0, outcomeAt);

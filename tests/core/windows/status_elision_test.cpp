@@ -36,6 +36,10 @@ TEST(StatusElision, KeepsTheOutcomeAndCutsTheCommandInItsMiddle) {
         // The outcome alone does not fit: the text is cut at its end.
         {"Lamp~A~1~ON completed rc=0", 10, "Lamp~A~1~…"},
         {"Lamp~A~1~ON completed rc=0", 0, "…"},
+        {"x", 0, "…"},
+        // Nothing to show draws nothing, whatever the width.
+        {"", 0, ""},
+        {"", -8, ""},
         // Characters of more than one byte stay whole.
         {"Küche~A~1~ON completed rc=0", 20, "Kü…ON completed rc=0"},
         {"Küche~A~1~ON completed rc=0", 3, "Kü…"},
