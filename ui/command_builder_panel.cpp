@@ -1,6 +1,7 @@
 #include "ui/command_builder_panel.h"
 
 #include "ui/keyboard_access.h"
+#include "ui/screen_units.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
-#include <cmath>
 
 namespace domira {
 
@@ -113,14 +113,6 @@ CommandBuilderPanel::CommandBuilderPanel(const int16_t& interfaceType, QWidget* 
     build();
 }
 
-int CommandBuilderPanel::px(int twips) const {
-    return static_cast<int>(std::lround(twips * logicalDpiY() / 1440.0));
-}
-
-void CommandBuilderPanel::place(QWidget* w, int left, int top, int width, int height) const {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
 void CommandBuilderPanel::build() {
     buildHouseUnit();
     buildCommands();
@@ -144,18 +136,18 @@ void CommandBuilderPanel::buildHouseUnit() {
     for (int i = 0; i < 2; ++i) {
         auto* frame = new QGroupBox(QString::fromLatin1(captions[i]), this);
         frame->setObjectName(QStringLiteral("frmCommandBuilder%1").arg(i + 1));
-        place(frame, lefts[i], 240, 840, 1320);
+        PlaceTwips(frame, lefts[i], 240, 840, 1320);
         frames_[i + 1] = frame;
 
         lblCB_[i] = BorderedLabel(frame, QString::fromLatin1(initial[i]));
         lblCB_[i]->setObjectName(QStringLiteral("lblCB%1").arg(i));
-        place(lblCB_[i], 90, 570, 390, 300);
+        PlaceTwips(lblCB_[i], 90, 570, 390, 300);
 
         vslCB_[i] = new ValueScrollBar(frame);
         vslCB_[i]->setObjectName(QStringLiteral("vslCB%1").arg(i));
         vslCB_[i]->setRange(0, 15);
         vslCB_[i]->setPageStep(4);
-        place(vslCB_[i], 540, 240, 225, 990);
+        PlaceTwips(vslCB_[i], 540, 240, 225, 990);
         Describe(frame, QString::fromLatin1(captions[i]), QString::fromLatin1(frameTips[i]));
         Describe(lblCB_[i], QString(), QString::fromLatin1(frameTips[i]));
         Describe(vslCB_[i], QString(), QString::fromLatin1(barTips[i]));
@@ -175,13 +167,13 @@ void CommandBuilderPanel::buildHouseUnit() {
     picture3_->setObjectName(QStringLiteral("Picture3"));
     Describe(picture3_, QStringLiteral("X-10"),
              QStringLiteral("Shown while the builder is in use"));
-    place(picture3_, 990, 630, 540, 540);
+    PlaceTwips(picture3_, 990, 630, 540, 540);
 }
 
 void CommandBuilderPanel::buildCommands() {
     auto* frame = new QGroupBox(QStringLiteral("X-10 Command"), this);
     frame->setObjectName(QStringLiteral("frmCommandBuilder3"));
-    place(frame, 90, 1620, 4470, 1740);
+    PlaceTwips(frame, 90, 1620, 4470, 1740);
     frames_[3] = frame;
 
     Describe(frame, QStringLiteral("X-10 Command"),
@@ -190,7 +182,7 @@ void CommandBuilderPanel::buildCommands() {
     for (const OptionPlace& p : OptionPlaces) {
         auto* option = new QRadioButton(QString::fromLatin1(p.caption), frame);
         option->setObjectName(QStringLiteral("optX10Cmd%1").arg(p.option));
-        place(option, p.left, p.top, p.width, 300);
+        PlaceTwips(option, p.left, p.top, p.width, 300);
         group->addButton(option, p.option);
         optX10Cmd_[static_cast<size_t>(p.option)] = option;
         Describe(option, QString(), QString::fromLatin1(p.tip));
@@ -204,7 +196,7 @@ void CommandBuilderPanel::buildCommands() {
     QFont f = WithBold(lblALL_->font(), true);
     f.setUnderline(true);
     lblALL_->setFont(f);
-    place(lblALL_, 3450, 210, 600, 240);
+    PlaceTwips(lblALL_, 3450, 210, 600, 240);
     Describe(lblALL_, QString(),
              QStringLiteral("The functions below address every unit of the house"));
 }
@@ -212,7 +204,7 @@ void CommandBuilderPanel::buildCommands() {
 void CommandBuilderPanel::buildBrightness() {
     auto* frame = new QGroupBox(QStringLiteral("Brightness"), this);
     frame->setObjectName(QStringLiteral("frmCommandBuilder4"));
-    place(frame, 2520, 240, 2040, 1320);
+    PlaceTwips(frame, 2520, 240, 2040, 1320);
     frames_[4] = frame;
     Describe(frame, QStringLiteral("Brightness"),
              QStringLiteral("The level of Dim, Brighten, X-Light ON and Lights OFF"));
@@ -220,7 +212,7 @@ void CommandBuilderPanel::buildBrightness() {
     lblBrightness_ = new QLabel(QStringLiteral("0.00%"), frame);
     lblBrightness_->setObjectName(QStringLiteral("lblBrightness"));
     lblBrightness_->setAlignment(Qt::AlignCenter);
-    place(lblBrightness_, 60, 330, 1920, 270);
+    PlaceTwips(lblBrightness_, 60, 330, 1920, 270);
     Describe(lblBrightness_, lblBrightness_->text(), QStringLiteral("The level the command sends"));
 
     sdrBrightness_ = new QSlider(Qt::Horizontal, frame);
@@ -229,7 +221,7 @@ void CommandBuilderPanel::buildBrightness() {
     sdrBrightness_->setPageStep(1);
     sdrBrightness_->setTickPosition(QSlider::TicksBelow);
     sdrBrightness_->setTickInterval(1);
-    place(sdrBrightness_, 90, 690, 1860, 420);
+    PlaceTwips(sdrBrightness_, 90, 690, 1860, 420);
     Describe(sdrBrightness_, QStringLiteral("Brightness level"),
              QStringLiteral("Right arrow for a higher level"));
     connect(sdrBrightness_, &QSlider::valueChanged, this, [this] { refreshBrightnessLabel(); });
@@ -238,7 +230,7 @@ void CommandBuilderPanel::buildBrightness() {
 void CommandBuilderPanel::buildDescription() {
     auto* frame = new QGroupBox(QStringLiteral("Description"), this);
     frame->setObjectName(QStringLiteral("frmCommandBuilder5"));
-    place(frame, 90, 3420, 4470, 720);
+    PlaceTwips(frame, 90, 3420, 4470, 720);
     frames_[5] = frame;
     Describe(frame, QStringLiteral("Description"),
              QStringLiteral("The name of the command in the tray menu"));
@@ -246,7 +238,7 @@ void CommandBuilderPanel::buildDescription() {
     txtDesc_ = new QLineEdit(frame);
     txtDesc_->setObjectName(QStringLiteral("txtDesc"));
     txtDesc_->setMaxLength(DescriptionTypingLimit);
-    place(txtDesc_, 120, 270, 4230, 330);
+    PlaceTwips(txtDesc_, 120, 270, 4230, 330);
     Describe(txtDesc_, QStringLiteral("Description"),
              QStringLiteral("Up to 20 characters; the name of the command in the tray menu"));
     connect(txtDesc_, &QLineEdit::textEdited, this, [this] { descriptionEdited(); });
@@ -261,7 +253,7 @@ void CommandBuilderPanel::buildButtons() {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("cmdCommandBuilder%1").arg(i));
         button->setAutoDefault(false);
-        place(button, 465 + i * 1320, 4230, 1080, 360);
+        PlaceTwips(button, 465 + i * 1320, 4230, 1080, 360);
         Describe(button, QString(), QString::fromLatin1(tips[static_cast<size_t>(i)]));
         connect(button, &QPushButton::clicked, this, [this, i] {
             if (onButton)

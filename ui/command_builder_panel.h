@@ -57,9 +57,6 @@ private:
     void showBrightness(const QString& text);
     void setDescription(const QString& text);
     void descriptionEdited();
-    // Size in twips, converted at the screen's logical DPI.
-    int px(int twips) const;
-    void place(QWidget* w, int left, int top, int width, int height) const;
 
     static constexpr int DescriptionTypingLimit = 20;
 

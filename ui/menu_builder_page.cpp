@@ -16,7 +16,6 @@
 #include <QSignalBlocker>
 
 #include <array>
-#include <cmath>
 #include <functional>
 
 namespace domira {
@@ -75,13 +74,6 @@ struct MenuBuilderPage::Impl {
     std::string BuilderMode;
     bool LimitWarningShown = false;
 
-    int px(int twips) const {
-        return static_cast<int>(std::lround(twips * page.logicalDpiY() / 1440.0));
-    }
-    void place(QWidget* w, int left, int top, int width, int height) const {
-        w->setGeometry(px(left), px(top), px(width), px(height));
-    }
-
     void build();
     void buildList();
     void buildButtons();
@@ -119,7 +111,7 @@ void MenuBuilderPage::Impl::build() {
     buildButtons();
     buildPopup();
     builder = new CommandBuilderPanel(app.state.InterfaceType, &page);
-    place(builder, 2850, 30, 4650, 4740);
+    PlaceTwips(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
     builder->enableCommandBuilder(false);
     ClearGroupBoxTitles(&page);
@@ -132,7 +124,7 @@ void MenuBuilderPage::Impl::buildList() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSortingEnabled(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    place(list, 90, 90, 2670, 3990);
+    PlaceTwips(list, 90, 90, 2670, 3990);
     Describe(list, QStringLiteral("User commands"),
              QStringLiteral("The commands of the tray menu; the menu key offers Edit, Cut, Paste "
                             "and Test"));
@@ -155,7 +147,7 @@ void MenuBuilderPage::Impl::buildList() {
 void MenuBuilderPage::Impl::buildButtons() {
     frmMenuBuilder1 = new QGroupBox(&page);
     frmMenuBuilder1->setObjectName(QStringLiteral("frmMenuBuilder1"));
-    place(frmMenuBuilder1, 90, 4110, 2670, 630);
+    PlaceTwips(frmMenuBuilder1, 90, 4110, 2670, 630);
     Describe(frmMenuBuilder1, QStringLiteral("List buttons"),
              QStringLiteral("New, Edit, Cut, Paste and Test"));
     const std::array<const char*, 5> captions{"New", "Edit", "Cut", "Paste", "Test"};
@@ -166,7 +158,7 @@ void MenuBuilderPage::Impl::buildButtons() {
         auto* button = new QPushButton(QString::fromLatin1(captions[i]), frmMenuBuilder1);
         button->setObjectName(QStringLiteral("cmdMenuBuilder%1").arg(i));
         button->setAutoDefault(false);
-        place(button, 30 + i * 525, 120, 510, 390);
+        PlaceTwips(button, 30 + i * 525, 120, 510, 390);
         Describe(button, QString(), QString::fromLatin1(tips[static_cast<size_t>(i)]));
         QObject::connect(button, &QPushButton::clicked, &page, [this, i] { buttonClicked(i); });
         buttons[static_cast<size_t>(i)] = button;

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace domira {
 
@@ -45,9 +44,6 @@ struct OptionsPage::Impl {
     QLabel* lblNote = nullptr;
     bool settingUp = false;
 
-    int px(int twips) const {
-        return static_cast<int>(std::lround(twips * page.logicalDpiY() / 1440.0));
-    }
     void place(QWidget* w, const Place& at) const;
     QGroupBox* frame(int index, const char* caption, QWidget* parent, const Place& at);
     template <class Button>
@@ -70,10 +66,10 @@ struct OptionsPage::Impl {
 
 // The design's twips, widened where this desktop's text needs more room and the frame has it.
 void OptionsPage::Impl::place(QWidget* w, const Place& at) const {
-    QRect r(px(at.left), px(at.top), px(at.width), px(at.height));
+    QRect r = TwipsRect(at.left, at.top, at.width, at.height);
     const QSize hint = w->sizeHint();
     if (auto* parent = w->parentWidget(); parent && parent != &page) {
-        const int room = parent->width() - r.left() - px(45);
+        const int room = parent->width() - r.left() - ToPixels(45);
         r.setWidth(std::max(r.width(), std::min(hint.width(), room)));
     }
     r.setHeight(std::max(r.height(), hint.height()));
@@ -84,7 +80,7 @@ QGroupBox* OptionsPage::Impl::frame(int index, const char* caption, QWidget* par
                                     const Place& at) {
     auto* box = new QGroupBox(QString::fromLatin1(caption), parent);
     box->setObjectName(QStringLiteral("frmOptions%1").arg(index));
-    box->setGeometry(px(at.left), px(at.top), px(at.width), px(at.height));
+    PlaceTwips(box, at.left, at.top, at.width, at.height);
     frmOptions[static_cast<size_t>(index)] = box;
     return box;
 }
@@ -227,14 +223,14 @@ void OptionsPage::Impl::buildNote() {
     lblNote->setWordWrap(true);
     lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblNote->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lblNote->setMargin(px(30));
+    lblNote->setMargin(ToPixels(30));
     QFont f = lblNote->font();
     f.setBold(true);
     lblNote->setFont(f);
     QPalette palette = lblNote->palette();
     palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
     lblNote->setPalette(palette);
-    lblNote->setGeometry(px(3870), px(3540), px(3525), px(1185));
+    PlaceTwips(lblNote, 3870, 3540, 3525, 1185);
     Describe(lblNote, QString(), QStringLiteral("Note"));
 }
 
