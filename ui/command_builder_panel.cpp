@@ -376,9 +376,7 @@ void CommandBuilderPanel::setDescription(const QString& text) {
 void CommandBuilderPanel::descriptionEdited() {
     const QString text = txtDesc_->text();
     txtDesc_->setMaxLength(std::max(DescriptionTypingLimit, static_cast<int>(text.size())));
-    QString filtered = text;
-    filtered.replace(QLatin1Char('~'), QLatin1Char(','))
-        .replace(QLatin1Char('='), QLatin1Char('-'));
+    const QString filtered = QString::fromStdString(FilterDescription(text.toStdString()));
     if (filtered == text)
         return;
     int cursor = txtDesc_->cursorPosition();

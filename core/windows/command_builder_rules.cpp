@@ -103,17 +103,9 @@ std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
     }
 }
 
-char FilterDescriptionChar(char c) {
-    if (c == '~')
-        return ',';
-    if (c == '=')
-        return '-';
-    return c;
-}
-
 std::string FilterDescription(std::string text) {
-    for (char& c : text)
-        c = FilterDescriptionChar(c);
+    std::replace(text.begin(), text.end(), '~', ',');
+    std::replace(text.begin(), text.end(), '=', '-');
     return text;
 }
 

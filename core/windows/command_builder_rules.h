@@ -52,8 +52,8 @@ std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
                         std::string_view unitLabel, int option, int16_t interfaceType,
                         int sliderValue);
 
-// A typed "~" would split the line and a "=" would make the queued line a directive.
-char FilterDescriptionChar(char c);
+// "~" becomes "," and "=" becomes "-": a typed "~" would split the line and a "=" would make the
+// queued line a directive.
 std::string FilterDescription(std::string text);
 
 // The 64-command notice is due on OK or Apply at exactly 64 lines, once per run.
