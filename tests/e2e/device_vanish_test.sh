@@ -58,8 +58,7 @@ timeout 60 "$BIN/domira-ctl" send A,2,ON --timeout 50 >"$work/mid.out" 2>&1 &
 ctl_pid=$!
 pids+=("$ctl_pid")
 started() { (($(grep -c '^rx 04' "$work/sim.out" || true) > before)); }
-for _ in $(seq 100); do started && break; sleep 0.1; done
-started || fail "the exchange did not start"
+eventually started || fail "the exchange did not start"
 vanish
 wait "$ctl_pid" || true
 [[ $(cat "$work/mid.out") == "~A~2~ON;Error  8005" ]] || fail "a vanish mid-exchange ended as '$(cat "$work/mid.out")'"
