@@ -15,8 +15,6 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include <cstdio>
-
 namespace domira {
 
 namespace {
@@ -48,13 +46,6 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
                          MsgButtons buttons) {
     QString shown = QString::fromStdString(text);
     shown.replace("\r\n", "\n");
-    // Offscreen nobody can see the box, let alone answer it: a modal one would hold the command
-    // that raised it, and the queue behind it, for ever.
-    if (QGuiApplication::platformName() == "offscreen") {
-        std::fprintf(stderr, "domira: %s: %s\n", title.c_str(),
-                     shown.simplified().toStdString().c_str());
-        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
-    }
     QMessageBox box(BoxIcon(icon), QString::fromStdString(title), shown);
     box.setTextFormat(Qt::PlainText);
     if (buttons == MsgButtons::YesNo) {

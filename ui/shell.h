@@ -64,8 +64,8 @@ private:
 // application to quit: that end too takes the exit sequence, so the settings are saved.
 [[noreturn]] void RunEvents(Domira& app);
 
-// A modal message box with the given title, text, icon and buttons. CR LF ends a line. Offscreen
-// it is a line on standard error that takes the answer that changes nothing (OK, or No).
+// A modal message box with the given title, text, icon and buttons. CR LF ends a line. It waits
+// for a user: where none can see it, Shell::messageBox answers unattended instead.
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons);
 
