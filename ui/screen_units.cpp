@@ -20,6 +20,11 @@ double ScreenDpi() {
     return dpi > 0 ? dpi : 96.0;
 }
 
+QSize ScreenSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1920, 1080);
+}
+
 int ToPixels(int twips) {
     return TwipsToPixels(twips, ScreenDpi());
 }

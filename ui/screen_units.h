@@ -12,6 +12,9 @@ namespace domira {
 // The primary screen's logical DPI; 96 when there is no screen.
 double ScreenDpi();
 
+// The primary screen's size in pixels; 1920 by 1080 when there is no screen.
+QSize ScreenSize();
+
 int ToPixels(int twips);
 int ToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace domira {
 
@@ -33,11 +32,6 @@ QMessageBox::Icon BoxIcon(MsgIcon icon) {
         break;
     }
     return QMessageBox::NoIcon;
-}
-
-QSize ScreenSize() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(1920, 1080);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "ui/screen_units.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 namespace domira {
@@ -25,8 +24,7 @@ Splash::Splash() : QSplashScreen(SplashPicture()) {
 }
 
 void Splash::showNow() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
+    const QSize screenSize = ScreenSize();
     TwipsPoint at = CentredPosition(ToTwips(screenSize.width()), ToTwips(screenSize.height()),
                                     SplashWidth, SplashHeight);
     move(ToPixels(at.left), ToPixels(at.top));
