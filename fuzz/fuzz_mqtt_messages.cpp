@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string topic = input.substr(0, split);
     std::string payload = split == std::string::npos ? "" : input.substr(split + 1);
 
+    if (!ParseJson(JsonQuote(payload)).value)
+        __builtin_trap();
     JsonResult json = ParseJson(payload);
     if (json.value && json.value->string()) {
         JsonResult again = ParseJson(JsonQuote(*json.value->string()));

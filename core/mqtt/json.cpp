@@ -8,6 +8,26 @@ namespace domira::mqtt {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence that text starts with, or 0: no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+size_t Utf8SequenceLength(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || length > text.size())
+        return 0;
+    uint32_t cp = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 struct Failure {
     std::string what;
 };
@@ -253,21 +273,9 @@ private:
         }
     }
 
-    // One UTF-8 sequence, checked: no overlong forms, no surrogates, nothing above U+10FFFF.
     void utf8(std::string& out) {
-        auto byte = [&](size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
-        unsigned char lead = byte(0);
-        int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || lead > 0xF4 || pos_ + length > text_.size())
-            fail("invalid UTF-8");
-        uint32_t cp = lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((byte(i) & 0xC0) != 0x80)
-                fail("invalid UTF-8");
-            cp = (cp << 6) | (byte(i) & 0x3F);
-        }
-        static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        size_t length = Utf8SequenceLength(text_.substr(pos_));
+        if (length == 0)
             fail("invalid UTF-8");
         out.append(text_.substr(pos_, length));
         pos_ += length;
@@ -289,20 +297,27 @@ JsonResult ParseJson(std::string_view text, int maxDepth) {
     }
 }
 
+// Names come from the settings file as its editor saved them, perhaps not in UTF-8: the text must
+// still be JSON that a hub reads.
 std::string JsonQuote(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
-            out += ch;
+            out += text[i];
         } else if (c < 0x20) {
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 0xF];
+        } else if (c < 0x80) {
+            out += text[i];
+        } else if (size_t length = Utf8SequenceLength(text.substr(i))) {
+            out.append(text.substr(i, length));
+            i += length - 1;
         } else {
-            out += ch;
+            out += "\xEF\xBF\xBD";
         }
     }
     return out + "\"";

@@ -33,7 +33,7 @@ struct JsonResult {
 // and objects nest at most maxDepth deep, so hostile input cannot exhaust the stack.
 JsonResult ParseJson(std::string_view text, int maxDepth = 16);
 
-// text as a JSON string, quotes included.
+// text as a JSON string, quotes included; a byte that is not part of UTF-8 becomes U+FFFD.
 std::string JsonQuote(std::string_view text);
 
 } // namespace domira::mqtt

@@ -101,6 +101,13 @@ TEST(JsonTest, QuotesTextSoThatItReadsBack) {
     std::string text = "Hall \"lamp\"\\\n\x01\xC3\xA9";
     EXPECT_EQ(JsonQuote(text), "\"Hall \\\"lamp\\\"\\\\\\u000a\\u0001\xC3\xA9\"");
     EXPECT_EQ(*ParseJson(JsonQuote(text)).value->string(), text);
+
+    // A name saved in Latin-1, and a sequence cut short: still JSON, the stray bytes as U+FFFD.
+    EXPECT_EQ(JsonQuote("K\xFC"
+                        "che \xE2\x82"),
+              "\"K\xEF\xBF\xBD"
+              "che \xEF\xBF\xBD\xEF\xBF\xBD\"");
+    EXPECT_TRUE(ParseJson(JsonQuote("\xC0\xAF\xED\xA0\x80\xF5")).value);
 }
 
 } // namespace
