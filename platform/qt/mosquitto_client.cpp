@@ -82,6 +82,14 @@ void MosquittoClient::start() {
     if (running_)
         return;
     dropSocket(); // a DISCONNECT of an earlier stop may still be on its way
+    running_ = true;
+    prepared_ = false;
+    retryMs_ = firstRetryMs_;
+    attempt();
+}
+
+// What each connection of this start uses; an empty text when all is set, else why not.
+std::string MosquittoClient::prepare() {
     std::string id = options_.clientId;
     mosquitto_reinitialise(mosq_, id.empty() ? nullptr : id.c_str(), true, this);
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
@@ -92,11 +100,8 @@ void MosquittoClient::start() {
         std::optional<std::string> password;
         if (!options_.passwordFile.empty()) {
             password = ReadPassword(options_.passwordFile);
-            if (!password) {
-                if (onDisconnected)
-                    onDisconnected("cannot read the password file " + options_.passwordFile);
-                return;
-            }
+            if (!password)
+                return "cannot read the password file " + options_.passwordFile;
         }
         mosquitto_username_pw_set(mosq_, options_.user.c_str(),
                                   password ? password->c_str() : nullptr);
@@ -112,15 +117,10 @@ void MosquittoClient::start() {
         const char* caFile = options_.caFile.empty() ? nullptr : options_.caFile.c_str();
         int rc = mosquitto_tls_set(mosq_, caFile, caFile ? nullptr : "/etc/ssl/certs", nullptr,
                                    nullptr, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            if (onDisconnected)
-                onDisconnected("TLS set-up failed: " + ErrorText(rc));
-            return;
-        }
+        if (rc != MOSQ_ERR_SUCCESS)
+            return "TLS set-up failed: " + ErrorText(rc);
     }
-    running_ = true;
-    retryMs_ = firstRetryMs_;
-    attempt();
+    return {};
 }
 
 void MosquittoClient::stop() {
@@ -164,6 +164,14 @@ void MosquittoClient::flushBeforeEnd() {
 void MosquittoClient::attempt() {
     if (!running_)
         return;
+    // A password file or CA file that is missing now may be there at the next attempt.
+    if (!prepared_) {
+        if (std::string problem = prepare(); !problem.empty()) {
+            retryLater(problem);
+            return;
+        }
+        prepared_ = true;
+    }
     QHostAddress numeric;
     if (numeric.setAddress(QString::fromStdString(options_.host))) {
         connectTo(options_.host);

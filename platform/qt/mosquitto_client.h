@@ -45,6 +45,7 @@ private:
     static void connectCallback(mosquitto*, void* self, int rc);
     static void messageCallback(mosquitto*, void* self, const mosquitto_message* message);
 
+    std::string prepare();
     void attempt();
     void hostFound(const QHostInfo& info);
     void connectTo(const std::string& address);
@@ -71,6 +72,7 @@ private:
     std::string refusal_; // the broker's answer to a refused connect
     std::vector<std::string> subscriptions_;
     bool running_ = false;
+    bool prepared_ = false; // credentials, will and TLS are set for this start
     bool connected_ = false;
     int firstRetryMs_ = 1000;
     int maxRetryMs_ = 30000;

@@ -236,6 +236,10 @@ TEST_F(MosquittoClientTest, AUserWithAPasswordFileConnectsAndAMissingFileIsRepor
     EXPECT_NE(b->reasons[0].find("password file"), std::string::npos);
     EXPECT_EQ(b->reasons[0].find("s3cret"), std::string::npos);
     EXPECT_FALSE(WaitUntil([&] { return b->client.isConnected(); }, 300));
+
+    // It keeps trying, and reads the file again at each attempt.
+    test::WriteFile(folder.file("missing"), "s3cret\n");
+    EXPECT_TRUE(WaitUntil([&] { return b->client.isConnected(); }));
 }
 
 TEST_F(MosquittoClientTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
