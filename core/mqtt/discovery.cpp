@@ -32,6 +32,15 @@ std::string Id(const DiscoveryContext& context) {
     return "domira_" + id;
 }
 
+std::string ConfigTopic(const DiscoveryContext& context, const char* component,
+                        const std::string& objectId) {
+    return context.prefix + "/" + component + "/" + objectId + "/config";
+}
+
+std::string TriggerId(const std::string& objectId, const Trigger& trigger) {
+    return objectId + "_" + trigger.key;
+}
+
 std::string Member(const char* key, const std::string& value) {
     return JsonQuote(key) + ":" + JsonQuote(value);
 }
@@ -69,14 +78,14 @@ std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, c
     std::string id = ObjectId(context, module.address);
     switch (module.type) {
     case ModuleType::Light:
-        return {{context.prefix + "/light/" + id + "/config",
+        return {{ConfigTopic(context, "light", id),
                  "{" + Common(context, topics, module) +
                      ",\"schema\":\"json\",\"brightness\":true,\"brightness_scale\":100,"
                      "\"supported_color_modes\":[\"brightness\"]}"}};
     case ModuleType::Appliance:
-        return {{context.prefix + "/switch/" + id + "/config",
-                 "{" + Common(context, topics, module) + "," + Member("payload_on", "ON") + "," +
-                     Member("payload_off", "OFF") + "}"}};
+        return {{ConfigTopic(context, "switch", id), "{" + Common(context, topics, module) + "," +
+                                                         Member("payload_on", "ON") + "," +
+                                                         Member("payload_off", "OFF") + "}"}};
     case ModuleType::Remote: {
         std::string name = module.name.empty() ? module.address.text() : module.name;
         std::string device = "{\"identifiers\":[" + JsonQuote(id) + "]," + Member("name", name) +
@@ -85,15 +94,33 @@ std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, c
                              Member("via_device", Id(context)) + "}";
         std::vector<DiscoveryConfig> configs;
         for (const Trigger& trigger : RemoteTriggers)
-            configs.push_back(
-                {context.prefix + "/device_automation/" + id + "_" + trigger.key + "/config",
-                 "{" + Member("automation_type", "trigger") + "," +
-                     Member("topic", topics.event(module.address)) + "," +
-                     Member("type", "button_short_press") + "," +
-                     Member("subtype", trigger.subtype) + "," +
-                     Member("payload", EventPayload(trigger.function)) + ",\"device\":" + device +
-                     "}"});
+            configs.push_back({ConfigTopic(context, "device_automation", TriggerId(id, trigger)),
+                               "{" + Member("automation_type", "trigger") + "," +
+                                   Member("topic", topics.event(module.address)) + "," +
+                                   Member("type", "button_short_press") + "," +
+                                   Member("subtype", trigger.subtype) + "," +
+                                   Member("payload", EventPayload(trigger.function)) +
+                                   ",\"device\":" + device + "}"});
         return configs;
+    }
+    case ModuleType::Unknown:
+        break;
+    }
+    return {};
+}
+
+std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const ModuleView& module) {
+    std::string id = ObjectId(context, module.address);
+    switch (module.type) {
+    case ModuleType::Light:
+        return {ConfigTopic(context, "light", id)};
+    case ModuleType::Appliance:
+        return {ConfigTopic(context, "switch", id)};
+    case ModuleType::Remote: {
+        std::vector<std::string> topics;
+        for (const Trigger& trigger : RemoteTriggers)
+            topics.push_back(ConfigTopic(context, "device_automation", TriggerId(id, trigger)));
+        return topics;
     }
     case ModuleType::Unknown:
         break;

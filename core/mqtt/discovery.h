@@ -30,6 +30,12 @@ std::string ObjectId(const DiscoveryContext& context, X10Address address);
 std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, const Topics& topics,
                                               const ModuleView& module);
 
+// The topics of those configs, in the same order, without building their payloads.
+std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const ModuleView& module);
+
+// The topics of those configs alone, without their payloads.
+std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const ModuleView& module);
+
 // Whether topic is a config of this bridge (its prefix and client id); such a config that no
 // configured module announces belongs to a module since removed.
 bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic);

@@ -3,6 +3,7 @@
 #include "core/mqtt/payloads.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace domira::mqtt {
 
@@ -12,6 +13,10 @@ namespace {
 std::string Shown(const std::string& text) {
     constexpr size_t Longest = 80;
     return text.size() <= Longest ? text : text.substr(0, Longest) + "...";
+}
+
+std::set<std::string> TopicSet(std::vector<std::string> topics) {
+    return {std::make_move_iterator(topics.begin()), std::make_move_iterator(topics.end())};
 }
 
 } // namespace
@@ -72,7 +77,7 @@ void MqttBridge::setModules(const std::vector<ModuleView>& modules) {
         modules_[module.address] = module;
     if (!client_.isConnected())
         return;
-    withdraw(before);
+    withdraw(before, wantedConfigTopics());
     for (const auto& [address, module] : modules_) {
         auto previous = old.find(address);
         if (previous == old.end() || previous->second != module) {
@@ -83,14 +88,16 @@ void MqttBridge::setModules(const std::vector<ModuleView>& modules) {
 }
 
 void MqttBridge::moduleChanged(const ModuleView& module) {
-    std::set<std::string> before = wantedConfigTopics();
     auto [it, added] = modules_.try_emplace(module.address, module);
-    bool described = added || it->second.type != module.type || it->second.name != module.name;
+    ModuleView before = it->second;
+    bool described = added || before.type != module.type || before.name != module.name;
     it->second = module;
     if (!client_.isConnected())
         return;
     if (described) {
-        withdraw(before);
+        // Config topics hold the address, so only this module's own can have gone.
+        withdraw(TopicSet(ConfigTopics(discovery_, before)),
+                 TopicSet(ConfigTopics(discovery_, module)));
         announce(module);
     }
     publishState(module);
@@ -202,13 +209,12 @@ void MqttBridge::announceAll() {
 std::set<std::string> MqttBridge::wantedConfigTopics() const {
     std::set<std::string> topics;
     for (const auto& [address, module] : modules_)
-        for (const DiscoveryConfig& config : DiscoveryConfigs(discovery_, topics_, module))
-            topics.insert(config.topic);
+        for (std::string& topic : ConfigTopics(discovery_, module))
+            topics.insert(std::move(topic));
     return topics;
 }
 
-void MqttBridge::withdraw(const std::set<std::string>& before) {
-    std::set<std::string> now = wantedConfigTopics();
+void MqttBridge::withdraw(const std::set<std::string>& before, const std::set<std::string>& now) {
     for (const std::string& topic : before)
         if (!now.count(topic))
             client_.publish(topic, "", true);

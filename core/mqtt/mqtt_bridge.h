@@ -65,7 +65,8 @@ private:
     void publishState(const ModuleView& module);
     void announceAll();
     std::set<std::string> wantedConfigTopics() const;
-    void withdraw(const std::set<std::string>& before);
+    // Empty retained configs for the topics of before that are not in now.
+    void withdraw(const std::set<std::string>& before, const std::set<std::string>& now);
     std::string where() const;
 
     MqttClient& client_;

@@ -225,6 +225,20 @@ TEST_F(MqttBridgeTest, RemovedModulesAreWithdrawnFromTheHub) {
     EXPECT_TRUE(retained("homeassistant/light/domira_hall_a1/config"));
     EXPECT_NE(payload("homeassistant/switch/domira_hall_a1/config"), "<none>");
     EXPECT_EQ(client.last("homeassistant/switch/domira_hall_a2/config"), nullptr); // unchanged
+
+    // The same when one module changes; a new name alone withdraws nothing.
+    client.clearPublished();
+    bridge->moduleChanged(Lamp);
+    EXPECT_EQ(payload("homeassistant/switch/domira_hall_a1/config"), "");
+    EXPECT_NE(payload("homeassistant/light/domira_hall_a1/config").find("Hall lamp"),
+              std::string::npos);
+    EXPECT_EQ(client.last("homeassistant/switch/domira_hall_a2/config"), nullptr);
+    client.clearPublished();
+    bridge->moduleChanged({Lamp.address, "Porch lamp", ModuleType::Light, S::On, 100});
+    for (const FakeMqttClient::Message& m : client.published())
+        EXPECT_NE(m.payload, "") << m.topic;
+    EXPECT_NE(payload("homeassistant/light/domira_hall_a1/config").find("Porch lamp"),
+              std::string::npos);
 }
 
 TEST_F(MqttBridgeTest, TheHubComingOnlineGetsEverythingAgain) {
