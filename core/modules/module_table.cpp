@@ -1,5 +1,6 @@
 #include "core/modules/module_table.h"
 
+#include "core/modules/levels.h"
 #include "core/x10/text_case.h"
 
 #include <algorithm>
@@ -14,18 +15,6 @@ constexpr int Full = 100;
 constexpr std::array<int16_t, 8> kCP290SentFunctions = {
     x10::AllUnitsOff, x10::AllLightsOn, x10::On, x10::Off,
     x10::Off,         x10::Dim,         x10::On, x10::AllLightsOff};
-
-int StepsOfLevel(int level) {
-    return (level * ModuleTable::DimStepsFullToOff + Full / 2) / Full;
-}
-
-int LevelOfSteps(int steps) {
-    return (steps * Full + ModuleTable::DimStepsFullToOff / 2) / ModuleTable::DimStepsFullToOff;
-}
-
-int LevelOfCP290(int level) {
-    return (level * Full + ModuleTable::CP290TopLevel / 2) / ModuleTable::CP290TopLevel;
-}
 
 bool Dimmable(const Module& m) {
     return m.type == ModuleType::Light || m.type == ModuleType::Unknown;

@@ -62,9 +62,6 @@ struct ModuleDefinition {
 class ModuleTable {
 public:
     static constexpr int StatusReplyWaitMs = 3000;
-    // Steps of a CM11A/CP10A dim from full to off, and the CP290's highest absolute level.
-    static constexpr int DimStepsFullToOff = 22;
-    static constexpr int CP290TopLevel = 15;
 
     explicit ModuleTable(TimerFactory& timers);
     ~ModuleTable();

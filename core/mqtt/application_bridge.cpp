@@ -10,32 +10,6 @@ namespace domira::mqtt {
 
 namespace {
 
-ModuleType TypeOf(domira::ModuleType type) {
-    switch (type) {
-    case domira::ModuleType::Light:
-        return ModuleType::Light;
-    case domira::ModuleType::Appliance:
-        return ModuleType::Appliance;
-    case domira::ModuleType::Remote:
-        return ModuleType::Remote;
-    case domira::ModuleType::Unknown:
-        break;
-    }
-    return ModuleType::Unknown;
-}
-
-ModuleState StateOf(PowerState state) {
-    switch (state) {
-    case PowerState::On:
-        return ModuleState::On;
-    case PowerState::Off:
-        return ModuleState::Off;
-    case PowerState::Unknown:
-        break;
-    }
-    return ModuleState::Unknown;
-}
-
 X10Address AddressOf(int house, int unit) {
     return X10Address{static_cast<char>('A' + house), unit + 1};
 }
@@ -46,8 +20,8 @@ ModuleView ViewOf(const Module& module) {
     ModuleView view;
     view.address = AddressOf(module.house, module.unit);
     view.name = module.name;
-    view.type = TypeOf(module.type);
-    view.state = StateOf(module.state);
+    view.type = module.type;
+    view.state = module.state;
     view.level = module.level;
     return view;
 }

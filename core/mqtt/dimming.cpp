@@ -1,12 +1,12 @@
 #include "core/mqtt/dimming.h"
 
+#include "core/modules/levels.h"
+
 #include <algorithm>
 
 namespace domira::mqtt {
 
 namespace {
-
-constexpr int FullSteps = 22;
 
 std::string Command(X10Address a, const std::string& function) {
     return std::string(1, a.house) + "," + std::to_string(a.unit) + "," + function;
@@ -21,15 +21,11 @@ std::string StepCommand(X10Address a, const char* function, int steps) {
 
 // As the command builder shows them: level 1 is 0 %, level 16 is 100 %, evenly between.
 int Cp290LevelPercent(int level) {
-    return ((std::clamp(level, 1, 16) - 1) * 100 + 7) / 15;
+    return LevelOfCP290(level - 1);
 }
 
 int NearestCp290Level(int percent) {
-    return (std::clamp(percent, 0, 100) * 15 + 50) / 100 + 1;
-}
-
-int StepsOfLevel(int percent) {
-    return (std::clamp(percent, 0, 100) * FullSteps + 50) / 100;
+    return CP290FieldOfLevel(percent) + 1;
 }
 
 std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest& request,
@@ -47,7 +43,7 @@ std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest&
     std::vector<std::string> commands;
     int from = module.level;
     if (module.state == ModuleState::Unknown || (module.state == ModuleState::On && from < 0)) {
-        commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", FullSteps)};
+        commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", DimStepsFullToOff)};
         from = 100;
     } else if (module.state == ModuleState::Off) {
         from = 100;
@@ -58,7 +54,7 @@ std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest&
     else if (steps > 0)
         commands.push_back(StepCommand(a, "BRIGHTEN", steps));
     else if (module.state == ModuleState::Off)
-        commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", FullSteps)};
+        commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", DimStepsFullToOff)};
     return commands;
 }
 

@@ -18,9 +18,6 @@ enum class DimScheme {
 int Cp290LevelPercent(int level);
 int NearestCp290Level(int percent);
 
-// A brightness as the number of steps of 22 above off, the nearest.
-int StepsOfLevel(int percent);
-
 // The commands, in the form a bus client sends them ("A,1,DIM,14"), that bring the module from
 // its tracked state to what the request asks. Relative dimming counts the steps between the
 // tracked and the wanted level; a light that is off dims from full, as lamp modules do, and one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modules/module_table.h"
 #include "core/modules/power_line_event.h"
 
 #include <optional>
@@ -21,8 +22,9 @@ struct X10Address {
 // "A1" .. "P16"; nothing for any other text.
 std::optional<X10Address> ParseX10Address(std::string_view text);
 
-enum class ModuleType { Light, Appliance, Remote, Unknown };
-enum class ModuleState { On, Off, Unknown };
+// The state table's words, so a module means the same to the bridge as to the table.
+using domira::ModuleType;
+using ModuleState = domira::PowerState;
 
 // What the bridge needs to know of one module of the state table.
 struct ModuleView {
