@@ -2,15 +2,11 @@
 
 #include "platform/small_file.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,61 +58,6 @@ std::string ResolvedTarget(const std::string& path) {
         return path;
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-constexpr size_t TempSuffixDigits = 8;
-
-std::string TempNameBeside(const std::string& target) {
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::random_device random;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    return folder + "." + BaseName(target) + "." + suffix + ".tmp";
-}
-
-// A name TempNameBeside gives for this target: "." base "." eight hex digits ".tmp".
-bool IsOwnTempName(const std::string& name, const std::string& base) {
-    const std::string head = "." + base + ".";
-    const std::string tail = ".tmp";
-    if (name.size() != head.size() + TempSuffixDigits + tail.size() || name.rfind(head, 0) != 0 ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    for (size_t i = head.size(); i < head.size() + TempSuffixDigits; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
-// What a save cut short by a kill left behind: regular files only, never a link's target.
-void RemoveOwnTemporaries(const std::string& target) {
-    const std::string folder = FolderOf(target);
-    const std::string base = BaseName(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (!IsOwnTempName(name, base))
-            continue;
-        std::string path = folder + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.c_str());
-    }
-    ::closedir(dir);
 }
 
 } // namespace
@@ -308,7 +249,6 @@ bool ProfileFile::save() {
     if (!dirty_)
         return true;
     const std::string target = ResolvedTarget(path_);
-    RemoveOwnTemporaries(target);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
@@ -316,39 +256,9 @@ bool ProfileFile::save() {
     // A file without write permission is kept as it is, also for root.
     if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
         return fail(target + " is read-only");
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 20; ++attempt) {
-        temp = TempNameBeside(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? (old.st_mode & 07777) : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return fail(ErrorText("cannot create a file beside " + target));
-    if (exists) {
-        // The umask may have taken bits away; the owner matters when root saves a user's file.
-        ::fchmod(fd, old.st_mode & 07777);
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        }
-    }
-    bool written = WriteAll(fd, text()) && ::fsync(fd) == 0;
-    std::string error = written ? "" : ErrorText("cannot write " + temp);
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = ErrorText("cannot write " + temp);
-    }
-    if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
-        written = false;
-        error = ErrorText("cannot replace " + target);
-    }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return fail(error);
-    }
-    SyncFolder(FolderOf(target));
+    std::string problem;
+    if (!ReplaceFile(target, text(), problem))
+        return fail(problem);
     dirty_ = false;
     loadState_ = LoadState::Loaded;
     lastError_.clear();
@@ -356,7 +266,7 @@ bool ProfileFile::save() {
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
-    RemoveOwnTemporaries(ResolvedTarget(path));
+    RemoveReplaceLeftovers(ResolvedTarget(path));
 }
 
 std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,

@@ -49,19 +49,6 @@ bool IsOurTemporary(const std::string& name, const std::string& prefix) {
     return true;
 }
 
-void RemoveStaleTemporaries(const std::string& path) {
-    const std::string prefix = TempPrefix(path);
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(FolderOf(path), ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (IsOurTemporary(name, prefix))
-            ::unlink(it->path().c_str());
-    }
-}
-
-} // namespace
-
 bool WriteAll(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -84,6 +71,8 @@ void SyncFolder(const std::string& folder) {
     ::fsync(fd);
     ::close(fd);
 }
+
+} // namespace
 
 BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes) {
     BoundedRead result;
@@ -133,9 +122,25 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes) {
     return result;
 }
 
+void RemoveReplaceLeftovers(const std::string& path) {
+    const std::string prefix = TempPrefix(path);
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(FolderOf(path), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statError;
+        // Never what a link of that name points to.
+        if (IsOurTemporary(name, prefix) &&
+            it->symlink_status(statError).type() == std::filesystem::file_type::regular)
+            ::unlink(it->path().c_str());
+    }
+}
+
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& problem) {
-    RemoveStaleTemporaries(path);
+    RemoveReplaceLeftovers(path);
     const std::string folder = FolderOf(path);
+    struct stat old {};
+    const bool keepOld = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::random_device random;
     std::string temp;
     int fd = -1;
@@ -143,13 +148,21 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
         char suffix[SuffixDigits + 1];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
         temp = folder + "/" + TempPrefix(path) + suffix + TempEnd;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    keepOld ? (old.st_mode & 07777) : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
         problem = Why("cannot create a file in " + folder);
         return false;
+    }
+    if (keepOld) {
+        // The umask may have taken bits away; the owner matters when root saves a user's file,
+        // and only root can give a file away, so anyone else keeps it as their own.
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
     }
     bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     problem = written ? "" : Why("cannot write " + temp);

@@ -16,14 +16,13 @@ struct BoundedRead {
 BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes);
 
 // Puts text at path: written to a temporary file in the same folder, flushed to disk and
-// renamed over the old file, so a crash leaves the old file or the new one, never a part.
-// Temporaries that an earlier run left there (it crashed between writing and renaming) are
-// removed first. On failure says why in problem and leaves the old file as it was.
+// renamed over the old file, so a crash leaves the old file or the new one, never a part. The
+// new file keeps the old one's permissions and owner. Temporaries that an earlier run left
+// there are removed first. On failure says why in problem and leaves the old file as it was.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& problem);
 
-// Writes all of bytes to fd, going on after interruptions; false on a failed write.
-bool WriteAll(int fd, const std::string& bytes);
-// Flushes a folder's entries to disk, so that a rename in it survives a power cut.
-void SyncFolder(const std::string& folder);
+// Removes what ReplaceFile(path) left behind when it was cut short (a kill between writing the
+// temporary file and renaming it): regular files of its own temporary names beside path only.
+void RemoveReplaceLeftovers(const std::string& path);
 
 } // namespace domira
