@@ -3,6 +3,7 @@
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
 #include "core/interfaces/cm11a_driver.h"
+#include "core/interfaces/result_code.h"
 #include "core/interfaces/serial_link.h"
 #include "core/x10/code_tables.h"
 #include "core/x10/numeric.h"
@@ -30,9 +31,6 @@ constexpr int LargestUpload = 9;
 // that keeps polling after this many answers is broken, and serving it on would hold the
 // interface (and every queued command) for as long as it goes on.
 constexpr int MaxPollRepeats = 10;
-
-// A run-time failure that is no RunError: an internal error.
-constexpr int InternalError = 51;
 
 const std::string Incomplete = "Incomplete Transmission";
 const std::string ProcessingText = "Processing incoming transmission...";
@@ -70,9 +68,7 @@ std::string ReceiveCP290Report(Domira& app) {
     SerialLinkState& link = app.link;
     SerialPort& port = app.platform.serial;
     app.status.setPanel(1, ProcessingText);
-    link.reply.expected = ReportLength;
-    link.reply.received = 0;
-    ClearReply(app);
+    StartReply(app, ReportLength);
     if (port.waitingCount() < ReportLength)
         WaitOneSecondWithEvents(app);
     if (port.waitingCount() != ReportLength) {
@@ -121,9 +117,7 @@ std::string DecodeUpload(const SerialLinkState& link, int n) {
 
 std::string ReceiveUpload(Domira& app, int n) {
     SerialLinkState& link = app.link;
-    link.reply.expected = static_cast<int16_t>(n);
-    link.reply.received = 0;
-    ClearReply(app);
+    StartReply(app, static_cast<int16_t>(n));
     // A short upload decodes its missing slots as never received.
     ReadReply(app, app.state.WaitTime);
     Tell(app, UploadEvents(link.reply.bytes, n));
@@ -135,9 +129,7 @@ std::string ServePoll(Domira& app) {
     for (int repeats = 0;; ++repeats) {
         app.platform.serial.discardInput();
         WriteByte(app, PollAnswer);
-        link.reply.expected = 1;
-        link.reply.received = 0;
-        ClearReply(app);
+        StartReply(app, 1);
         ReadReply(app, app.state.ShortWait);
         if (link.reply.received < 1)
             return Incomplete;
@@ -155,7 +147,7 @@ std::string ServePoll(Domira& app) {
 
 std::string PowerFailPoll(Domira& app) {
     int16_t rc = Cm11aSetClock(app);
-    if (rc == 0)
+    if (rc == Ok)
         return "Interface Power-Fail Poll; Clock Sync OK";
     return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc);
 }
@@ -211,7 +203,7 @@ void ServeIncoming(Domira& app) {
     } catch (const RunError& e) {
         text = ErrorText(e.number());
     } catch (const std::exception&) {
-        text = ErrorText(InternalError);
+        text = ErrorText(Internal);
     }
     if (text.empty())
         return;
