@@ -1,9 +1,9 @@
+#include "core/modules/module_table.h"
 #include "tools/domira-ctl/client.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,20 +80,6 @@ int TimeoutMs(const std::string& seconds) {
     }
 }
 
-// A1 .. P16, the letter in either case.
-bool IsAddress(const std::string& text) {
-    if (text.size() < 2 || text.size() > 3)
-        return false;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (letter < 'A' || letter > 'P' || text[1] == '0')
-        return false;
-    for (size_t i = 1; i < text.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    int unit = std::stoi(text.substr(1));
-    return unit >= 1 && unit <= 16;
-}
-
 int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** argv) {
     const std::string& verb = args[0];
     auto needs = [&](size_t count) { return args.size() == count; };
@@ -110,7 +96,8 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
         return client.watch(true);
     if (verb == "state" && (needs(1) || needs(2))) {
         QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
-        if (needs(2) && !IsAddress(args[1]))
+        int house = 0, unit = 0;
+        if (needs(2) && !domira::ParseAddressText(args[1], house, unit))
             return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
         return client.state(address);
     }
