@@ -129,7 +129,7 @@ void RemoveReplaceLeftovers(const std::string& path) {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statError;
-        // Never what a link of that name points to.
+        // Only what a save could have made: a link, a FIFO or a folder of that name stays.
         if (IsOurTemporary(name, prefix) &&
             it->symlink_status(statError).type() == std::filesystem::file_type::regular)
             ::unlink(it->path().c_str());

@@ -352,6 +352,17 @@ TEST_F(ProfileFileTest, SaveRemovesTemporariesOfEarlierSaves) {
     EXPECT_EQ(folder.listing().find(stale[0]), std::string::npos);
 }
 
+// Only a regular file can be a save's leftover: a link or a folder under such a name is someone's.
+TEST_F(ProfileFileTest, LeftoverNamesThatAreNoRegularFilesStay) {
+    WriteFile(path, "[s]\nk=1\n");
+    ASSERT_EQ(::symlink("Domira.INI", folder.file(".Domira.INI.0badf00d.tmp").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.file(".Domira.INI.cafebabe.tmp").c_str(), 0755), 0);
+    ProfileFile ini(path);
+    ini.write("s", "k", "2");
+    ASSERT_TRUE(ini.save()) << ini.lastError();
+    EXPECT_EQ(folder.listing(), ".Domira.INI.0badf00d.tmp .Domira.INI.cafebabe.tmp Domira.INI ");
+}
+
 // A real kill in the middle of writing: the file size limit's signal ends the saving process
 // while it writes the temporary file. The old file is whole, and the next save cleans up.
 TEST_F(ProfileFileTest, KillDuringTheSaveLeavesNothingForLong) {
