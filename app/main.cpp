@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
     }
     const RunOptions run = ReadRunOptions(argc, argv);
     std::unique_ptr<QCoreApplication> qapp = MakeApplication(run, argc, argv);
+    // Qt takes the user's locale for the C library too; numbers in commands, settings and the
+    // builder's labels are written with a decimal point whatever the language.
+    std::setlocale(LC_NUMERIC, "C");
 
     domira::QtTimerFactory timers;
     domira::QtEventPump pump;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,8 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
     const std::string& verb = args[0];
     auto needs = [&](size_t count) { return args.size() == count; };
     QCoreApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; a timeout is written with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     domira::ctl::Client client(systemBus ? QDBusConnection::systemBus()
                                          : QDBusConnection::sessionBus());
     if (verb == "execute" && needs(2))
