@@ -36,13 +36,6 @@ const std::string Incomplete = "Incomplete Transmission";
 const std::string ProcessingText = "Processing incoming transmission...";
 const std::string DoneText = "Processing incoming transmission ...done";
 
-int HighNibble(int value) {
-    return (value & 0xF0) >> 4;
-}
-int LowNibble(int value) {
-    return value & 0x0F;
-}
-
 // Lets window events run for one second of the time of day, blocking between them.
 void WaitOneSecondWithEvents(Domira& app) {
     Clock& clock = app.platform.clock;

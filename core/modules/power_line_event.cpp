@@ -14,13 +14,6 @@ constexpr std::array<int16_t, 8> kCP290ReportFunctions = {
     x10::AllUnitsOff, x10::AllLightsOn, x10::On,           x10::Off,
     x10::Dim,         x10::On,          x10::AllLightsOff, x10::AllLightsOff};
 
-int HighNibble(int value) {
-    return (value & 0xF0) >> 4;
-}
-int LowNibble(int value) {
-    return value & 0x0F;
-}
-
 int16_t Slot(std::span<const int16_t> slots, int n, int k) {
     if (k < 0 || k >= n || k >= static_cast<int>(slots.size()))
         return -1;

@@ -41,4 +41,12 @@ int16_t CM11AFunctionHeader(int16_t Amount);
 // Brightness byte 0..210 of incoming dim/bright traffic as dim steps 0..22, rounded to nearest.
 int16_t BrightnessSteps(int16_t Byte);
 
+// The two halves of a byte that carries a house code and a unit or function code.
+constexpr int HighNibble(int value) {
+    return (value & 0xF0) >> 4;
+}
+constexpr int LowNibble(int value) {
+    return value & 0x0F;
+}
+
 } // namespace domira
