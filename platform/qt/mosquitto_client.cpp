@@ -334,8 +334,13 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     client->failedAttempts_ = 0;
     for (const std::string& filter : client->subscriptions_)
         mosquitto_subscribe(client->mosq_, nullptr, filter.c_str(), 1);
-    if (client->onConnected)
-        client->onConnected();
+    // Right after this callback libmosquitto sends again what the broker had not acknowledged
+    // before the connection went; what the program publishes for the new connection must follow
+    // it, or a state from before the outage would be the one retained.
+    QTimer::singleShot(0, &client->context_, [client] {
+        if (client->connected_ && client->onConnected)
+            client->onConnected();
+    });
 }
 
 void MosquittoClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message) {

@@ -163,6 +163,29 @@ TEST_F(MosquittoClientTest, ReconnectsAndSubscribesAgainAfterTheBrokerRestarts) 
     EXPECT_TRUE(WaitUntil([&] { return a->got("s/after", "back"); }));
 }
 
+// A message the broker never acknowledged before it went is sent again after the reconnect; what
+// the program publishes once it is told of the new connection must still come after it, or a state
+// from before the outage would overwrite the fresh one.
+TEST_F(MosquittoClientTest, WhatIsPublishedOnReconnectComesAfterTheOldUnacknowledgedMessages) {
+    auto a = peer("a");
+    ASSERT_TRUE(a->startAndWait());
+    broker.stop();
+    // The client has not yet met the loss: the message stays unacknowledged in its queue.
+    a->client.publish("o/state", "before", true);
+    a->client.onConnected = [&] {
+        ++a->connects;
+        a->client.publish("o/state", "after", true);
+    };
+    broker.start();
+    ASSERT_TRUE(WaitUntil([&] { return a->connects == 2; }, 30000));
+
+    auto b = peer("b");
+    ASSERT_TRUE(b->startAndWait());
+    b->client.subscribe("o/#");
+    ASSERT_TRUE(WaitUntil([&] { return !b->messages.empty(); }));
+    EXPECT_EQ(b->messages.back(), std::make_pair(std::string("o/state"), std::string("after")));
+}
+
 TEST_F(MosquittoClientTest, WithoutABrokerItKeepsTryingAndTheLoopRunsOn) {
     broker.stop();
     auto a = peer("a");
