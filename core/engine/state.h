@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/drivers/interface_traits.h"
+
 #include <cstdint>
 #include <string>
 
 namespace domira {
-
-enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2 };
 
 // The settings and the shared run-time values, one record for the whole program.
 struct State {
