@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ class LinkFactory {
 public:
     virtual ~LinkFactory() = default;
     virtual Link* link(const std::string& name) = 0;
+};
+
+// A factory of links made beforehand (the program's ports, a test's fakes), kept by their
+// owner.
+class LinkTable : public LinkFactory {
+public:
+    LinkTable() = default;
+    LinkTable(const std::string& name, Link& link) { add(name, link); }
+    void add(const std::string& name, Link& link) { links_[name] = &link; }
+    Link* link(const std::string& name) override {
+        auto it = links_.find(name);
+        return it == links_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::string, Link*> links_;
 };
 
 } // namespace domira

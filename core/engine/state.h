@@ -32,8 +32,6 @@ struct State {
     // Run-time values.
     bool Suspended = false;
     bool ClockSyncInProgress = false;
-    int16_t MonitoredHouseCode = 0;
-    int16_t CP10AStatusValue = 0;
     // Without windows there is no Options page to clear a port error, so a successful COMMPORT=
     // or INTERFACE= directive does it instead (set by the program when it runs headless).
     bool PortDirectivesClearPortError = false;
