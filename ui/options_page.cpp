@@ -139,19 +139,18 @@ void OptionsPage::Impl::buildCommPort() {
 
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
-    const std::array<const char*, 3> captions{"CP290", "CM10A/CM11A", "CP10A"};
-    const std::array<const char*, 3> tips{
-        "An X10 CP290 interface", "An X10 CM10A or CM11A interface", "An X10 CP10A interface"};
+    const auto models = AllInterfaceTraits();
     const std::array<Place, 3> places{
         {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
     auto* group = new QButtonGroup(&page);
     for (int i = 0; i < 3; ++i) {
-        optInterface[static_cast<size_t>(i)] = button<QRadioButton>(
-            QStringLiteral("optInterface%1").arg(i), QString::fromLatin1(captions[i]), box,
-            places[static_cast<size_t>(i)]);
+        optInterface[static_cast<size_t>(i)] =
+            button<QRadioButton>(QStringLiteral("optInterface%1").arg(i),
+                                 QString::fromLatin1(models[static_cast<size_t>(i)].optionCaption),
+                                 box, places[static_cast<size_t>(i)]);
         group->addButton(optInterface[static_cast<size_t>(i)], i);
         Describe(optInterface[static_cast<size_t>(i)], QString(),
-                 QString::fromLatin1(tips[static_cast<size_t>(i)]));
+                 QString::fromLatin1(models[static_cast<size_t>(i)].optionTip));
     }
     TabToCheckedOption(group);
     Describe(box, QString(), QStringLiteral("The model of the X10 interface"));

@@ -70,9 +70,10 @@ Verdict Examine(std::string& line, int16_t interfaceType) {
     if (F == "ON" || F == "OFF" || F == "ALL LIGHTS ON" || F == "ALL UNITS OFF")
         return Verdict::Keep;
     Verdict verdict = Verdict::Keep;
-    if (interfaceType == CP290)
+    const InterfaceTraits* traits = FindTraits(interfaceType);
+    if (traits && traits->commands == CommandSet::Cp290)
         verdict = ForCP290(F, f);
-    else if (interfaceType == CM11A || interfaceType == CP10A)
+    else if (traits && traits->commands == CommandSet::Cm11a)
         verdict = ForCM11A(F, f);
     if (verdict == Verdict::Rewrite)
         line = Rewritten(f);

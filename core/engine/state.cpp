@@ -30,16 +30,8 @@ void DeriveWaits(State& s) {
 }
 
 std::string InterfaceName(int16_t interfaceType) {
-    switch (interfaceType) {
-    case CP290:
-        return "CP290";
-    case CM11A:
-        return "CM11A";
-    case CP10A:
-        return "CP10A";
-    default:
-        return {};
-    }
+    const InterfaceTraits* traits = FindTraits(interfaceType);
+    return traits ? traits->name : std::string();
 }
 
 } // namespace domira

@@ -70,9 +70,9 @@ void ReadBoolean(const ProfileFile& ini, const char* key, bool& field,
 // The name exactly, letter case included; a missing key reads as "CP290".
 void ReadInterface(const ProfileFile& ini, int16_t& field) {
     std::string value = ini.read(MainSection, "Interface").value_or("CP290");
-    for (int16_t type : {CP290, CM11A, CP10A})
-        if (value == InterfaceName(type))
-            field = type;
+    for (const InterfaceTraits& t : AllInterfaceTraits())
+        if (value == t.name)
+            field = t.kind;
 }
 
 void ReadCommands(const ProfileFile& ini, std::vector<std::string>& list) {

@@ -37,7 +37,7 @@ OptionControls ControlsFromSettings(const State& s, OptionControls c) {
     if (s.CommPort >= 1 && s.CommPort <= 8)
         SelectOnly(c.optComm, static_cast<size_t>(s.CommPort));
     c.chkMonopolize = s.MonopolizeCommPort;
-    if (s.InterfaceType >= 0 && s.InterfaceType <= 2)
+    if (FindTraits(s.InterfaceType))
         SelectOnly(c.optInterface, static_cast<size_t>(s.InterfaceType));
     c.chkInterfaceOpts = {s.LogIncomingTransmissions, s.LogOutgoingTransmissions, s.DisplayClock};
     if (int button = RefreshButtonForRate(s.ClockRefreshRate); button >= 0)
@@ -102,7 +102,11 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
 }
 
 bool IncompatibleInterfaceChange(int16_t current, int chosen) {
-    return chosen != current && (chosen == 0 || current == 0);
+    const InterfaceTraits* from = FindTraits(current);
+    const InterfaceTraits* to = FindTraits(static_cast<int16_t>(chosen));
+    if (!from || !to)
+        return chosen != current && (chosen == 0 || current == 0);
+    return from->commands != to->commands;
 }
 
 } // namespace domira
