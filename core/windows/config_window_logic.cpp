@@ -72,17 +72,15 @@ void OpenConfigWindow(Domira& app, ConfigWindowView& view) {
     view.showWindow();
 }
 
-void WindowButtonClick(Domira& app, ConfigWindowView& view, int index) {
-    if (index == 2) {
+void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button) {
+    if (button == WindowButton::Help) {
         view.openHelp(app.state.HelpFilePath);
         return;
     }
-    if (index != 0 && index != 1)
-        return;
     bool pending = !view.pageEnabled(page::MenuBuilder);
     if (pending)
         view.setPageEnabled(page::MenuBuilder, true);
-    if (index == 0)
+    if (button == WindowButton::Ok)
         ApplyAndClose(app, view, pending);
     else
         DiscardAndClose(app, view);

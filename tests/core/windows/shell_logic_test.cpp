@@ -374,7 +374,7 @@ TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
         app.state.DisplayClock = r.displayClock;
         app.state.ClockRefreshRate = r.rate;
         OpenConfigWindow(app, view);
-        WindowButtonClick(app, view, 1);
+        WindowButtonClick(app, view, WindowButton::Cancel);
         OpenConfigWindow(app, view);
         EXPECT_EQ(queue(), Lines(2 * r.refreshes, "REFRESHCLOCK")) << r.displayClock << r.rate;
     }
@@ -405,7 +405,7 @@ TEST_F(Window, OkAppliesRebuildsTheMenuAndHides) {
     open();
     app.userCommands.lines = {"Lamp~A~1~ON"};
     int rebuilds = ui.trayRebuilds;
-    WindowButtonClick(app, view, 0);
+    WindowButtonClick(app, view, WindowButton::Ok);
     EXPECT_EQ(view.calls, (Lines{"applySettings", "hide"}));
     EXPECT_EQ(ui.trayRebuilds, rebuilds + 1);
     EXPECT_EQ(app.userCommands.trayCaptions, (Lines{"Lamp~A~1~ON"}));
@@ -425,7 +425,7 @@ TEST_F(Window, OkReleasesOnlyAnIdlePort) {
             app.commandQueue.append("~A~1~ON");
         app.state.MonopolizeCommPort = r.monopolize;
         app.serviceLoop.setBusy(r.commandRunning);
-        WindowButtonClick(app, view, 0);
+        WindowButtonClick(app, view, WindowButton::Ok);
         EXPECT_EQ(ops.calls, r.closes ? Lines{"close"} : Lines{})
             << r.queued << r.monopolize << r.commandRunning;
         app.serviceLoop.setBusy(false);
@@ -439,7 +439,7 @@ TEST_F(Window, OkScrubsOnlyWhenAnInterfaceChangeWasPending) {
         app.userCommands.lines = lines;
         open();
         view.enabled[page::MenuBuilder] = !pending;
-        WindowButtonClick(app, view, 0);
+        WindowButtonClick(app, view, WindowButton::Ok);
         EXPECT_TRUE(view.enabled[page::MenuBuilder]);
         EXPECT_EQ(app.userCommands.lines, pending ? Lines{"Lamp~A~2~ON"} : lines) << pending;
         EXPECT_EQ(app.userCommands.trayCaptions, app.userCommands.lines);
@@ -453,7 +453,7 @@ TEST_F(Window, CancelRestoresTheListAndTheControlsWithoutScrubOrRebuild) {
     app.userCommands.lines = {"Edited~A~1~ON", "New~A~2~OFF"};
     view.enabled[page::MenuBuilder] = false;
     int rebuilds = ui.trayRebuilds;
-    WindowButtonClick(app, view, 1);
+    WindowButtonClick(app, view, WindowButton::Cancel);
     EXPECT_EQ(view.calls, (Lines{"showSettings", "builder reload", "hide"}));
     EXPECT_EQ(app.userCommands.lines, (Lines{"Up~A~1~BRIGHTEN"}));
     EXPECT_TRUE(view.enabled[page::MenuBuilder]);
@@ -462,12 +462,13 @@ TEST_F(Window, CancelRestoresTheListAndTheControlsWithoutScrubOrRebuild) {
 }
 
 TEST_F(Window, OkOrCancelOnTheOptionsPageRestartsTheLoopSilently) {
-    for (int button : {0, 1}) {
+    for (WindowButton button : {WindowButton::Ok, WindowButton::Cancel}) {
         open();
         select(page::Options);
         WindowButtonClick(app, view, button);
-        EXPECT_EQ(app.serviceLoop.period(), 1500) << button;
-        EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...") << button;
+        EXPECT_EQ(app.serviceLoop.period(), 1500) << static_cast<int>(button);
+        EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...")
+            << static_cast<int>(button);
         // The selected page stays until the window opens again.
         EXPECT_EQ(view.page, page::Options);
     }
@@ -476,7 +477,7 @@ TEST_F(Window, OkOrCancelOnTheOptionsPageRestartsTheLoopSilently) {
 TEST_F(Window, HelpOpensThePageAndLeavesTheWindowAsItWas) {
     open();
     select(page::Options);
-    WindowButtonClick(app, view, 2);
+    WindowButtonClick(app, view, WindowButton::Help);
     EXPECT_EQ(view.calls, (Lines{"help /nonexistent/domira/Domira.html"}));
     EXPECT_TRUE(ui.visible);
     EXPECT_EQ(view.page, page::Options);
