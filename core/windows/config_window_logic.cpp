@@ -1,5 +1,7 @@
 #include "core/windows/config_window_logic.h"
 
+#include "core/version.h"
+
 #include "core/commands/user_commands.h"
 #include "core/engine/domira.h"
 
@@ -27,7 +29,7 @@ void DiscardAndClose(Domira& app, ConfigWindowView& view) {
 } // namespace
 
 std::string AboutText() {
-    return std::string("  ") + "Domira" + " ~ " + "Domira" + " v" + "1.12" + "\r\n" +
+    return std::string("  ") + "Domira" + " ~ " + "Domira" + " v" + ProgramVersion + "\r\n" +
            "  Build Date: " + "1998/11/11" + "\r\n";
 }
 
