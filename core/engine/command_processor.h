@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/x10/x10_command.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,7 +12,8 @@ struct Domira;
 // Performs one queue line: a directive, or an X10 command through the selected interface.
 void ProcessCommand(Domira& app, const std::string& line);
 
-int16_t DispatchSend(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level);
+// Sends one command through the current interface; PortProblem while the port has one.
+int16_t DispatchSend(Domira& app, const X10Command& command);
 int16_t DispatchClockToPc(Domira& app);
 bool SetCommPort(Domira& app, int16_t CommPort);
 bool SetInterface(Domira& app, const std::string& Interface);

@@ -142,9 +142,10 @@ std::optional<int> OptionForCommand(std::string_view cmd) {
 
 LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaximum) {
     LoadedLine out;
-    CommandFields f;
-    if (!SplitCommandLine(line, f))
+    std::optional<CommandFields> split = SplitCommandLine(line);
+    if (!split)
         return out;
+    const CommandFields& f = *split;
     out.desc = f.Desc;
 
     if (f.House.empty())
