@@ -167,20 +167,13 @@ std::string ResultSuffix(int16_t rc) {
     }
 }
 
-void ProcessCommand(Domira& app, const std::string& queued) {
-    Line l{app, queued, 0, {}};
-    LogSource source = LogSource::Program;
+void ProcessCommand(Domira& app, const QueuedLine& queued) {
+    Line l{app, queued.text, 0, {}};
+    const LogSource source = queued.source == CommandSource::Bus    ? LogSource::Bus
+                             : queued.source == CommandSource::Mqtt ? LogSource::Mqtt
+                                                                    : LogSource::Program;
     bool failed = false;
     try {
-        for (auto [from, tag] : {std::pair{CommandSource::Bus, LogSource::Bus},
-                                 std::pair{CommandSource::Mqtt, LogSource::Mqtt}}) {
-            const std::string prefix = QueuePrefix(from);
-            if (l.text.compare(0, prefix.size(), prefix) == 0) {
-                l.text.erase(0, prefix.size());
-                source = tag;
-                break;
-            }
-        }
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);
         if (key.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/command_queue.h"
 #include "core/x10/x10_command.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace domira {
 struct Domira;
 
 // Performs one queue line: a directive, or an X10 command through the selected interface.
-void ProcessCommand(Domira& app, const std::string& line);
+void ProcessCommand(Domira& app, const QueuedLine& line);
 
 // Sends one command through the current interface; PortProblem while the port has one.
 int16_t DispatchSend(Domira& app, const X10Command& command);
