@@ -33,7 +33,7 @@ struct SettingKey {
     // Written back at exit; the others are for those who edit the file by hand.
     bool written = true;
     // A position's default.
-    int16_t State::* missingFrom = nullptr;
+    int16_t State::*missingFrom = nullptr;
 };
 
 // Every key, in the order a new file gets them.
