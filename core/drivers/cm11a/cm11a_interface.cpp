@@ -64,11 +64,11 @@ std::string DecodeUpload(const ReplyBuffer& reply, int n) {
         }
         int f = LowNibble(b);
         text += FunctionName(f) + "~";
-        if (f == 4 || f == 5) {
+        if (f == x10::Dim || f == x10::Bright) {
             ++i;
             int brightness = UploadSlot(reply, n, i + 1);
             text += SignedNumber(BrightnessSteps(static_cast<int16_t>(brightness))) + "~";
-        } else if (f == 7) {
+        } else if (f == x10::ExtendedCode) {
             text += SignedNumber(UploadSlot(reply, n, i + 2)) + "~";
             text += SignedNumber(UploadSlot(reply, n, i + 3)) + "~";
             i += 2;
@@ -190,7 +190,9 @@ int16_t Cm11aInterface::setClockNow() {
 int16_t Cm11aInterface::sendDirect(const X10Command& c) {
     session_.open();
     int16_t u = c.unit == -1 ? 0 : c.unit;
-    int header = (c.function == 4 || c.function == 5) ? CM11AFunctionHeader(c.level) : 6;
+    int header = (c.function == x10::Dim || c.function == x10::Bright)
+                     ? CM11AFunctionHeader(c.level)
+                     : CM11AFunctionHeader(-1);
     int address =
         CM11AAddressByte(houseCodes_, CheckedIndex(c.house, "house"), CheckedIndex(u, "unit"));
     if (int16_t rc = sendAddress(address); rc != Ok)

@@ -28,6 +28,7 @@ const std::string Incomplete = "Incomplete Transmission";
 const std::string ProcessingText = "Processing incoming transmission...";
 
 // The power line's functions of the CP290's codes 0..7.
+// Fade off ends off, X-light on turns a lamp on: indexed by the CP290's codes.
 constexpr std::array<int16_t, 8> SentFunctions{x10::AllUnitsOff, x10::AllLightsOn, x10::On,
                                                x10::Off,         x10::Off,         x10::Dim,
                                                x10::On,          x10::AllLightsOff};
