@@ -83,7 +83,7 @@ std::string Undecoded(int c) {
 
 } // namespace
 
-std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& c) {
+SentTraffic Cm11aSentEvents(const X10Command& c) {
     if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
         c.function > 15)
         return {};
@@ -91,8 +91,8 @@ std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& c) {
                     ? std::clamp<int>(c.level, 0, DimStepsFullToOff)
                     : -1;
     // Without a unit the CM11A still sends an address: that of unit 1.
-    return {PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
-            PowerLineEvent::functionFor(c.house, c.function, steps)};
+    return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
+                       PowerLineEvent::functionFor(c.house, c.function, steps));
 }
 
 // Header and code, then the interface's checksum (never compared). Returns the result of the

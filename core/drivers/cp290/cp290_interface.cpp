@@ -99,7 +99,7 @@ int16_t Cp290Interface::sendDirect(const X10Command& c) {
     return Cp290ChecksumOk(session_.reply(), 14) ? Ok : ChecksumMismatch;
 }
 
-std::vector<PowerLineEvent> Cp290SentEvents(const X10Command& c) {
+SentTraffic Cp290SentEvents(const X10Command& c) {
     if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
         c.function >= static_cast<int>(SentFunctions.size()))
         return {};
@@ -107,7 +107,7 @@ std::vector<PowerLineEvent> Cp290SentEvents(const X10Command& c) {
     if (function.function == x10::Dim)
         function.cp290Level = static_cast<int16_t>(std::clamp<int>(c.level, 0, CP290TopLevel));
     // Without a unit the CP290's unit bits name unit 2.
-    return {PowerLineEvent::address(c.house, c.unit < 0 ? 1 : c.unit), function};
+    return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 1 : c.unit), function);
 }
 
 void Cp290Interface::tellSent(const X10Command& c) {
