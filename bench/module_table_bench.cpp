@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
     std::vector<ModuleDefinition> definitions;
     for (int house = 0; house < 4; ++house)
         for (int unit = 0; unit < 16; ++unit)
-            definitions.push_back({house, unit, unit % 4 == 3 ? ModuleType::Appliance
-                                                              : ModuleType::Light,
-                                   "module"});
+            definitions.push_back(
+                {house, unit, unit % 4 == 3 ? ModuleType::Appliance : ModuleType::Lamp, "module"});
     table.define(definitions);
     long changes = 0;
     table.changeObservers.push_back([&](const Module&) { ++changes; });
