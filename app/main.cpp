@@ -111,6 +111,13 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
                             std::string(domira::SourceWord(m.source))});
         return list;
     };
+    bus.onForget = [&app](const std::string& address) {
+        int house = -1, unit = -1;
+        if (!address.empty() && !domira::ParseAddressText(address, house, unit))
+            return false;
+        app.modules.table().forget(house, unit);
+        return true;
+    };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
         bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),
                           std::string(domira::SourceWord(m.source)));

@@ -24,13 +24,13 @@ struct ModuleKind {
     ModuleType type;
     std::string_view word; // in [Modules], on the bus
     bool dims;
-    bool resumesLevel;   // an ON from off brings back its last level (else full)
-    bool allLightsOn;    // answers All Lights On (a dimmed one keeps its level)
-    bool allLightsOff;   // answers All Lights Off
-    bool allUnitsOff;    // answers All Units Off
-    bool twoWay;         // answers a status request
-    bool presetLevels;   // takes an extended-code preset level
-    bool keepsState;     // has a state at all (a remote only sends)
+    bool resumesLevel; // an ON from off brings back its last level (else full)
+    bool allLightsOn;  // answers All Lights On (a dimmed one keeps its level)
+    bool allLightsOff; // answers All Lights Off
+    bool allUnitsOff;  // answers All Units Off
+    bool twoWay;       // answers a status request
+    bool presetLevels; // takes an extended-code preset level
+    bool keepsState;   // has a state at all (a remote only sends)
     HubShape hub;
     std::string_view fits; // the modules it stands for, for the help page
 };

@@ -147,11 +147,33 @@ int Client::state(const QString& address) {
             line += " " + m.name;
         PrintLine(line);
     }
-    if (!address.isEmpty() && !found) {
-        Complain("no module " + address.toUpper() + " is known");
-        return Failed;
-    }
+    if (!address.isEmpty() && !found)
+        PrintLine(address.toUpper() + " unknown - -");
     return Succeeded;
+}
+
+int Client::forget(const QString& address) {
+    if (!reachable())
+        return Unavailable;
+    QDBusPendingReply<> reply = proxy_->Forget(address);
+    reply.waitForFinished();
+    if (!reply.isError())
+        return Succeeded;
+    Complain(reply.error().message());
+    return reply.error().name() == RefusedError ? Failed : Unavailable;
+}
+
+bool Client::modules(QList<BusModuleRow>& rows) {
+    if (!reachable())
+        return false;
+    QDBusPendingReply<BusModuleList> reply = proxy_->Modules();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        Complain(reply.error().message());
+        return false;
+    }
+    rows = reply.value();
+    return true;
 }
 
 int Client::send(const QString& command, int timeoutMs) {
