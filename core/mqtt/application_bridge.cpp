@@ -69,6 +69,9 @@ void ApplicationBridge::start() {
     if (!enabled())
         return;
     updateInterface();
+    // A monopolised port opened at start: one that failed shows at once.
+    if (app_.link.portError > 0)
+        bridge_->interfaceAnswered(false);
     bridge_->setModules(modules());
     bridge_->start();
 }
