@@ -100,6 +100,9 @@ void MqttBridge::moduleChanged(const ModuleView& module) {
                  TopicSet(ConfigTopics(discovery_, module)));
         announce(module);
     }
+    if (module.state == ModuleState::Unknown && before.state != ModuleState::Unknown)
+        // Forgotten: the broker must not hand the old state to the next subscriber.
+        client_.publish(topics_.state(module.address), "", true);
     publishState(module);
 }
 

@@ -28,6 +28,16 @@ void Complain(const QString& text) {
     std::fprintf(stderr, "domira-ctl: %s\n", text.toUtf8().constData());
 }
 
+// The exit status of a call that answers nothing: refused is a failure, any other error means
+// Domira could not be asked.
+int Answer(QDBusPendingReply<> reply) {
+    reply.waitForFinished();
+    if (!reply.isError())
+        return Succeeded;
+    Complain(reply.error().message());
+    return reply.error().name() == RefusedError ? Failed : Unavailable;
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -52,12 +62,7 @@ bool Client::reachable() {
 int Client::execute(const QString& command) {
     if (!reachable())
         return Unavailable;
-    QDBusPendingReply<> reply = proxy_->Execute(command);
-    reply.waitForFinished();
-    if (!reply.isError())
-        return Succeeded;
-    Complain(reply.error().message());
-    return reply.error().name() == RefusedError ? Failed : Unavailable;
+    return Answer(proxy_->Execute(command));
 }
 
 int Client::status() {
@@ -155,12 +160,7 @@ int Client::state(const QString& address) {
 int Client::forget(const QString& address) {
     if (!reachable())
         return Unavailable;
-    QDBusPendingReply<> reply = proxy_->Forget(address);
-    reply.waitForFinished();
-    if (!reply.isError())
-        return Succeeded;
-    Complain(reply.error().message());
-    return reply.error().name() == RefusedError ? Failed : Unavailable;
+    return Answer(proxy_->Forget(address));
 }
 
 bool Client::modules(QList<BusModuleRow>& rows) {

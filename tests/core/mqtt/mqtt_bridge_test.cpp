@@ -278,6 +278,14 @@ TEST_F(MqttBridgeTest, TheInterfaceTopicFollowsWhetherTheInterfaceAnswers) {
     EXPECT_EQ(payload("domira/interface"), "online");
 }
 
+TEST_F(MqttBridgeTest, AForgottenModuleLeavesNoRetainedState) {
+    client.connect();
+    client.clearPublished();
+    bridge->moduleChanged({Lamp.address, Lamp.name, Lamp.type, S::Unknown, -1});
+    EXPECT_EQ(client.published(),
+              (std::vector<FakeMqttClient::Message>{{"domira/x10/A/1/state", "", true}}));
+}
+
 TEST_F(MqttBridgeTest, TheHubComingOnlineGetsEverythingAgain) {
     client.connect();
     client.clearPublished();
