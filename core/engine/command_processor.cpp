@@ -105,6 +105,7 @@ void PerformX10Command(Line& l) {
     if (command) {
         l.prePoll();
         l.rc = DispatchSend(app, *command);
+        app.interfaceAnswered(l.rc);
         l.status = l.text + ResultSuffix(l.rc);
         if (l.rc == Ok)
             app.status.reportTraffic("sent", l.status);
@@ -120,6 +121,7 @@ void Perform(Line& l, const std::string& key) {
     if (key == "REFRESHCLOCK") {
         l.prePoll();
         l.rc = RefreshInterfaceClock(app);
+        app.interfaceAnswered(l.rc);
         l.status = "Clock Refresh" + ResultSuffix(l.rc);
         l.show();
     } else if (key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL") {

@@ -1,5 +1,7 @@
 #include "core/engine/domira.h"
 
+#include "core/drivers/result_code.h"
+
 namespace domira {
 
 Domira::Domira(Platform& p)
@@ -42,6 +44,14 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
     };
     interface_->events.sent = [this](const PowerLineEvent& e) { modules.table().sent(e); };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
+}
+
+void Domira::interfaceAnswered(int resultCode) {
+    // Other failures (a refused command, a bad checksum) say nothing of whether it answers.
+    if (resultCode != Ok && resultCode != NoResponse && resultCode != PortProblem)
+        return;
+    for (const auto& observer : interfaceObservers)
+        observer(resultCode == Ok);
 }
 
 } // namespace domira
