@@ -104,8 +104,15 @@ void PerformX10Command(Line& l) {
         ParseX10Command(l.text, TraitsOf(app.state.InterfaceType).commands);
     if (command) {
         l.prePoll();
-        l.rc = DispatchSend(app, *command);
+        app.holdSentTraffic();
+        try {
+            l.rc = DispatchSend(app, *command);
+        } catch (...) {
+            app.releaseSentTraffic();
+            throw;
+        }
         app.interfaceAnswered(l.rc);
+        app.releaseSentTraffic();
         l.status = l.text + ResultSuffix(l.rc);
         if (l.rc == Ok)
             app.status.reportTraffic("sent", l.status);

@@ -42,8 +42,21 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
         if (incomingObserver && incomingObserver->onTraffic)
             incomingObserver->onTraffic(e);
     };
-    interface_->events.sent = [this](const PowerLineEvent& e) { modules.table().sent(e); };
+    interface_->events.sent = [this](const PowerLineEvent& e) {
+        if (holdSent_)
+            heldSent_.push_back(e);
+        else
+            modules.table().sent(e);
+    };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
+}
+
+void Domira::releaseSentTraffic() {
+    holdSent_ = false;
+    std::vector<PowerLineEvent> held;
+    held.swap(heldSent_);
+    for (const PowerLineEvent& e : held)
+        modules.table().sent(e);
 }
 
 void Domira::interfaceAnswered(int resultCode) {
