@@ -3,6 +3,7 @@
 #include "core/modules/levels.h"
 #include "core/modules/module_kinds.h"
 #include "core/modules/power_line_event.h"
+#include "core/x10/address.h"
 #include "platform/timer.h"
 
 #include <array>
@@ -27,9 +28,7 @@ std::string_view SourceWord(ChangeSource source);
 std::optional<PowerState> ParseStateWord(std::string_view word);
 std::optional<ChangeSource> ParseSourceWord(std::string_view word);
 
-// "A1" .. "P16" for house and unit indexes 0..15.
-std::string AddressText(int house, int unit);
-// "A1" .. "P16", the letter in either case, the unit without leading zeros.
+// "A1" .. "P16", the letter in either case, the unit without leading zeros (ParseHouseUnit).
 bool ParseAddressText(std::string_view text, int& house, int& unit);
 
 struct Module {
