@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,11 @@ public:
 
     // One piece of traffic that an interface put on the line for a command performed.
     void sent(const PowerLineEvent& event);
+    // What one command put on the line, in order.
+    void sent(std::span<const PowerLineEvent> events) {
+        for (const PowerLineEvent& e : events)
+            sent(e);
+    }
     // One piece of traffic that the incoming monitor decoded.
     void heard(const PowerLineEvent& event);
     // A state read back at start, levels out of FullLevel.
