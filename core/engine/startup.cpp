@@ -4,9 +4,9 @@
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_panels.h"
+#include "core/engine/window_geometry.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_location.h"
-#include "core/windows/window_geometry.h"
 #include "core/x10/code_tables.h"
 #include "platform/profile_file.h"
 

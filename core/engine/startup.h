@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/windows/window_geometry.h"
+#include "core/engine/window_geometry.h"
 
 #include <string>
 
