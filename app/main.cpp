@@ -8,6 +8,7 @@
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
 #include "platform/qt/mosquitto_client.h"
+#include "platform/qt/output_lines.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -81,10 +83,30 @@ std::unique_ptr<QCoreApplication> MakeApplication(const RunOptions& run, int& ar
     return qapp;
 }
 
-// One line per entry, as the Log page shows it, at once: the journal keeps what the service did.
-void EchoLogToStdout(domira::Domira& app) {
+// Standard output and standard error through writers that never wait for their reader (a stalled
+// journal, a pipe nobody reads): everything printed with stdio goes through them. They live as
+// long as the process, which ends with their backlog written for a moment at most.
+void NeverWaitForOutput(domira::QtProcess& process) {
     // A reader that goes away must not end the program; the log itself stays complete.
     std::signal(SIGPIPE, SIG_IGN);
+    auto* out = new domira::OutputLines(STDOUT_FILENO, "standard output");
+    auto* err = new domira::OutputLines(STDERR_FILENO, "standard error");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (std::FILE* stream = out->stream())
+        stdout = stream;
+    if (std::FILE* stream = err->stream())
+        stderr = stream;
+    process.beforeEnd = [out, err] {
+        std::fflush(nullptr);
+        constexpr int DrainMs = 250;
+        out->drain(DrainMs);
+        err->drain(DrainMs);
+    };
+}
+
+// One line per entry, as the Log page shows it, at once: the journal keeps what the service did.
+void EchoLogToStdout(domira::Domira& app) {
     app.transmissionLog.onAppend = [](const std::string& line) {
         std::string shown = line;
         for (char& c : shown)
@@ -148,6 +170,7 @@ int main(int argc, char** argv) {
     domira::QtEventPump pump;
     domira::QtClock clock;
     domira::QtProcess process;
+    NeverWaitForOutput(process);
     domira::Domira* appRef = nullptr;
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
     domira::QtSerialPort serial(

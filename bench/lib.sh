@@ -55,6 +55,12 @@ cpu_ms() {
   awk -v t="$tck" '{ print ($14 + $15) * 1000 / t }' "/proc/$1/stat"
 }
 
+# CPU time of a process in microseconds, from the scheduler's own count (nanoseconds) summed over
+# its threads: an idle program uses less than one 10 ms tick of cpu_ms in a minute.
+cpu_us() {
+  cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%.0f\n", t / 1000 }'
+}
+
 peak_rss_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
 
 machine() {
