@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
     appRef = &app;
     auto ops = domira::MakeRealInterfaceOps(app);
     app.ops = ops.get();
+    if (run.headless)
+        app.transmissionLog.keepAsStream();
     if (run.logStdout)
         EchoLogToStdout(app);
 

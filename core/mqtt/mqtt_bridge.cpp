@@ -23,7 +23,7 @@ std::set<std::string> TopicSet(std::vector<std::string> topics) {
 
 MqttBridge::MqttBridge(MqttClient& client, MqttSettings settings, Submit submit, Log log)
     : client_(client), settings_(std::move(settings)), topics_(settings_.baseTopic),
-      submit_(std::move(submit)), log_(std::move(log)) {
+      submit_(std::move(submit)), log_(std::move(log)), ignored_(log_) {
     discovery_.prefix = settings_.discoveryPrefix;
     discovery_.clientId = settings_.clientId;
     client_.onConnected = [this] { connected(); };
@@ -141,7 +141,7 @@ void MqttBridge::message(const std::string& topic, const std::string& payload) {
         configSeen(topic, payload);
     } else if (topic.compare(0, discovery_.prefix.size() + 1, discovery_.prefix + "/") != 0) {
         // Configs of other devices arrive through the same filters and are none of ours.
-        log_("MQTT: message on unknown topic " + Shown(topic) + " ignored");
+        ignored_("MQTT: message on unknown topic " + Shown(topic) + " ignored");
     }
 }
 
@@ -149,13 +149,13 @@ void MqttBridge::set(X10Address address, const std::string& payload) {
     std::string what = "MQTT: set for " + address.text();
     auto it = modules_.find(address);
     if (it == modules_.end() || !it->second.configured()) {
-        log_(what + " ignored: the module is not configured in [Modules]");
+        ignored_(what + " ignored: the module is not configured in [Modules]");
         return;
     }
     const ModuleView& module = it->second;
     SetParse parsed = ParseSetPayload(module.type, payload);
     if (!parsed.request) {
-        log_(what + " ignored: " + parsed.reason);
+        ignored_(what + " ignored: " + parsed.reason);
         return;
     }
     std::vector<std::string> commands = CommandsFor(module, *parsed.request, scheme_);
@@ -165,7 +165,7 @@ void MqttBridge::set(X10Address address, const std::string& payload) {
     }
     for (const std::string& command : commands) {
         if (submit_(command)) {
-            log_(what + " refused: " + command);
+            ignored_(what + " refused: " + command);
             return;
         }
     }
@@ -173,12 +173,12 @@ void MqttBridge::set(X10Address address, const std::string& payload) {
 
 void MqttBridge::command(const std::string& payload) {
     if (payload.size() > MaxPayloadLength) {
-        log_("MQTT: command ignored: the payload is too long (" + std::to_string(payload.size()) +
-             " bytes)");
+        ignored_("MQTT: command ignored: the payload is too long (" +
+                 std::to_string(payload.size()) + " bytes)");
         return;
     }
     if (submit_(payload))
-        log_("MQTT: command refused: " + Shown(payload));
+        ignored_("MQTT: command refused: " + Shown(payload));
 }
 
 void MqttBridge::configSeen(const std::string& topic, const std::string& payload) {

@@ -52,6 +52,9 @@ public:
     void statusLabelChanged(const std::string& text);
 
     const MqttSettings& settings() const { return settings_; }
+    // Where lines about ignored or refused input go (anyone on the broker can send it); the log
+    // until set.
+    void logIgnoredWith(Log log) { ignored_ = std::move(log); }
 
 private:
     void connected();
@@ -76,6 +79,7 @@ private:
     DimScheme scheme_ = DimScheme::Steps22;
     Submit submit_;
     Log log_;
+    Log ignored_;
     std::map<X10Address, ModuleView> modules_;
     bool started_ = false;
     bool saidDown_ = false; // a failed attempt was logged since the last connect

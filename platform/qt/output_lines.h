@@ -51,7 +51,7 @@ private:
     std::deque<std::string> waiting_;
     size_t waitingBytes_ = 0;
     size_t dropped_ = 0;
-    bool gone_ = false; // the reader closed its end: nothing will be read any more
+    bool gone_ = false;   // the reader closed its end: nothing will be read any more
     std::string partial_; // of the stdio stream: the line not yet ended
     std::FILE* stream_ = nullptr;
     std::unique_ptr<QSocketNotifier> writable_;
