@@ -2,8 +2,8 @@
 
 namespace domira {
 
-LineBudget::LineBudget(TimerFactory& timers, int linesPerWindow, int windowMs,
-                       std::string leftOut, Write write)
+LineBudget::LineBudget(TimerFactory& timers, int linesPerWindow, int windowMs, std::string leftOut,
+                       Write write)
     : window_(timers.createTimer()), linesPerWindow_(linesPerWindow), windowMs_(windowMs),
       prefix_(std::move(leftOut)), write_(std::move(write)) {
     window_->onTick = [this] { windowEnds(); };

@@ -44,6 +44,9 @@ public:
 private:
     static void connectCallback(mosquitto*, void* self, int rc);
     static void messageCallback(mosquitto*, void* self, const mosquitto_message* message);
+    static void logCallback(mosquitto*, void* self, int level, const char* text);
+    bool connectDone();
+    std::string describe(int rc) const;
 
     std::string prepare();
     void attempt();
@@ -69,7 +72,8 @@ private:
     QTimer retryTimer_;
     QTimer connectTimer_;
     int lookupId_ = -1;
-    std::string refusal_; // the broker's answer to a refused connect
+    std::string refusal_;      // the broker's answer to a refused connect
+    std::string libraryError_; // what libmosquitto last logged as an error
     std::vector<std::string> subscriptions_;
     bool running_ = false;
     bool prepared_ = false; // credentials, will and TLS are set for this start

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -265,6 +268,45 @@ TEST_F(MosquittoClientTest, AUserWithAPasswordFileConnectsAndAMissingFileIsRepor
     EXPECT_TRUE(WaitUntil([&] { return b->client.isConnected(); }));
 }
 
+// A password or CA file that is not a small regular file is refused at once, never waited on
+// nor read whole, and the reason names it; each attempt refuses it again, the loop running on.
+TEST_F(MosquittoClientTest, HostileCredentialFilesAreRefusedWithoutWaiting) {
+    test::TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.file("folder"));
+    test::WriteFile(folder.file("huge"), std::string(2 * 1024 * 1024, 'x'));
+    struct Row {
+        std::string file;
+        bool ca;
+        const char* cause;
+    };
+    for (const Row& r : {Row{folder.file("fifo"), false, "not a regular file"},
+                         Row{folder.file("folder"), false, "not a regular file"},
+                         Row{"/dev/zero", false, "not a regular file"},
+                         Row{folder.file("huge"), false, "larger than"},
+                         Row{folder.file("fifo"), true, "not a regular file"},
+                         Row{"/dev/zero", true, "not a regular file"},
+                         Row{folder.file("huge"), true, "larger than"}}) {
+        SCOPED_TRACE(r.file);
+        auto p = peer("hostile");
+        p->configure([&](MqttClientOptions& o) {
+            o.user = "domira";
+            if (r.ca) {
+                o.tls = true;
+                o.caFile = r.file;
+            } else {
+                o.passwordFile = r.file;
+            }
+        });
+        p->client.start();
+        ASSERT_EQ(p->reasons.size(), 1u);
+        EXPECT_NE(p->reasons[0].find(r.file), std::string::npos) << p->reasons[0];
+        EXPECT_NE(p->reasons[0].find(r.ca ? "CA file" : "password file"), std::string::npos);
+        EXPECT_NE(p->reasons[0].find(r.cause), std::string::npos) << p->reasons[0];
+        EXPECT_TRUE(WaitUntil([&] { return p->reasons.size() >= 2; }));
+    }
+}
+
 TEST_F(MosquittoClientTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
     auto a = peer("a");
     a->configure([](MqttClientOptions& o) { o.host = "localhost"; });
@@ -317,6 +359,25 @@ TEST(MosquittoClientTlsTest, ConnectsWithTheRightCaAndRefusesAStrangeCertificate
     EXPECT_TRUE(WaitUntil([&] { return stranger->reasons.size() >= 2; }));
     EXPECT_FALSE(stranger->client.isConnected());
     EXPECT_NE(stranger->reasons[0].find("TLS"), std::string::npos) << stranger->reasons[0];
+    // The cause, not only that TLS failed.
+    EXPECT_NE(stranger->reasons[0].find("certificate"), std::string::npos) << stranger->reasons[0];
+}
+
+// A TLS broker that is down refuses at once and is tried again after the back-off, as without
+// TLS; the log says what happened.
+TEST(MosquittoClientTlsTest, ABrokerThatIsDownIsSaidAsRefusedAndTriedAfterTheBackOff) {
+    QtApp();
+    LocalBroker broker{LocalBroker::Tls{}};
+    Peer p(broker.port(), "tls-down");
+    p.configure([&](MqttClientOptions& o) {
+        o.tls = true;
+        o.caFile = broker.caFile();
+    });
+    p.client.setRetryDelays(200, 400);
+    p.client.start();
+    ASSERT_TRUE(WaitUntil([&] { return p.reasons.size() >= 2; }, 3000))
+        << (p.reasons.empty() ? "" : p.reasons[0]);
+    EXPECT_NE(p.reasons[0].find("refused"), std::string::npos) << p.reasons[0];
 }
 
 } // namespace

@@ -13,8 +13,8 @@ namespace {
 TEST(LineBudget, AFloodIsAFewLinesAndOneCountPerWindow) {
     fake::FakeWorld world;
     std::vector<std::string> written;
-    LineBudget budget(world, 3, 10000, "MQTT: ",
-                      [&written](const std::string& line) { written.push_back(line); });
+    LineBudget budget(world, 3, 10000,
+                      "MQTT: ", [&written](const std::string& line) { written.push_back(line); });
     for (int i = 0; i < 1000; ++i)
         budget.write("junk " + std::to_string(i));
     EXPECT_EQ(written, (std::vector<std::string>{"junk 0", "junk 1", "junk 2"}));
