@@ -100,6 +100,7 @@ MosquittoClient::MosquittoClient() {
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
     mosquitto_message_callback_set(mosq_, &MosquittoClient::messageCallback);
     mosquitto_log_callback_set(mosq_, &MosquittoClient::logCallback);
+    mosquitto_publish_callback_set(mosq_, &MosquittoClient::publishCallback);
     miscTimer_.setInterval(1000);
     QObject::connect(&miscTimer_, &QTimer::timeout, &context_, [this] { housekeeping(); });
     retryTimer_.setSingleShot(true);
@@ -133,6 +134,8 @@ void MosquittoClient::start() {
     dropSocket(); // a DISCONNECT of an earlier stop may still be on its way
     running_ = true;
     prepared_ = false;
+    ending_ = false;
+    lastMid_ = ackedMid_ = -1;
     retryMs_ = firstRetryMs_;
     attempt();
 }
@@ -144,6 +147,7 @@ std::string MosquittoClient::prepare() {
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
     mosquitto_message_callback_set(mosq_, &MosquittoClient::messageCallback);
     mosquitto_log_callback_set(mosq_, &MosquittoClient::logCallback);
+    mosquitto_publish_callback_set(mosq_, &MosquittoClient::publishCallback);
     // Small messages go out at once rather than waiting for the peer's delayed acknowledgement.
     mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     if (!options_.user.empty()) {
@@ -189,18 +193,52 @@ void MosquittoClient::stop() {
     }
     bool wasConnected = connected_;
     connected_ = false;
-    if (wasConnected) {
-        // The DISCONNECT goes out after what is queued; the socket closes once it is written.
-        int rc = mosquitto_disconnect(mosq_);
-        check(rc);
-        flushBeforeEnd();
-    } else {
+    if (!wasConnected) {
         dropSocket();
+        return;
     }
+    // The last message published (the program's "offline") must be the last word the broker
+    // keeps: a DISCONNECT before it is through would leave what comes before it undelivered and
+    // it lost. Once it is acknowledged, everything before it is; if that takes too long, the
+    // socket closes without a DISCONNECT and the broker publishes the will instead.
+    if (lastMid_ >= 0 && !deliverBeforeEnd()) {
+        if (int fd = mosquitto_socket(mosq_); fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+        dropSocket();
+        return;
+    }
+    check(mosquitto_disconnect(mosq_));
+    flushBeforeEnd();
 }
 
-// The program may end right after stop(): what is queued ("offline", the DISCONNECT) is written
-// now, waiting for the socket in poll() and for at most a moment, never spinning.
+// Drives libmosquitto directly, waiting in poll() and never spinning, until the broker has
+// acknowledged the last message published; false when the time or the connection runs out.
+bool MosquittoClient::deliverBeforeEnd() {
+    constexpr int DeliverMs = 3000;
+    ending_ = true;
+    QElapsedTimer spent;
+    spent.start();
+    while (ackedMid_ != lastMid_ && spent.elapsed() < DeliverMs) {
+        int fd = mosquitto_socket(mosq_);
+        if (fd < 0)
+            return false;
+        pollfd p{fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
+        int left = static_cast<int>(DeliverMs - spent.elapsed());
+        if (::poll(&p, 1, std::max(left, 0)) < 0 && errno != EINTR)
+            return false;
+        if ((p.revents & (POLLIN | POLLERR | POLLHUP)) &&
+            mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
+            return false;
+        if ((p.revents & POLLOUT) && mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS)
+            return false;
+        if (mosquitto_loop_misc(mosq_) != MOSQ_ERR_SUCCESS)
+            return false;
+    }
+    return ackedMid_ == lastMid_;
+}
+
+// The program may end right after stop(): the DISCONNECT is written now, waiting for the socket
+// in poll() and for at most a moment, never spinning.
 void MosquittoClient::flushBeforeEnd() {
     constexpr int FlushMs = 500;
     QElapsedTimer spent;
@@ -383,9 +421,11 @@ void MosquittoClient::retryLater(const std::string& reason) {
 bool MosquittoClient::publish(const std::string& topic, const std::string& payload, bool retained) {
     if (!connected_)
         return false;
-    int rc = mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+    int mid = -1;
+    int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
                                payload.data(), 1, retained);
     if (rc == MOSQ_ERR_SUCCESS) {
+        lastMid_ = mid;
         updateWriteNotifier();
         return true;
     }
@@ -427,6 +467,10 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     });
 }
 
+void MosquittoClient::publishCallback(mosquitto*, void* self, int mid) {
+    static_cast<MosquittoClient*>(self)->ackedMid_ = mid;
+}
+
 // libmosquitto says why TLS failed only in its log.
 void MosquittoClient::logCallback(mosquitto*, void* self, int level, const char* text) {
     if ((level & MOSQ_LOG_ERR) && text)
@@ -435,7 +479,7 @@ void MosquittoClient::logCallback(mosquitto*, void* self, int level, const char*
 
 void MosquittoClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message) {
     auto* client = static_cast<MosquittoClient*>(self);
-    if (!client->onMessage || !message->topic)
+    if (!client->onMessage || !message->topic || client->ending_)
         return;
     std::string payload;
     if (message->payload && message->payloadlen > 0)

@@ -45,6 +45,8 @@ private:
     static void connectCallback(mosquitto*, void* self, int rc);
     static void messageCallback(mosquitto*, void* self, const mosquitto_message* message);
     static void logCallback(mosquitto*, void* self, int level, const char* text);
+    static void publishCallback(mosquitto*, void* self, int mid);
+    bool deliverBeforeEnd();
     bool connectDone();
     std::string describe(int rc) const;
 
@@ -74,6 +76,9 @@ private:
     int lookupId_ = -1;
     std::string refusal_;      // the broker's answer to a refused connect
     std::string libraryError_; // what libmosquitto last logged as an error
+    int lastMid_ = -1;         // of the last message published
+    int ackedMid_ = -1;        // of the last one the broker acknowledged
+    bool ending_ = false;      // stop() delivers what is queued: messages in are not handled
     std::vector<std::string> subscriptions_;
     bool running_ = false;
     bool prepared_ = false; // credentials, will and TLS are set for this start

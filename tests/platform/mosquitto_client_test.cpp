@@ -145,6 +145,38 @@ TEST_F(MosquittoClientTest, TheWillIsPublishedOnAnAbnormalEndOnly) {
 
     EXPECT_TRUE(WaitUntil([&] { return watcher->got("w/dying", "offline"); }));
     EXPECT_FALSE(watcher->got("w/clean", "offline"));
+    // Retained: one that comes after the end learns it too.
+    auto late = peer("late");
+    ASSERT_TRUE(late->startAndWait());
+    late->client.subscribe("w/dying");
+    EXPECT_TRUE(WaitUntil([&] { return late->got("w/dying", "offline"); }));
+}
+
+// A clean stop right after a burst: everything published reaches the broker, and the last word
+// (the program's "offline") is the one it keeps.
+TEST_F(MosquittoClientTest, AStopAfterABurstDeliversItAllAndTheLastWordStays) {
+    auto a = peer("burst");
+    a->configure([](MqttClientOptions& o) { o.will = MqttWill{"b/status", "offline", true}; });
+    ASSERT_TRUE(a->startAndWait());
+    a->client.publish("b/status", "online", true);
+    constexpr int Burst = 3000;
+    for (int i = 0; i < Burst; ++i)
+        a->client.publish("b/state/" + std::to_string(i), "last " + std::to_string(i), true);
+    a->client.publish("b/status", "offline", true);
+    a->client.stop();
+
+    auto reader = peer("reader");
+    ASSERT_TRUE(reader->startAndWait());
+    // A few of them: a broker passes a subscriber only so many at once.
+    std::string last = std::to_string(Burst - 1);
+    for (const char* topic : {"b/status", "b/state/0"})
+        reader->client.subscribe(topic);
+    reader->client.subscribe("b/state/" + last);
+    EXPECT_TRUE(WaitUntil([&] { return reader->messages.size() >= 3; }));
+    EXPECT_TRUE(reader->got("b/status", "offline"));
+    EXPECT_FALSE(reader->got("b/status", "online"));
+    EXPECT_TRUE(reader->got("b/state/0", "last 0"));
+    EXPECT_TRUE(reader->got("b/state/" + last, "last " + last));
 }
 
 TEST_F(MosquittoClientTest, ReconnectsAndSubscribesAgainAfterTheBrokerRestarts) {
