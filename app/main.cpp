@@ -5,6 +5,8 @@
 #include "core/interfaces/real_interface_ops.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
+#include "core/settings/settings_location.h"
+#include "platform/instance_lock.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
 #include "platform/qt/mosquitto_client.h"
@@ -206,6 +208,12 @@ int main(int argc, char** argv) {
     } else if (started == domira::BusService::Start::NoBus) {
         std::fprintf(stderr, "domira: %s; running without the command interface\n",
                      bus.problem().c_str());
+    }
+    // Without a bus the name cannot keep a second instance off the same settings: the lock does.
+    domira::InstanceLock instance;
+    if (!instance.take(domira::SettingsPathFor(programDirectory + "/"))) {
+        std::fprintf(stderr, "%s\n", instance.problem().c_str());
+        return 1;
     }
     std::unique_ptr<domira::Splash> splash;
     if (shell) {
