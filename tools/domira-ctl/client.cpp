@@ -28,6 +28,20 @@ void Complain(const QString& text) {
     std::fprintf(stderr, "domira-ctl: %s\n", text.toUtf8().constData());
 }
 
+// A name comes from the settings file, written by anyone: its control characters would move the
+// terminal's cursor or end the line, so they are shown as \xNN.
+QString Printable(const QString& text) {
+    QString shown;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            shown += QStringLiteral("\\x%1").arg(u, 2, 16, QChar('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -144,7 +158,7 @@ int Client::state(const QString& address) {
                        (m.level < 0 ? QString("-") : QString::number(m.level)) + " " +
                        (source.isEmpty() ? QString("-") : source);
         if (!m.name.isEmpty())
-            line += " " + m.name;
+            line += " " + Printable(m.name);
         PrintLine(line);
     }
     if (!address.isEmpty() && !found) {
