@@ -40,6 +40,8 @@ public:
     // Back-off of the reconnects, and how long an attempt may take to be accepted.
     void setRetryDelays(int firstMs, int maxMs);
     void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    // The wait before the attempt after the next failure: for the tests.
+    int nextRetryMs() const { return retryMs_; }
 
 private:
     static void connectCallback(mosquitto*, void* self, int rc);

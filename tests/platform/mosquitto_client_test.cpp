@@ -239,6 +239,22 @@ TEST_F(MosquittoClientTest, WithoutABrokerItKeepsTryingAndTheLoopRunsOn) {
     EXPECT_TRUE(WaitUntil([&] { return a->client.isConnected(); }));
 }
 
+// Each failed attempt doubles the wait up to the longest; a connect starts it afresh.
+TEST_F(MosquittoClientTest, TheBackOffGrowsToItsLongestAndAConnectResetsIt) {
+    broker.stop();
+    auto a = peer("backoff"); // 50 ms doubling to 400 ms
+    a->client.start();
+    std::vector<int> waits;
+    for (size_t failures = 1; failures <= 5; ++failures) {
+        ASSERT_TRUE(WaitUntil([&] { return a->reasons.size() >= failures; }));
+        waits.push_back(a->client.nextRetryMs());
+    }
+    EXPECT_EQ(waits, (std::vector<int>{100, 200, 400, 400, 400}));
+    broker.start();
+    ASSERT_TRUE(WaitUntil([&] { return a->client.isConnected(); }));
+    EXPECT_EQ(a->client.nextRetryMs(), 50);
+}
+
 TEST_F(MosquittoClientTest, LargePayloadsArriveWhole) {
     auto a = peer("a"), b = peer("b");
     ASSERT_TRUE(a->startAndWait());

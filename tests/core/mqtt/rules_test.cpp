@@ -228,6 +228,11 @@ TEST_F(DiscoveryTest, ALightWithBrightnessOnTheBridgeDevice) {
     EXPECT_EQ(text(o, "availability_topic"), "domira/status");
     EXPECT_EQ(*o.at("brightness_scale").number(), 100);
     EXPECT_TRUE(std::get<bool>(o.at("brightness").value));
+    // Recent hubs read brightness support from the colour modes alone.
+    ASSERT_TRUE(o.count("supported_color_modes"));
+    const auto* modes = std::get_if<JsonValue::Array>(&o.at("supported_color_modes").value);
+    ASSERT_TRUE(modes && modes->size() == 1u);
+    EXPECT_EQ(*(*modes)[0].string(), "brightness");
     const JsonValue::Object& device = *o.at("device").object();
     EXPECT_EQ(text(device, "name"), "Domira");
     EXPECT_EQ(text(device, "model"), "CM11A");
