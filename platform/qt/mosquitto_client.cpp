@@ -392,10 +392,27 @@ void MosquittoClient::updateWriteNotifier() {
 }
 
 void MosquittoClient::lose(const std::string& reason) {
+    bool wasConnected = connected_;
     connected_ = false;
     dropSocket();
-    if (running_)
+    if (!running_)
+        return;
+    if (!wasConnected || connectedFor_.elapsed() >= StableConnectionMs) {
+        shortConnections_ = 0;
         retryLater(reason);
+        return;
+    }
+    // Taken away soon after it was made, as a broker does when another client connects with the
+    // same id: the back-off goes on growing, so the two do not take turns many times a second.
+    retryMs_ = std::max(retryMs_, retryBeforeConnect_);
+    if (++shortConnections_ < ShortConnectionsToTell) {
+        retryLater(reason);
+        return;
+    }
+    retryLater(reason + "; the broker keeps closing the connection soon after it is made (" +
+               std::to_string(shortConnections_) +
+               " times running): is another client connected with the ClientId " +
+               (options_.clientId.empty() ? std::string("(none)") : options_.clientId) + "?");
 }
 
 void MosquittoClient::dropSocket() {
@@ -454,6 +471,8 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     }
     client->connected_ = true;
     client->connectTimer_.stop();
+    client->connectedFor_.start();
+    client->retryBeforeConnect_ = client->retryMs_;
     client->retryMs_ = client->firstRetryMs_;
     client->failedAttempts_ = 0;
     for (const std::string& filter : client->subscriptions_)

@@ -2,6 +2,7 @@
 
 #include "platform/mqtt_client.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -90,6 +91,12 @@ private:
     int retryMs_ = 1000;
     int failedAttempts_ = 0; // since the last connect
     int connectTimeoutMs_ = 10000;
+    // A connection that ends sooner than this was taken away, not lost.
+    static constexpr int StableConnectionMs = 10000;
+    static constexpr int ShortConnectionsToTell = 3;
+    QElapsedTimer connectedFor_;
+    int retryBeforeConnect_ = 0; // the back-off the connect reset
+    int shortConnections_ = 0;   // in a row
 };
 
 } // namespace domira

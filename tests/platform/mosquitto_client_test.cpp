@@ -255,6 +255,24 @@ TEST_F(MosquittoClientTest, TheBackOffGrowsToItsLongestAndAConnectResetsIt) {
     EXPECT_EQ(a->client.nextRetryMs(), 50);
 }
 
+// Two clients with one ClientId take the connection from each other; the broker's doing is said
+// plainly, and the back-off grows instead of starting afresh at each short-lived connect.
+TEST_F(MosquittoClientTest, TwoClientsWithOneIdAreToldSoAndBackOff) {
+    auto a = peer("twin");
+    auto b = peer("twin");
+    a->client.start();
+    b->client.start();
+    auto told = [](const Peer& p) {
+        for (const std::string& reason : p.reasons)
+            if (reason.find("another client connected with the ClientId twin") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return told(*a) || told(*b); }, 15000));
+    EXPECT_GT(std::max(a->client.nextRetryMs(), b->client.nextRetryMs()), 100);
+    b->client.stop();
+}
+
 TEST_F(MosquittoClientTest, LargePayloadsArriveWhole) {
     auto a = peer("a"), b = peer("b");
     ASSERT_TRUE(a->startAndWait());
