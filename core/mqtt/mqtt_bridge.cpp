@@ -28,8 +28,11 @@ MqttBridge::MqttBridge(MqttClient& client, MqttSettings settings, Submit submit,
     discovery_.clientId = settings_.clientId;
     client_.onConnected = [this] { connected(); };
     client_.onDisconnected = [this](const std::string& reason) { disconnected(reason); };
-    client_.onMessage = [this](const std::string& topic, const std::string& payload) {
-        message(topic, payload);
+    client_.onMessage = [this](const std::string& topic, const std::string& payload,
+                               bool retained) { message(topic, payload, retained); };
+    client_.onAllDelivered = [this] {
+        if (announceWanted_)
+            announceAll();
     };
 }
 
@@ -37,6 +40,7 @@ MqttBridge::~MqttBridge() {
     client_.onConnected = nullptr;
     client_.onDisconnected = nullptr;
     client_.onMessage = nullptr;
+    client_.onAllDelivered = nullptr;
 }
 
 void MqttBridge::setInterface(const std::string& model, DimScheme scheme) {
@@ -129,14 +133,24 @@ void MqttBridge::disconnected(const std::string& reason) {
     log_("MQTT: not connected to " + where() + ": " + reason + "; trying again in the background");
 }
 
-void MqttBridge::message(const std::string& topic, const std::string& payload) {
-    if (std::optional<X10Address> address = topics_.parseSet(topic)) {
+void MqttBridge::message(const std::string& topic, const std::string& payload, bool retained) {
+    std::optional<X10Address> address = topics_.parseSet(topic);
+    if (retained && (address || topic == topics_.command())) {
+        // Kept by the broker from whenever, and given again at every connect: not a command.
+        ignored_("MQTT: retained message on " + Shown(topic) + " ignored: commands are not kept");
+    } else if (address) {
         set(*address, payload);
     } else if (topic == topics_.command()) {
         command(payload);
     } else if (topic == discovery_.prefix + "/status") {
-        if (payload == "online")
-            announceAll();
+        // Each start of the hub asks for everything again, and anyone may ask many times a
+        // second: an announcement still on its way takes all such asks as one more.
+        if (payload == "online" && !retained) {
+            if (client_.undelivered() > 0)
+                announceWanted_ = true;
+            else
+                announceAll();
+        }
     } else if (IsOwnConfigTopic(discovery_, topic)) {
         configSeen(topic, payload);
     } else if (topic.compare(0, discovery_.prefix.size() + 1, discovery_.prefix + "/") != 0) {
@@ -200,6 +214,7 @@ void MqttBridge::publishState(const ModuleView& module) {
 }
 
 void MqttBridge::announceAll() {
+    announceWanted_ = false;
     for (const auto& [address, module] : modules_) {
         announce(module);
         publishState(module);

@@ -59,7 +59,7 @@ public:
 private:
     void connected();
     void disconnected(const std::string& reason);
-    void message(const std::string& topic, const std::string& payload);
+    void message(const std::string& topic, const std::string& payload, bool retained);
     void set(X10Address address, const std::string& payload);
     void command(const std::string& payload);
     void configSeen(const std::string& topic, const std::string& payload);
@@ -82,7 +82,8 @@ private:
     Log ignored_;
     std::map<X10Address, ModuleView> modules_;
     bool started_ = false;
-    bool saidDown_ = false; // a failed attempt was logged since the last connect
+    bool saidDown_ = false;       // a failed attempt was logged since the last connect
+    bool announceWanted_ = false; // the hub asked while an announcement was on its way
 };
 
 } // namespace domira::mqtt

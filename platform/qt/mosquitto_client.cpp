@@ -443,6 +443,7 @@ bool MosquittoClient::publish(const std::string& topic, const std::string& paylo
                                payload.data(), 1, retained);
     if (rc == MOSQ_ERR_SUCCESS) {
         lastMid_ = mid;
+        ++undelivered_;
         updateWriteNotifier();
         return true;
     }
@@ -472,6 +473,9 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     client->connected_ = true;
     client->connectTimer_.stop();
     client->connectedFor_.start();
+    // What an earlier connection left unacknowledged is sent again, but counts no more: a count
+    // that cannot come down would hold back what waits for it.
+    client->undelivered_ = 0;
     client->retryBeforeConnect_ = client->retryMs_;
     client->retryMs_ = client->firstRetryMs_;
     client->failedAttempts_ = 0;
@@ -487,7 +491,15 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
 }
 
 void MosquittoClient::publishCallback(mosquitto*, void* self, int mid) {
-    static_cast<MosquittoClient*>(self)->ackedMid_ = mid;
+    auto* client = static_cast<MosquittoClient*>(self);
+    client->ackedMid_ = mid;
+    if (client->undelivered_ == 0 || --client->undelivered_ > 0)
+        return;
+    // Not from inside libmosquitto's read: what the program publishes then goes out as usual.
+    QTimer::singleShot(0, &client->context_, [client] {
+        if (client->undelivered_ == 0 && client->connected_ && client->onAllDelivered)
+            client->onAllDelivered();
+    });
 }
 
 // libmosquitto says why TLS failed only in its log.
@@ -504,7 +516,7 @@ void MosquittoClient::messageCallback(mosquitto*, void* self, const mosquitto_me
     if (message->payload && message->payloadlen > 0)
         payload.assign(static_cast<const char*>(message->payload),
                        static_cast<size_t>(message->payloadlen));
-    client->onMessage(message->topic, payload);
+    client->onMessage(message->topic, payload, message->retain);
 }
 
 } // namespace domira

@@ -35,6 +35,7 @@ public:
     void start() override;
     void stop() override;
     bool isConnected() const override { return connected_; }
+    size_t undelivered() const override { return undelivered_; }
     bool publish(const std::string& topic, const std::string& payload, bool retained) override;
     void subscribe(const std::string& filter) override;
 
@@ -81,7 +82,8 @@ private:
     std::string libraryError_; // what libmosquitto last logged as an error
     int lastMid_ = -1;         // of the last message published
     int ackedMid_ = -1;        // of the last one the broker acknowledged
-    bool ending_ = false;      // stop() delivers what is queued: messages in are not handled
+    size_t undelivered_ = 0;
+    bool ending_ = false; // stop() delivers what is queued: messages in are not handled
     std::vector<std::string> subscriptions_;
     bool running_ = false;
     bool prepared_ = false; // credentials, will and TLS are set for this start

@@ -46,7 +46,7 @@ struct Peer {
         client.configure(options);
         client.onConnected = [this] { ++connects; };
         client.onDisconnected = [this](const std::string& reason) { reasons.push_back(reason); };
-        client.onMessage = [this](const std::string& topic, const std::string& payload) {
+        client.onMessage = [this](const std::string& topic, const std::string& payload, bool) {
             messages.emplace_back(topic, payload);
         };
     }
