@@ -25,7 +25,8 @@ sleep 3
 echo "online flood: before: $(rss_kb "$DOMIRA_PID") kB resident"
 "$PROBE" 10 100 >"$WORK/probe.txt" &
 probe=$!
-yes online | head -4000 | mosquitto_pub -h 127.0.0.1 -p "$port" -t homeassistant/status -l
+PIDS+=("$probe")
+printf 'online\n%.0s' $(seq 4000) | mosquitto_pub -h 127.0.0.1 -p "$port" -t homeassistant/status -l
 idle_at=""
 for second in $(seq 30); do
   a=$(cpu_us "$DOMIRA_PID"); sleep 1; b=$(cpu_us "$DOMIRA_PID")

@@ -54,6 +54,9 @@ public:
     std::function<std::string()> currentLabel;
     // The module state table, in address order.
     std::function<std::vector<BusModule>()> currentModules;
+    // Forgets the state of the module at address ("A1".."P16"), or of all for ""; false for an
+    // address that is none.
+    std::function<bool(const std::string& address)> onForget;
 
     // How often the connection is checked. Idle, a connection cannot go deaf (that takes a huge
     // message), so the check is rare; after a call, while an answer is late, while the bus is
@@ -139,6 +142,9 @@ public slots:
     domira::BusModuleList Modules();
     // The source of each module's last change, by address: sent, heard, reported, restored.
     domira::BusSourceMap ModuleSources();
+    // Forgets what is known of the module at address, or of every module for "": it shows
+    // unknown until it is heard again. A malformed address answers org.domira.Domira.Refused.
+    void Forget(const QString& address);
 
 signals:
     void ModuleChanged(const QString& address, const QString& state, int level,
