@@ -46,4 +46,5 @@ kill -TERM "$DOMIRA_PID"
 for _ in $(seq 50); do kill -0 "$DOMIRA_PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$DOMIRA_PID" 2>/dev/null; then echo "SIGTERM: not acted on within 5 s"; else echo "SIGTERM: ended at once"; fi
 wait "$CAT" 2>/dev/null || true
+tail -3 "$WORK/domira.err" | sed "s/^/domira said: /"
 echo "reader back: $(wc -l <"$WORK/read.txt") lines read; $(grep -a -m1 dropped "$WORK/read.txt" || echo 'no count of dropped lines')"
