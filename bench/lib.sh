@@ -28,12 +28,18 @@ start_sim() {
   echo "simulator did not start" >&2; exit 1
 }
 
-# start_domira INI_TEXT: Domira in $WORK/prog with that Domira.INI; sets DOMIRA_PID.
+# start_domira INI_TEXT [ARGUMENTS...]: Domira in $WORK/prog with that Domira.INI; sets DOMIRA_PID.
+# Its output goes to $DOMIRA_OUT and $DOMIRA_ERR (both $WORK/domira.log unless set).
 start_domira() {
   mkdir -p "$WORK/prog"
   cp "$BIN/domira" "$WORK/prog/"
   printf '%s\n[Ports]\nCOM1=%s\n' "$1" "$WORK/com1" >"$WORK/prog/Domira.INI"
-  "$WORK/prog/domira" >"$WORK/domira.log" 2>&1 &
+  shift
+  if [[ -n ${DOMIRA_OUT:-}${DOMIRA_ERR:-} ]]; then
+    "$WORK/prog/domira" "$@" >"${DOMIRA_OUT:-/dev/null}" 2>"${DOMIRA_ERR:-/dev/null}" &
+  else
+    "$WORK/prog/domira" "$@" >"$WORK/domira.log" 2>&1 &
+  fi
   DOMIRA_PID=$!
   PIDS+=("$DOMIRA_PID")
   for _ in $(seq 200); do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # domira --headless --log-stdout into a pipe nobody reads, while bus commands fill the log: the bus
-# must answer within 100 ms throughout; once the reader comes back it gets one line counting what
-# was dropped. SECONDS of probing (default 20).
+# must answer within 100 ms throughout; once the reader comes back it gets every line kept (up to
+# the writer's backlog of 1 MB, then one line counting the rest). SECONDS of probing (default 20).
 source "$(dirname "$0")/lib.sh"
 seconds=${1:-20}
 start_bus
@@ -15,18 +15,9 @@ fcntl.fcntl(fd, 1031, 4096)  # F_SETPIPE_SZ
 time.sleep(100000)' "$WORK/out" &
 READER=$!
 PIDS+=("$READER")
-mkdir -p "$WORK/prog"
-cp "$BIN/domira" "$WORK/prog/"
-printf '[Domira]\nInterface=CM11A\nDisplayClock=False\nMonopolizeCommPort=True\nLogOutgoingTransmissions=True\n[Ports]\nCOM1=%s\n' \
-  "$WORK/com1" >"$WORK/prog/Domira.INI"
-"$WORK/prog/domira" --headless --log-stdout >"$WORK/out" 2>"$WORK/domira.err" &
-DOMIRA_PID=$!
-PIDS+=("$DOMIRA_PID")
-for _ in $(seq 200); do
-  gdbus call --session --dest org.domira.Domira --object-path /Domira \
-    --method org.domira.Domira.Request lblDDEStatus >/dev/null 2>&1 && break
-  sleep 0.05
-done
+DOMIRA_OUT=$WORK/out DOMIRA_ERR=$WORK/domira.err start_domira \
+  $'[Domira]\nInterface=CM11A\nDisplayClock=False\nMonopolizeCommPort=True\nLogOutgoingTransmissions=True' \
+  --headless --log-stdout
 # Opens the port first: its one-second settle is no answer time of the bus.
 "$BIN/domira-ctl" send A,1,ON --timeout 30 >/dev/null
 # Commands queued faster than they are performed, each a line of the log.
@@ -40,6 +31,7 @@ echo "stalled reader: Domira alive: $alive"
 # The reader comes back: what was kept, then the count of what was not.
 timeout 10 cat "$WORK/out" >"$WORK/read.txt" &
 CAT=$!
+sleep 0.5 # the new reader has the pipe open before the old one goes: no moment without one
 kill "$READER" 2>/dev/null || true
 sleep 2
 kill -TERM "$DOMIRA_PID"
