@@ -4,6 +4,7 @@
 #include "tests/support/local_broker.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -371,6 +372,27 @@ TEST_F(MosquittoClientTest, HostileCredentialFilesAreRefusedWithoutWaiting) {
         EXPECT_NE(p->reasons[0].find(r.cause), std::string::npos) << p->reasons[0];
         EXPECT_TRUE(WaitUntil([&] { return p->reasons.size() >= 2; }));
     }
+}
+
+TEST_F(MosquittoClientTest, AnUnreadablePasswordFileSaysPermissionDenied) {
+    test::TempFolder folder;
+    const std::string secret = folder.file("secret");
+    test::WriteFile(secret, "s3cret\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    test::AsUnprivilegedUser({folder.file("")}, [&] {
+        auto p = peer("locked");
+        p->configure([&](MqttClientOptions& o) {
+            o.user = "domira";
+            o.passwordFile = secret;
+        });
+        p->client.start();
+        ASSERT_EQ(p->reasons.size(), 1u);
+        EXPECT_NE(
+            p->reasons[0].find("password file " + secret + ": cannot open it: Permission denied"),
+            std::string::npos)
+            << p->reasons[0];
+        p->client.stop();
+    });
 }
 
 TEST_F(MosquittoClientTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
