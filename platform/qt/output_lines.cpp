@@ -1,6 +1,8 @@
 #include "platform/qt/output_lines.h"
 
 #include <QElapsedTimer>
+#include <QMetaObject>
+#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -82,6 +84,8 @@ OutputLines::Sent OutputLines::send(std::string& bytes) {
 }
 
 void OutputLines::write(const std::string& line) {
+    // Qt's own threads may print a warning too.
+    std::lock_guard<std::mutex> hold(lock_);
     if (gone_)
         return;
     std::string bytes = line + '\n';
@@ -100,8 +104,13 @@ void OutputLines::write(const std::string& line) {
     }
     waitingBytes_ += bytes.size();
     waiting_.push_back(std::move(bytes));
-    if (writable_)
+    if (!writable_)
+        return;
+    if (QThread::currentThread() == writable_->thread())
         writable_->setEnabled(true);
+    else
+        QMetaObject::invokeMethod(
+            writable_.get(), [this] { flush(); }, Qt::QueuedConnection);
 }
 
 std::FILE* OutputLines::stream() {
@@ -127,6 +136,7 @@ ssize_t OutputLines::streamWrite(void* self, const char* bytes, size_t size) {
 }
 
 void OutputLines::flush() {
+    std::lock_guard<std::mutex> hold(lock_);
     while (!waiting_.empty()) {
         std::string& front = waiting_.front();
         size_t before = front.size();
@@ -138,8 +148,11 @@ void OutputLines::flush() {
             waitingBytes_ = 0;
             break;
         }
-        if (sent != Sent::All)
+        if (sent != Sent::All) {
+            if (writable_)
+                writable_->setEnabled(true);
             return;
+        }
         waiting_.pop_front();
         if (waiting_.empty())
             noteDropped();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace domira {
@@ -55,6 +56,7 @@ private:
     std::string partial_; // of the stdio stream: the line not yet ended
     std::FILE* stream_ = nullptr;
     std::unique_ptr<QSocketNotifier> writable_;
+    std::mutex lock_;
 };
 
 } // namespace domira

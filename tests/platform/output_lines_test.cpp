@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace domira {
@@ -86,6 +87,22 @@ TEST(OutputLines, StalledReaderNeverBlocksAndLearnsWhatItMissed) {
     // Caught up: the next line goes straight through.
     out.write("after");
     EXPECT_EQ(pipe.takeAll(), "after\n");
+}
+
+// Qt's own threads print warnings too: a line from another thread waits its turn like any other.
+TEST(OutputLines, ALineFromAnotherThreadIsWrittenOnceThereIsRoom) {
+    QtApp();
+    Pipe pipe;
+    OutputLines out(pipe.write, "standard error");
+    std::string filler(1000, 'f');
+    while (out.waitingBytes() == 0)
+        out.write(filler);
+    std::thread([&out] { out.write("from a thread"); }).join();
+    std::string read;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        read += pipe.takeAll();
+        return read.find("from a thread\n") != std::string::npos;
+    }));
 }
 
 TEST(OutputLines, StdioStreamWritesWholeLinesAndAReaderThatLeftEndsNothing) {
