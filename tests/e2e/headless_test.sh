@@ -5,7 +5,8 @@
 # Usage: headless_test.sh BIN_DIR SCENARIO
 #   SCENARIO: serve (commands through the bus, the log on standard output, SIGTERM), badport
 #   (a port that cannot be opened, then the adapter plugged in), offscreen (the same with
-#   windows offscreen) or notify (what systemd hears).
+#   windows offscreen), notify (what systemd hears), journal (domirad's lines as the journal
+#   gets them) or nobus (domirad without a bus: MQTT alone, or nothing to serve).
 set -euo pipefail
 BIN=$1
 scenario=$2
@@ -37,14 +38,18 @@ bus_call() {
         --method "org.domira.Domira.$1" "$2"
 }
 
-# run_domira COM1_DEVICE: Domira in $work/prog, its standard output on fd 6.
+# run_domira COM1_DEVICE: Domira ($program) in $work/prog, its standard output on fd 6.
+program=domira
 run_domira() {
     mkdir -p "$work/prog"
-    cp "$BIN/domira" "$work/prog/"
+    cp "$BIN/$program" "$work/prog/"
     printf '[Domira]\nInterface=CM11A\nCommPort=1\nLogOutgoingTransmissions=True\n' >"$work/prog/Domira.INI"
     printf 'DisplayClock=False\nInterval=300\n[Ports]\nCOM1=%s\n' "$1" >>"$work/prog/Domira.INI"
     mkfifo "$work/domira.out"
-    "$work/prog/domira" --log-stdout >"$work/domira.out" 2>"$work/domira.err" &
+    # Under systemd, $JOURNAL_STREAM names the stream standard output goes to.
+    local journal=${journal_stream:+$(stat -c '%d:%i' "$work/domira.out")}
+    JOURNAL_STREAM=$journal "$work/prog/$program" --log-stdout >"$work/domira.out" \
+        2>"$work/domira.err" &
     domira_pid=$!
     pids+=("$domira_pid")
     exec 6<"$work/domira.out"
@@ -134,6 +139,44 @@ while True:
     IFS= read -r -t 20 -u 7 note || fail "Domira did not say it stops"
     [[ $note == STOPPING=1 ]] || fail "the note at the end was '$note'"
     wait "$domira_pid" || fail "Domira ended with $?"
+}
+
+# The journal stamps each line itself and reads its priority from a "<N>" in front.
+scenario_journal() {
+    start_sim
+    program=domirad journal_stream=yes run_domira "$work/com1"
+    check_send 0 "~A~1~ON;OK" a,1,on
+    expect_out "~A~1~ON;OK"
+    [[ $last_line == "<6>[DDE] ~A~1~ON;OK" ]] || fail "an info line for the journal: '$last_line'"
+    check_send 1 "~A~Q~ON; Syntax Error" a,q,on
+    expect_out "Syntax Error"
+    [[ $last_line == "<4>[DDE] ~A~Q~ON; Syntax Error" ]] || fail "a warning: '$last_line'"
+}
+
+# Without a bus, a service with MQTT serves MQTT and says so; one without has nothing to serve
+# and ends at once with status 3, which the units do not restart.
+scenario_nobus() {
+    mkdir -p "$work/prog"
+    cp "$BIN/domirad" "$work/prog/"
+    printf '[Domira]\nDisplayClock=False\n' >"$work/prog/Domira.INI"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+    local status=0
+    "$work/prog/domirad" 2>"$work/alone.err" || status=$?
+    ((status == 3)) || fail "with nothing to serve domirad ended with $status"
+    grep -q "^domirad: no session bus.*, and no \[MQTT\] Host in $work/prog/Domira.INI: nothing to serve$" \
+        "$work/alone.err" || fail "nothing to serve, it said: $(cat "$work/alone.err")"
+
+    printf '[MQTT]\nHost=127.0.0.1\nPort=9\n' >>"$work/prog/Domira.INI"
+    mkfifo "$work/mqtt.fifo"
+    "$work/prog/domirad" 2>"$work/mqtt.fifo" &
+    domira_pid=$!
+    pids+=("$domira_pid")
+    local said
+    IFS= read -r -t 20 said <"$work/mqtt.fifo" || fail "domirad with MQTT said nothing"
+    [[ $said == "domirad: no session bus"*"; running without the command interface, for MQTT only" ]] ||
+        fail "with MQTT it said: $said"
+    kill -TERM "$domira_pid"
+    wait "$domira_pid" || fail "domirad for MQTT only ended with $?"
 }
 
 "scenario_$scenario"

@@ -28,6 +28,15 @@ void Complain(const QString& text) {
     std::fprintf(stderr, "domira-ctl: %s\n", text.toUtf8().constData());
 }
 
+// The bus daemon's own refusal names match rules and serial numbers; say who may call instead.
+QString Explain(const QDBusError& error) {
+    if (error.type() != QDBusError::AccessDenied)
+        return error.message();
+    return QStringLiteral("the bus refused the call: only members of group domira may drive the "
+                          "system service, root included. To let a user in: sudo adduser USER "
+                          "domira, then log in again");
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -56,7 +65,7 @@ int Client::execute(const QString& command) {
     reply.waitForFinished();
     if (!reply.isError())
         return Succeeded;
-    Complain(reply.error().message());
+    Complain(Explain(reply.error()));
     return reply.error().name() == RefusedError ? Failed : Unavailable;
 }
 
@@ -66,7 +75,7 @@ int Client::status() {
     QDBusPendingReply<QString> reply = proxy_->Request(StatusItem);
     reply.waitForFinished();
     if (reply.isError()) {
-        Complain(reply.error().message());
+        Complain(Explain(reply.error()));
         return Unavailable;
     }
     PrintLine(reply.value());
@@ -130,7 +139,7 @@ int Client::state(const QString& address) {
     sources.waitForFinished();
     for (const QDBusError& error : {modules.error(), sources.error()})
         if (error.isValid()) {
-            Complain(error.message());
+            Complain(Explain(error));
             return Unavailable;
         }
     const BusSourceMap known = sources.value();
@@ -190,7 +199,7 @@ int Client::send(const QString& command, int timeoutMs) {
         if (!onLabel_)
             return; // already finished
         if (w->isError()) {
-            Complain(w->error().message());
+            Complain(Explain(w->error()));
             finish(w->error().name() == RefusedError ? Failed : Unavailable);
             return;
         }
