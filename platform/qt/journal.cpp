@@ -47,9 +47,8 @@ Priority LogLinePriority(const std::string& line) {
     if (outcome == "OK")
         return Priority::Info;
     // The failures of the interface and its port (the result texts of a command).
-    static const char* const Failures[] = {"Error ",          "Interface Powerfail",
-                                           "Checksum mismatch", "Timed out",
-                                           "No response",     "aborted-"};
+    static const char* const Failures[] = {"Error ",    "Interface Powerfail", "Checksum mismatch",
+                                           "Timed out", "No response",         "aborted-"};
     for (const char* failure : Failures)
         if (StartsWith(outcome, failure))
             return Priority::Error;
