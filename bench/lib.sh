@@ -28,12 +28,14 @@ start_sim() {
   echo "simulator did not start" >&2; exit 1
 }
 
-# start_domira INI_TEXT: Domira in $WORK/prog with that Domira.INI; sets DOMIRA_PID.
+# start_domira INI_TEXT: Domira ($DOMIRA_PROGRAM, default domira) in $WORK/prog with that
+# Domira.INI; sets DOMIRA_PID.
 start_domira() {
+  local program=${DOMIRA_PROGRAM:-domira}
   mkdir -p "$WORK/prog"
-  cp "$BIN/domira" "$WORK/prog/"
+  cp "$BIN/$program" "$WORK/prog/"
   printf '%s\n[Ports]\nCOM1=%s\n' "$1" "$WORK/com1" >"$WORK/prog/Domira.INI"
-  "$WORK/prog/domira" >"$WORK/domira.log" 2>&1 &
+  "$WORK/prog/$program" >"$WORK/domira.log" 2>&1 &
   DOMIRA_PID=$!
   PIDS+=("$DOMIRA_PID")
   for _ in $(seq 200); do
