@@ -7,7 +7,7 @@ set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
 failures=0
 ok() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); return 1; }
 check() { # check DESCRIPTION COMMAND...
   local what=$1
   shift
@@ -43,7 +43,7 @@ echo "     installed $(wc -l <<<"$added") packages, $(dpkg-query -W -f '${Instal
   awk '{s += $1} END {printf "%.0f MB", s / 1024}')"
 desktop=$(grep -E '^(libx11|libxcb|libxext|libgl1|libglx|libegl|libgles|libopengl|libgbm|libdrm|mesa|libllvm|x11-|xserver|libqt6gui|libqt6widgets|libwayland)' <<<"$added" | tr '\n' ' ')
 check "no X11, Mesa, LLVM or Qt Gui package pulled in ${desktop:+(pulled: $desktop)}" test -z "$desktop"
-check "group domira made" getent group domira
+check "group domira made" getent group domira >/dev/null
 
 # alice runs the machine's service; bob may drive it; carol may not.
 useradd -m alice && useradd -m -G domira bob && useradd -m carol
@@ -89,7 +89,9 @@ at() { journalctl -u domira@alice.service -p "$1..$1" -q -o cat; }
 check "journal: the command's line at info, without its own time stamp" grep -qx '\[DDE\] ~A~1~ON;OK' <(at info)
 runuser -u bob -- domira-ctl --system-bus send A,1,ONN >/dev/null 2>&1
 check "journal: a refused line at warning" grep -qx '\[DDE\] ~A~1~ONN; Syntax Error' <(at warning)
-journalctl -u domira@alice.service -q -o json -n 4 | grep -o '"PRIORITY":"[0-9]"\|"MESSAGE":"[^"]*"' | paste - - | sed 's/^/     | /'
+echo "     the service's last lines in the journal:"
+journalctl -u domira@alice.service -q -o json -n 4 | grep -o '"PRIORITY":"[0-9]"\|"MESSAGE":"[^"]*"' |
+  paste - - | sed 's/^/     | /'
 echo "     waiting 30 s for the bus daemon's refusals"
 sleep 1
 mark=$(date '+%Y-%m-%d %H:%M:%S')
@@ -133,9 +135,9 @@ check "dave's user unit active" test "$(as_dave systemctl --user show domira.ser
 
 said=$(as_dave domira-ctl send B,1,ON 2>&1)
 check "dave: domira-ctl send B,1,ON (serial port through group dialout) -> $said" test "$said" = "~B~1~ON;OK"
-as_dave systemd-analyze --user security domira.service 2>/dev/null | grep -v '^✓' | sed 's/^/     | /'
 exposure=$(as_dave systemd-analyze --user security domira.service 2>/dev/null | awk '/Overall exposure/ {print $(NF-2)}')
-check "user unit exposure $exposure <= 3.0" awk -v e="$exposure" 'BEGIN {exit !(e != "" && e <= 3.0)}'
+check "user unit exposure $exposure <= 3.0" awk -v e="$exposure" 'BEGIN {exit !(e != "" && e <= 3.0)}' ||
+  as_dave systemd-analyze --user security domira.service 2>/dev/null | grep '^✗' | sed 's/^/     | /'
 
 as_dave systemctl --user stop domira.service
 check "dave's unit saved its settings on stop" grep -q '^Command64=' /home/dave/.config/Domira/Domira.INI
