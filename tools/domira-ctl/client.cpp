@@ -37,6 +37,16 @@ QString Explain(const QDBusError& error) {
                           "domira, then log in again");
 }
 
+// The exit status of a call that answers nothing: refused is a failure, any other error means
+// Domira could not be asked.
+int Answer(QDBusPendingReply<> reply) {
+    reply.waitForFinished();
+    if (!reply.isError())
+        return Succeeded;
+    Complain(Explain(reply.error()));
+    return reply.error().name() == RefusedError ? Failed : Unavailable;
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -61,12 +71,7 @@ bool Client::reachable() {
 int Client::execute(const QString& command) {
     if (!reachable())
         return Unavailable;
-    QDBusPendingReply<> reply = proxy_->Execute(command);
-    reply.waitForFinished();
-    if (!reply.isError())
-        return Succeeded;
-    Complain(Explain(reply.error()));
-    return reply.error().name() == RefusedError ? Failed : Unavailable;
+    return Answer(proxy_->Execute(command));
 }
 
 int Client::status() {
@@ -156,11 +161,28 @@ int Client::state(const QString& address) {
             line += " " + m.name;
         PrintLine(line);
     }
-    if (!address.isEmpty() && !found) {
-        Complain("no module " + address.toUpper() + " is known");
-        return Failed;
-    }
+    if (!address.isEmpty() && !found)
+        PrintLine(address.toUpper() + " unknown - -");
     return Succeeded;
+}
+
+int Client::forget(const QString& address) {
+    if (!reachable())
+        return Unavailable;
+    return Answer(proxy_->Forget(address));
+}
+
+bool Client::modules(QList<BusModuleRow>& rows) {
+    if (!reachable())
+        return false;
+    QDBusPendingReply<BusModuleList> reply = proxy_->Modules();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        Complain(Explain(reply.error()));
+        return false;
+    }
+    rows = reply.value();
+    return true;
 }
 
 int Client::send(const QString& command, int timeoutMs) {
