@@ -116,8 +116,9 @@ scenario_offscreen() {
     check_send 1 "~A~2~ON;aborted-CommPort Problem" a,2,on
 }
 
-# As a notify service: ready once the bus name is there, stopping at the end.
-scenario_notify() {
+# listen_for_notes: a stand-in for systemd's notify socket at $work/notify; what the program
+# tells it arrives on fd 7, one note a line.
+listen_for_notes() {
     mkfifo "$work/notes"
     python3 -c '
 import socket, sys
@@ -131,6 +132,12 @@ while True:
     exec 7<"$work/notes"
     local note
     IFS= read -r -t 20 -u 7 note && [[ $note == listening ]] || fail "no notify socket"
+}
+
+# As a notify service: ready once the bus name is there, stopping at the end.
+scenario_notify() {
+    listen_for_notes
+    local note
     NOTIFY_SOCKET=$work/notify run_domira "$work/none"
     IFS= read -r -t 20 -u 7 note || fail "Domira told systemd nothing"
     [[ $note == READY=1 ]] || fail "the first note was '$note'"
@@ -167,14 +174,14 @@ scenario_nobus() {
         "$work/alone.err" || fail "nothing to serve, it said: $(cat "$work/alone.err")"
 
     printf '[MQTT]\nHost=127.0.0.1\nPort=9\n' >>"$work/prog/Domira.INI"
-    mkfifo "$work/mqtt.fifo"
-    "$work/prog/domirad" 2>"$work/mqtt.fifo" &
+    listen_for_notes
+    NOTIFY_SOCKET=$work/notify "$work/prog/domirad" 2>"$work/mqtt.err" &
     domira_pid=$!
     pids+=("$domira_pid")
-    local said
-    IFS= read -r -t 20 said <"$work/mqtt.fifo" || fail "domirad with MQTT said nothing"
-    [[ $said == "domirad: no session bus"*"; running without the command interface, for MQTT only" ]] ||
-        fail "with MQTT it said: $said"
+    local note
+    IFS= read -r -t 20 -u 7 note && [[ $note == READY=1 ]] || fail "domirad for MQTT: '$note'"
+    grep -qx "domirad: no session bus.*; running without the command interface, for MQTT only" \
+        "$work/mqtt.err" || fail "with MQTT it said: $(cat "$work/mqtt.err")"
     kill -TERM "$domira_pid"
     wait "$domira_pid" || fail "domirad for MQTT only ended with $?"
 }
