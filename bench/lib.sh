@@ -28,17 +28,19 @@ start_sim() {
   echo "simulator did not start" >&2; exit 1
 }
 
-# start_domira INI_TEXT [ARGUMENTS...]: Domira in $WORK/prog with that Domira.INI; sets DOMIRA_PID.
-# Its output goes to $DOMIRA_OUT and $DOMIRA_ERR (both $WORK/domira.log unless set).
+# start_domira INI_TEXT [ARGUMENTS...]: Domira ($DOMIRA_PROGRAM, default domira) in $WORK/prog
+# with that Domira.INI; sets DOMIRA_PID. Its output goes to $DOMIRA_OUT and $DOMIRA_ERR (both
+# $WORK/domira.log unless set).
 start_domira() {
+  local program=${DOMIRA_PROGRAM:-domira}
   mkdir -p "$WORK/prog"
-  cp "$BIN/domira" "$WORK/prog/"
+  cp "$BIN/$program" "$WORK/prog/"
   printf '%s\n[Ports]\nCOM1=%s\n' "$1" "$WORK/com1" >"$WORK/prog/Domira.INI"
   shift
   if [[ -n ${DOMIRA_OUT:-}${DOMIRA_ERR:-} ]]; then
-    "$WORK/prog/domira" "$@" >"${DOMIRA_OUT:-/dev/null}" 2>"${DOMIRA_ERR:-/dev/null}" &
+    "$WORK/prog/$program" "$@" >"${DOMIRA_OUT:-/dev/null}" 2>"${DOMIRA_ERR:-/dev/null}" &
   else
-    "$WORK/prog/domira" "$@" >"$WORK/domira.log" 2>&1 &
+    "$WORK/prog/$program" "$@" >"$WORK/domira.log" 2>&1 &
   fi
   DOMIRA_PID=$!
   PIDS+=("$DOMIRA_PID")

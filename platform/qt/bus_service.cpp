@@ -93,8 +93,16 @@ BusService::Start BusService::start() {
         problem_ = "Domira is already running";
         return Start::NameTaken;
     }
-    problem_ = "the " + busKind_ + " refused the name " + std::string(BusName) + ": " +
-               connection_.lastError().message().toStdString();
+    // The refusal itself reaches the connection's interface, not the connection.
+    QString why = bus ? bus->lastError().message() : QString();
+    if (why.isEmpty())
+        why = connection_.lastError().message();
+    problem_ =
+        "the " + busKind_ + " refused the name " + std::string(BusName) + ": " +
+        (why.isEmpty()
+             ? std::string("its policy does not let this user own it") +
+                   (bus_ == QDBusConnection::SystemBus ? " (only members of group domira may)" : "")
+             : why.toStdString());
     return Start::NoBus;
 }
 
