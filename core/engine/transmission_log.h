@@ -37,8 +37,11 @@ public:
         : clock_(clock), status_(status), ui_(ui) {}
 
     // Appends one time-stamped line; an empty text writes nothing. A full log drops the line
-    // and says so in status panel 1.
+    // and says so in status panel 1; a stream drops its oldest lines instead.
     void write(LogSource source, const std::string& text);
+    // Without windows nobody reads the kept lines, only what onAppend passes on (the journal):
+    // the log never fills, it keeps the newest lines and goes on.
+    void keepAsStream() { stream_ = true; }
 
     const std::vector<std::string>& lines() const { return lines_; }
     size_t size() const { return lines_.size(); }
@@ -55,6 +58,7 @@ private:
     StatusBoard& status_;
     UiSink& ui_;
     std::vector<std::string> lines_;
+    bool stream_ = false;
 };
 
 // " [CP290] " (an interface's model name), " [Domira] ", " [DDE] ", " [MQTT] "; empty for any
