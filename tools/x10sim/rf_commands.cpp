@@ -19,7 +19,8 @@ std::optional<RfTransmission> standard(const Words& w, std::string& error) {
         auto h = parseHouse(w[1]);
         if (!h)
             return RfTransmission{};
-        c = {static_cast<int16_t>(*h), 0, fn == "DIM" ? rf::RfFunction::Dim : rf::RfFunction::Bright};
+        c = {static_cast<int16_t>(*h), 0,
+             fn == "DIM" ? rf::RfFunction::Dim : rf::RfFunction::Bright};
     } else if (fn == "ON" || fn == "OFF") {
         auto a = parseAddress(w[1]);
         if (!a)
@@ -90,8 +91,8 @@ std::optional<RfTransmission> parseRfCommand(const Words& w, std::string& error)
                                         : SecurityDevice::ContactSensor,
                         SecurityAction::Normal, true, w[1], "low battery", error);
     if (verb == "keyfob" && w.size() == 3 && keyfobAction(arg))
-        return security(SecurityDevice::Remote, *keyfobAction(arg), false, w[1],
-                        "keyfob " + arg, error);
+        return security(SecurityDevice::Remote, *keyfobAction(arg), false, w[1], "keyfob " + arg,
+                        error);
     if (verb == "motion" || verb == "door" || verb == "lowbattery" || verb == "keyfob") {
         error = "usage: " + verb +
                 (verb == "motion"       ? " ID [off]"

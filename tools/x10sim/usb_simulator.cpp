@@ -78,8 +78,8 @@ void UsbSimulator::clockSet(const Bytes& f) {
     int hours = f[3] * 2 + (f[2] >= 60 ? 1 : 0);
     int minutes = f[2] % 60;
     clock_.setTimeOfDay(hours, minutes, f[1]);
-    log_.line("clock set " + timeText(hours, minutes, f[1]) + " day " + hexByte(f[5]) +
-              " house " + std::string(1, houseLetter(houseOf(f[6]))));
+    log_.line("clock set " + timeText(hours, minutes, f[1]) + " day " + hexByte(f[5]) + " house " +
+              std::string(1, houseLetter(houseOf(f[6]))));
 }
 
 void UsbSimulator::rfSent(const Bytes& payload) {

@@ -28,8 +28,7 @@ void UsbSocket::listen() {
     if (fd < 0)
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     ::unlink(path_.c_str()); // a socket left behind by a simulator that was killed
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd, 1) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0) {
         int e = errno;
         ::close(fd);
         throw std::runtime_error(path_ + ": " + std::strerror(e));

@@ -49,7 +49,7 @@ std::string FunctionText(uint8_t b) {
 Received PowerLine(std::span<const uint8_t> f) {
     Received r;
     r.kind = Received::Kind::PowerLine;
-    if (f.size() < 2 || f[1] + 2u != f.size())
+    if (f.size() < 4 || f[1] + 2u != f.size())
         return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
     auto data = f.subspan(2);
     if (data[0] == HeardAddress && data.size() == 2) {
@@ -57,26 +57,25 @@ Received PowerLine(std::span<const uint8_t> f) {
                                                    UnitIndexOfCode(LowNibble(data[1]))));
         r.text = AddressText(data[1]);
     } else if (data[0] == HeardFunction && data.size() == 2) {
-        r.events.push_back(PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(data[1])),
-                                                       LowNibble(data[1])));
+        r.events.push_back(
+            PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(data[1])), LowNibble(data[1])));
         r.text = FunctionText(data[1]);
     } else if (data[0] == HeardDim && data.size() == 3) {
         int steps = data[1] >> 3;
         if (steps > MaxDimSteps)
             steps = MaxDimSteps;
         int fn = LowNibble(data[2]);
-        r.events.push_back(PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(data[2])), fn,
-                                                       fn == x10::Dim || fn == x10::Bright
-                                                           ? steps
-                                                           : -1));
+        r.events.push_back(
+            PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(data[2])), fn,
+                                        fn == x10::Dim || fn == x10::Bright ? steps : -1));
         r.text = FunctionText(data[2]) + std::to_string(steps) + "~";
     } else if (data[0] == HeardExtended && data.size() == 5) {
         uint8_t houseAndFunction = data[4];
         r.events.push_back(PowerLineEvent::address(HouseIndexOfCode(HighNibble(houseAndFunction)),
                                                    UnitIndexOfCode(LowNibble(data[3]))));
         r.text = HouseLetter(HighNibble(houseAndFunction)) + "~" +
-                 UnitNumberText(LowNibble(data[3])) + "~" + FunctionName(x10::ExtendedCode) +
-                 "~" + std::to_string(data[2]) + "~" + std::to_string(data[1]) + "~";
+                 UnitNumberText(LowNibble(data[3])) + "~" + FunctionName(x10::ExtendedCode) + "~" +
+                 std::to_string(data[2]) + "~" + std::to_string(data[1]) + "~";
     } else {
         return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
     }

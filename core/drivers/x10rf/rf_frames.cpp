@@ -1,6 +1,5 @@
 #include "core/drivers/x10rf/rf_frames.h"
 
-
 #include <cstdio>
 
 namespace domira::rf {
@@ -8,7 +7,7 @@ namespace domira::rf {
 namespace {
 
 // RF house codes in the order of their four bits: nibble 0 is M, 6 is A (house indexes, A = 0).
-constexpr std::array<int16_t, 16> HouseOfNibble = {12, 13, 14, 15, 2, 3, 0, 1,
+constexpr std::array<int16_t, 16> HouseOfNibble = {12, 13, 14, 15, 2,  3,  0, 1,
                                                    4,  5,  6,  7,  10, 11, 8, 9};
 constexpr uint8_t UnitHighBit = 0x04; // in the house byte: units 9..16
 constexpr uint8_t OffBit = 0x20;
@@ -125,8 +124,7 @@ RfBytes EncodeSecurity(uint8_t id, uint8_t code) {
     return {id, static_cast<uint8_t>(id ^ 0x0F), code, static_cast<uint8_t>(~code)};
 }
 
-std::optional<uint8_t> SecurityCode(SecurityDevice device, SecurityAction action,
-                                    bool lowBattery) {
+std::optional<uint8_t> SecurityCode(SecurityDevice device, SecurityAction action, bool lowBattery) {
     for (const SecurityRow& row : SecurityTable)
         if (row.device == device && row.action == action &&
             (row.lowBattery == lowBattery || device == SecurityDevice::Remote))

@@ -76,7 +76,8 @@ std::string SecurityAddress(uint8_t id);
 // Parses such an address; nullopt for anything else.
 std::optional<uint8_t> ParseSecurityAddress(const std::string& text);
 
-// The text of a heard message for the label and the log: "RF~A~1~OFF~", "RF~S3F~ALERT~LOW BATTERY~".
+// The text of a heard message for the label and the log: "RF~A~1~OFF~", "RF~S3F~ALERT~LOW
+// BATTERY~".
 std::string RfText(const RfMessage& message);
 std::string SecurityActionName(SecurityAction action);
 

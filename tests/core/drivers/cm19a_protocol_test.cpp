@@ -21,7 +21,8 @@ TEST(Cm19aProtocol, WhatIsSentForEachCommand) {
         {{16, 1, rf::RfFunction::On}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RfFrame(c.command), c.frame) << rf::RfText({.standard = c.command, .security = {}});
+        EXPECT_EQ(RfFrame(c.command), c.frame)
+            << rf::RfText({.standard = c.command, .security = {}});
     EXPECT_EQ(StartupFrames()[0], (Bytes{0x80, 0x01, 0x00, 0x20, 0x14}));
     EXPECT_EQ(StartupFrames()[1], (Bytes{0x83, 0x01, 0x00, 0x20, 0x14}));
 }
@@ -37,7 +38,8 @@ TEST(Cm19aProtocol, WhatEachReceivedFrameMeans) {
         {{0x29, 0x3F, 0x30, 0x0C, 0xF3, 0x00, 0x00}, "RF~S3F~ALERT~", true},
         {{0x20, 0xE2, 0xED, 0xC2, 0x3D}, "RF~SE2~LIGHTS OFF~", true},
         // The CM15A's report byte is not the CM19A's.
-        {{0x5D, 0x20, 0x60, 0x9F, 0x20, 0xDF}, "Undecoded transmission: 93 32 96 159 32 223",
+        {{0x5D, 0x20, 0x60, 0x9F, 0x20, 0xDF},
+         "Undecoded transmission: 93 32 96 159 32 223",
          false},
         {{0x20, 0x60, 0x9F, 0x20}, "Undecoded transmission: 32 96 159 32", false},
     };

@@ -33,7 +33,8 @@ TEST(RfFrames, StandardCommandsBothWays) {
     for (const Case& c : cases) {
         auto bytes = EncodeStandard(c.command);
         ASSERT_TRUE(bytes);
-        EXPECT_EQ(Bytes(bytes->begin(), bytes->end()), c.bytes) << RfText({.standard = c.command, .security = {}});
+        EXPECT_EQ(Bytes(bytes->begin(), bytes->end()), c.bytes)
+            << RfText({.standard = c.command, .security = {}});
         auto m = Decode(c.bytes);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->kind, RfMessage::Kind::Standard);
@@ -45,8 +46,8 @@ TEST(RfFrames, StandardCommandsBothWays) {
                 auto b = EncodeStandard({static_cast<int16_t>(h), static_cast<int16_t>(u), f});
                 auto m = DecodeRf(*b);
                 ASSERT_TRUE(m);
-                EXPECT_EQ(m->standard, (StandardCommand{static_cast<int16_t>(h),
-                                                         static_cast<int16_t>(u), f}));
+                EXPECT_EQ(m->standard,
+                          (StandardCommand{static_cast<int16_t>(h), static_cast<int16_t>(u), f}));
             }
 }
 
@@ -57,15 +58,20 @@ TEST(RfFrames, SecurityMessagesAndWhatIsRefused) {
         std::optional<SecurityMessage> security; // nullopt: refused or not security
     };
     std::vector<Case> cases = {
-        {"motion alert", {0x3F, 0x30, 0x0C, 0xF3},
+        {"motion alert",
+         {0x3F, 0x30, 0x0C, 0xF3},
          SecurityMessage{0x3F, 0x0C, SecurityDevice::MotionSensor, SecurityAction::Alert, false}},
-        {"door closed, low battery", {0x3F, 0x30, 0x85, 0x7A},
+        {"door closed, low battery",
+         {0x3F, 0x30, 0x85, 0x7A},
          SecurityMessage{0x3F, 0x85, SecurityDevice::ContactSensor, SecurityAction::Normal, true}},
-        {"door open, max delay", {0x12, 0x1D, 0x00, 0xFF},
+        {"door open, max delay",
+         {0x12, 0x1D, 0x00, 0xFF},
          SecurityMessage{0x12, 0x00, SecurityDevice::ContactSensor, SecurityAction::Alert, false}},
-        {"remote panic", {0xE2, 0xED, 0x26, 0xD9},
+        {"remote panic",
+         {0xE2, 0xED, 0x26, 0xD9},
          SecurityMessage{0xE2, 0x26, SecurityDevice::Remote, SecurityAction::Panic, false}},
-        {"remote disarm", {0xE2, 0xED, 0x82, 0x7D},
+        {"remote disarm",
+         {0xE2, 0xED, 0x82, 0x7D},
          SecurityMessage{0xE2, 0x82, SecurityDevice::Remote, SecurityAction::Disarm, false}},
         {"a code no device sends", {0x3F, 0x30, 0x77, 0x88}, std::nullopt},
         {"bad id complement", {0x3F, 0x31, 0x0C, 0xF3}, std::nullopt},

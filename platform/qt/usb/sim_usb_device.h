@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/usb_device.h"
+
+#include <QLocalSocket>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+
+namespace domira {
+
+// The simulated USB device: a Unix stream socket, each transfer one frame (a length byte 1..64,
+// then the bytes), OUT written by us, IN read from the peer. The peer closing the socket is an
+// unplug; while the device is wanted, the socket is tried again every second until it answers.
+class SimUsbDevice : public QObject, public UsbDevice {
+    Q_OBJECT
+public:
+    explicit SimUsbDevice(QObject* parent = nullptr);
+    ~SimUsbDevice() override;
+
+    void select(uint16_t vendor, uint16_t product, const std::string& where) override;
+    bool isOpen() const override;
+    void open() override;
+    void close() override;
+    void send(const std::vector<uint8_t>& frame) override;
+    bool takeFrame(std::vector<uint8_t>& frame) override;
+    int waitingFrames() const override { return static_cast<int>(frames_.size()); }
+
+private:
+    bool connectNow();
+    void readFrames();
+    void lost();
+
+    std::string path_;
+    QLocalSocket socket_;
+    QTimer retry_;
+    QByteArray pending_;
+    std::deque<std::vector<uint8_t>> frames_;
+    bool wanted_ = false; // opened by the program and not closed since
+};
+
+} // namespace domira
