@@ -74,8 +74,8 @@ void LibusbDevice::startContext() {
             watch((*p)->fd, (*p)->events);
         libusb_free_pollfds(fds);
     }
-    libusb_set_pollfd_notifiers(context_, &LibusbDevice::pollfdAdded,
-                                &LibusbDevice::pollfdRemoved, this);
+    libusb_set_pollfd_notifiers(context_, &LibusbDevice::pollfdAdded, &LibusbDevice::pollfdRemoved,
+                                this);
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         libusb_hotplug_callback_handle handle = 0;
         int rc = libusb_hotplug_register_callback(
@@ -100,8 +100,7 @@ void LibusbDevice::watch(int fd, short events) {
     }
     if (events & POLLOUT) {
         pair.second = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        connect(pair.second.get(), &QSocketNotifier::activated, this,
-                &LibusbDevice::handleEvents);
+        connect(pair.second.get(), &QSocketNotifier::activated, this, &LibusbDevice::handleEvents);
     }
 }
 
@@ -208,8 +207,8 @@ void LibusbDevice::openDevice(libusb_device* device) {
     if (int rc = libusb_open(device, &handle_); rc != 0) {
         handle_ = nullptr;
         throw RunError(rc == LIBUSB_ERROR_ACCESS ? serialerr::Permission : serialerr::OpenFailed,
-                       "the USB device at " + BusPath(device) + " cannot be opened: " +
-                           ErrorText(rc) +
+                       "the USB device at " + BusPath(device) +
+                           " cannot be opened: " + ErrorText(rc) +
                            (rc == LIBUSB_ERROR_ACCESS ? " (is the udev rule installed?)" : ""));
     }
     // Some kernels bind a remote-control driver to the CM19A; take the interface from it.
@@ -288,8 +287,8 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
         throw RunError(errnum::DeviceLost, "the USB interface went away: " + ErrorText(rc));
     }
     if (rc != 0 || sent != static_cast<int>(data.size()))
-        throw RunError(serialerr::WriteFailed, "the USB interface did not take the transfer: " +
-                                                   ErrorText(rc));
+        throw RunError(serialerr::WriteFailed,
+                       "the USB interface did not take the transfer: " + ErrorText(rc));
 }
 
 bool LibusbDevice::takeFrame(std::vector<uint8_t>& frame) {

@@ -61,8 +61,8 @@ void SimUsbDevice::open() {
     socket_.abort();
     retry_.start(); // a simulated adapter may be plugged in later
     if (e == QLocalSocket::SocketAccessError)
-        throw RunError(serialerr::Permission, "the simulated USB device " + path_ +
-                                                  " may not be opened: " + why);
+        throw RunError(serialerr::Permission,
+                       "the simulated USB device " + path_ + " may not be opened: " + why);
     throw RunError(serialerr::DeviceNotFound,
                    "no simulated USB device answers at " + path_ + ": " + why);
 }
@@ -87,8 +87,7 @@ void SimUsbDevice::send(const std::vector<uint8_t>& frame) {
         trace("out " + HexFrame(frame));
     if (socket_.write(out) != out.size() || !socket_.flush()) {
         if (socket_.state() != QLocalSocket::ConnectedState)
-            throw RunError(errnum::DeviceLost,
-                           "the simulated USB device " + path_ + " is gone");
+            throw RunError(errnum::DeviceLost, "the simulated USB device " + path_ + " is gone");
     }
 }
 
