@@ -2,7 +2,6 @@
 #include "core/engine/domira.h"
 #include "core/engine/no_window_hooks.h"
 #include "core/engine/startup.h"
-#include "core/interfaces/real_interface_ops.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
 #include "platform/qt/bus_service.h"
@@ -161,11 +160,10 @@ int main(int argc, char** argv) {
     domira::UiSink& ui = shell ? static_cast<domira::UiSink&>(*shell) : console;
     domira::MainWindowHooks& window =
         shell ? static_cast<domira::MainWindowHooks&>(*shell) : noWindows;
-    domira::Platform platform{timers, pump, clock, serial, ui, process};
+    domira::LinkTable links(domira::linkname::Serial, serial);
+    domira::Platform platform{timers, pump, clock, links, ui, process};
     domira::Domira app(platform);
     appRef = &app;
-    auto ops = domira::MakeRealInterfaceOps(app);
-    app.ops = ops.get();
     if (run.logStdout)
         EchoLogToStdout(app);
 

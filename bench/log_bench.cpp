@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     domira::fake::FakeWorld world;
     domira::fake::FakeUi ui;
     domira::fake::UnusedSerial serial;
-    domira::Platform platform{world, world, world, serial, ui, world};
+    domira::LinkTable links{domira::linkname::Serial, serial};
+    domira::Platform platform{world, world, world, links, ui, world};
     domira::Domira app(platform);
     domira::LogPage page(app);
     page.resize(512, 320);

@@ -1,6 +1,7 @@
 // A hostile interface: any bytes arriving unasked, served by the monitor until they are used up.
-#include "core/interfaces/incoming_monitor.h"
+#include "core/engine/incoming_monitor.h"
 #include "fuzz_world.h"
+#include "tests/support/driver_access.h"
 
 #include <vector>
 
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     domira::fuzz::World w;
     w.app.state.InterfaceType = static_cast<int16_t>(data[0] % 3);
     w.app.state.LogIncomingTransmissions = (data[0] & 4) != 0;
-    w.app.state.MonitoredHouseCode = (data[0] & 8) ? 0x60 : -1;
+    w.app.link.monitoredHouseCode = (data[0] & 8) ? 0x60 : -1;
     w.serial.arrive(std::vector<uint8_t>(data + 1, data + size), 0, (data[0] & 16) ? 300 : 0);
     // The service loop calls once per tick while bytes wait; bound the calls like a user would.
     for (int i = 0; i < 64; ++i) {

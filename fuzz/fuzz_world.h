@@ -13,14 +13,14 @@ struct World {
     fake::FakeWorld world;
     fake::FakeUi ui;
     fake::FakeSerial serial{world};
-    Platform platform{world, world, world, serial, ui, world};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
     World() {
         SetDefaults(app.state, "/nonexistent/");
         app.state.WaitTime = 2;
         DeriveWaits(app.state);
-        FillHouseCodeTable(app.link.houseCodes);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace domira {
 
 struct LocalDateTime {
@@ -18,11 +20,15 @@ struct LocalDateTime {
     }
 };
 
-// The PC clock: local time of day, a sleep that processes no events, and setting the time of day.
+// The PC clock: local time of day, a monotonic clock for deadlines, a sleep that processes no
+// events, and setting the time of day.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() = 0;
+    // Milliseconds on a clock that only moves forward, whatever happens to the time of day;
+    // deadlines are measured on it.
+    virtual int64_t monotonicMs() = 0;
     // Blocks the thread without dispatching events.
     virtual void sleepMs(int ms) = 0;
     // Sets the PC's local time of day on today's date. Throws RunError on failure.

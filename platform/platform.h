@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/link.h"
 #include "platform/process.h"
-#include "platform/serial_port.h"
 #include "platform/timer.h"
 #include "platform/ui_sink.h"
 
@@ -14,7 +14,8 @@ struct Platform {
     TimerFactory& timers;
     EventPump& pump;
     Clock& clock;
-    SerialPort& serial;
+    // The links to X10 devices, by name (linkname::).
+    LinkFactory& links;
     UiSink& ui;
     Process& process;
 };

@@ -58,7 +58,7 @@ void SetSuspended(Domira& app, bool Suspend) {
     s.Suspended = Suspend;
     app.serviceLoop.setTicking(!Suspend);
     if (Suspend)
-        app.ops->ClosePort();
+        app.x10().close();
     std::string text = Suspend ? "SUSPEND;OK" : "UNSUSPEND;OK";
     app.status.setLabel(text);
     if (s.LogOutgoingTransmissions)

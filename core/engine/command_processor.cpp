@@ -3,11 +3,13 @@
 #include "core/x10/text_case.h"
 
 #include "core/commands/user_commands.h"
+#include "core/drivers/result_code.h"
+#include "core/engine/clock_ops.h"
 #include "core/engine/domira.h"
+#include "core/engine/incoming_monitor.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/startup.h"
 #include "core/engine/transmission_log.h"
-#include "core/interfaces/result_code.h"
 #include "core/x10/command_parser.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"
@@ -29,8 +31,8 @@ struct Line {
 
     void show() { app.status.setLabel(status); }
     void prePoll() {
-        if (app.state.InterfaceType != CP290)
-            app.ops->ServeIncoming();
+        if (app.x10().traits().answersPolls)
+            ServeIncoming(app);
     }
 };
 
@@ -38,11 +40,11 @@ void Sync(Line& l) {
     Domira& app = l.app;
     l.prePoll();
     l.status = "Synchronize Interface Clock to PC Clock";
-    if (app.state.InterfaceType == CP290 || app.state.MonitoredHouseCode != -1) {
+    if (app.x10().clockSettable()) {
         app.state.ClockSyncInProgress = true;
         app.status.setPanel(1, "Setting Interface Clock...");
         try {
-            l.rc = app.ops->SyncInterfaceClock();
+            l.rc = SyncInterfaceClock(app);
         } catch (...) {
             app.state.ClockSyncInProgress = false;
             throw;
@@ -72,7 +74,7 @@ void Directive(Line& l, const std::string& name, const std::string& value) {
             DropQueuedCommands(app);
             l.status = l.text + ";OK";
             l.show();
-            app.ops->ClosePort();
+            app.x10().close();
         } else {
             app.status.setLabel(l.text + ";Invalid CommPort");
         }
@@ -84,7 +86,7 @@ void Directive(Line& l, const std::string& name, const std::string& value) {
             l.show();
             DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
             RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
-            app.ops->ClosePort();
+            app.x10().close();
         } else {
             app.status.setLabel(l.text + ";Invalid Interface");
         }
@@ -96,7 +98,7 @@ void Directive(Line& l, const std::string& name, const std::string& value) {
     }
 }
 
-void X10Command(Line& l) {
+void PerformX10Command(Line& l) {
     Domira& app = l.app;
     int16_t house = 0, unit = 0, cmd = 0, level = 0;
     ParseX10Command(l.text, l.rc, app.state.InterfaceType, house, unit, cmd, level);
@@ -104,10 +106,8 @@ void X10Command(Line& l) {
         l.prePoll();
         l.rc = DispatchSend(app, house, unit, cmd, level);
         l.status = l.text + ResultSuffix(l.rc);
-        if (l.rc == Ok) {
-            app.modules.table().commandPerformed(app.state.InterfaceType, house, unit, cmd, level);
+        if (l.rc == Ok)
             app.status.reportTraffic("sent", l.status);
-        }
     } else {
         l.rc = SyntaxError;
         l.status = l.text + "; Syntax Error";
@@ -119,7 +119,7 @@ void Perform(Line& l, const std::string& key) {
     Domira& app = l.app;
     if (key == "REFRESHCLOCK") {
         l.prePoll();
-        l.rc = app.ops->RefreshInterfaceClock();
+        l.rc = RefreshInterfaceClock(app);
         l.status = "Clock Refresh" + ResultSuffix(l.rc);
         l.show();
     } else if (key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL") {
@@ -131,7 +131,7 @@ void Perform(Line& l, const std::string& key) {
         DropQueuedCommands(app);
         l.status = l.text + ";OK";
         l.show();
-        app.ops->ClosePort();
+        app.x10().close();
     } else if (key == "SYNC") {
         Sync(l);
     } else if (key == "SYNCPC") {
@@ -142,7 +142,7 @@ void Perform(Line& l, const std::string& key) {
     } else if (size_t eq = l.text.find('='); eq != std::string::npos) {
         Directive(l, l.text.substr(0, eq), l.text.substr(eq + 1));
     } else {
-        X10Command(l);
+        PerformX10Command(l);
     }
 }
 
@@ -198,7 +198,7 @@ void ProcessCommand(Domira& app, const std::string& queued) {
     }
     // After an unexpected failure the port is left as it is.
     if (!failed && !app.state.MonopolizeCommPort)
-        app.ops->ClosePort();
+        app.x10().close();
     app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc));
     if (app.state.LogOutgoingTransmissions)
         app.transmissionLog.write(source, l.status);
@@ -207,22 +207,13 @@ void ProcessCommand(Domira& app, const std::string& queued) {
 int16_t DispatchSend(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
     if (app.link.portError > 0)
         return PortProblem;
-    if (app.state.InterfaceType == CP290)
-        return app.ops->Cp290Send(House, Unit, Cmd, Level);
-    if (app.state.InterfaceType == CM11A || app.state.InterfaceType == CP10A)
-        return app.ops->Cm11aSend(House, Unit, Cmd, Level);
-    return Ok;
+    return app.x10().send(X10Command{House, Unit, Cmd, Level});
 }
 
 int16_t DispatchClockToPc(Domira& app) {
     if (app.link.portError > 0)
         return PortProblem;
-    int16_t dow = 0, hours = 0, minutes = 0;
-    if (app.state.InterfaceType == CP290)
-        return app.ops->Cp290ReadStatus(true, dow, hours, minutes);
-    if (app.state.InterfaceType == CM11A || app.state.InterfaceType == CP10A)
-        return app.ops->Cm11aReadStatus(true, hours, minutes);
-    return Ok;
+    return app.x10().readClock(true).result;
 }
 
 bool SetCommPort(Domira& app, int16_t CommPort) {
@@ -233,15 +224,11 @@ bool SetCommPort(Domira& app, int16_t CommPort) {
 }
 
 bool SetInterface(Domira& app, const std::string& Interface) {
-    std::string name = AsciiUpper(Interface);
-    if (name == "CP290")
-        app.state.InterfaceType = CP290;
-    else if (name == "CM11A")
-        app.state.InterfaceType = CM11A;
-    else if (name == "CP10A")
-        app.state.InterfaceType = CP10A;
-    else
+    const InterfaceTraits* traits = FindTraitsByName(Interface);
+    if (!traits)
         return false;
+    app.state.InterfaceType = traits->kind;
+    app.x10();
     return true;
 }
 

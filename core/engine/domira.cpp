@@ -4,17 +4,44 @@ namespace domira {
 
 Domira::Domira(Platform& p)
     : platform(p), status(p.ui), commandQueue(status), serviceLoop(p.timers),
-      transmissionLog(p.clock, status, p.ui), modules(p.timers), exitTimer(p.timers.createTimer()) {
+      transmissionLog(p.clock, status, p.ui), modules(p.timers),
+      exitTimer(p.timers.createTimer()), driverContext_{p.links,
+                                                        p.clock,
+                                                        p.pump,
+                                                        p.ui,
+                                                        [this] {
+                                                            return DriverSettings{
+                                                                state.CommPort, state.WaitTime,
+                                                                state.ShortWait, state.LongWait};
+                                                        },
+                                                        link} {
     incomingToModules_.onTraffic = [this](const PowerLineEvent& e) { modules.table().heard(e); };
     incomingToModules_.onText = [this](const std::string& text) {
         status.reportTraffic("heard", text);
     };
     commandQueue.onAppended = [this] { RequestPromptTick(*this); };
-    platform.serial.onBytesArrived = [this] { IncomingArrived(*this); };
 }
 
-Domira::~Domira() {
-    platform.serial.onBytesArrived = nullptr;
+Domira::~Domira() = default;
+
+X10Interface& Domira::x10() {
+    const InterfaceTraits& wanted = TraitsOf(state.InterfaceType);
+    if (!interface_ || &interface_->traits() != &wanted)
+        replaceInterface(wanted);
+    return *interface_;
+}
+
+void Domira::replaceInterface(const InterfaceTraits& traits) {
+    // The old driver lets go of the link before the new one takes it.
+    interface_.reset();
+    interface_ = makeInterface(traits, driverContext_);
+    interface_->onIncoming = [this] { IncomingArrived(*this); };
+    interface_->events.heard = [this](const PowerLineEvent& e) {
+        if (incomingObserver && incomingObserver->onTraffic)
+            incomingObserver->onTraffic(e);
+    };
+    interface_->events.sent = [this](const PowerLineEvent& e) { modules.table().sent(e); };
+    interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
 }
 
 } // namespace domira

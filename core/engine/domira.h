@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/commands/user_commands.h"
+#include "core/drivers/interface_factory.h"
+#include "core/drivers/x10_interface.h"
 #include "core/engine/command_queue.h"
-#include "core/engine/interface_ops.h"
+#include "core/engine/incoming_monitor.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/state.h"
 #include "core/engine/status_board.h"
 #include "core/engine/transmission_log.h"
-#include "core/interfaces/incoming_monitor.h"
-#include "core/interfaces/serial_link_state.h"
 #include "core/modules/module_state.h"
 #include "platform/platform.h"
 
@@ -33,7 +33,9 @@ struct Domira {
     ServiceLoop serviceLoop;
     UserCommands userCommands;
     TransmissionLog transmissionLog;
-    SerialLinkState link;
+    // What the program keeps of its interface across drivers: the port problem, what a status
+    // read taught.
+    InterfaceMemory link;
     ModuleState modules;
 
     // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
@@ -50,14 +52,23 @@ struct Domira {
     int windowLeft = DesignLeft;
     int windowTop = DesignTop;
 
-    // The interface operations; the real set unless a test put a double here.
-    InterfaceOps* ops = nullptr;
+    // The current X10 interface, of the Interface setting's model: made on first use, and made
+    // anew when the setting names another model.
+    X10Interface& x10();
+    // Makes the drivers: the real factory unless a test put another here (before first use).
+    using InterfaceMaker =
+        std::function<std::unique_ptr<X10Interface>(const InterfaceTraits&, const DriverContext&)>;
+    InterfaceMaker makeInterface = MakeInterface;
     // Told what the incoming monitor decoded: the module table and the traffic observers,
     // unless a test put another observer here.
     IncomingObserver* incomingObserver = &incomingToModules_;
 
 private:
+    void replaceInterface(const InterfaceTraits& traits);
+
     IncomingObserver incomingToModules_;
+    DriverContext driverContext_;
+    std::unique_ptr<X10Interface> interface_;
 };
 
 } // namespace domira

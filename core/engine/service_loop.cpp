@@ -36,21 +36,21 @@ TickWork PollIncoming(Domira& app) {
     if (!WatchingIncoming(app))
         return TickWork::Nothing;
     app.serviceLoop.setBusy(true);
-    app.ops->OpenPort();
+    app.x10().open();
     // A port that failed to open or whose device vanished holds nothing to poll; the queue
     // must still be served, so that its lines get their outcomes.
     int waiting = 0;
     try {
-        waiting = app.ops->waitingCount();
+        waiting = app.x10().waitingCount();
     } catch (const RunError&) {
         return TickWork::Nothing;
     }
     if (waiting < 1)
         return TickWork::Nothing;
-    app.ops->ServeIncoming();
+    ServeIncoming(app);
     int left = waiting;
     try {
-        left = app.ops->portOpen() ? app.ops->waitingCount() : 0;
+        left = app.x10().isOpen() ? app.x10().waitingCount() : 0;
     } catch (const RunError&) {
         left = 0; // the port went bad while serving: nothing is stuck on it
     }
@@ -69,7 +69,7 @@ void ScheduleRefresh(Domira& app) {
 // Whether bytes the interface sent of its own accord wait on the kept-open port.
 bool IncomingWaits(Domira& app) {
     try {
-        return WatchingIncoming(app) && app.ops->portOpen() && app.ops->waitingCount() > 0;
+        return WatchingIncoming(app) && app.x10().isOpen() && app.x10().waitingCount() > 0;
     } catch (const std::exception&) {
         return false; // a port gone bad is the next tick's to report
     }

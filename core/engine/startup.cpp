@@ -49,7 +49,6 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     if (s.DisplayClock && s.ClockRefreshRate != 0)
         app.commandQueue.append("REFRESHCLOCK");
     app.status.setPanel(3, PortPanelText(s.CommPort));
-    FillHouseCodeTable(app.link.houseCodes);
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
     app.serviceLoop.onTick = [&app](TickKind kind) { ServiceTick(app, kind); };
     app.serviceLoop.start(s.Interval);
@@ -70,7 +69,7 @@ void UnloadRequest(Domira& app) {
 void ExitSequence(Domira& app) {
     app.platform.ui.removeTrayIcon();
     try {
-        app.ops->ClosePort();
+        app.x10().close();
     } catch (...) {
         // A port that cannot be closed must not keep the settings from being saved.
     }

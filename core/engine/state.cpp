@@ -22,8 +22,6 @@ void SetDefaults(State& s, const std::string& programDirectory) {
     s.ShowDescriptionOnly = false;
     // MonopolizeCommPort keeps its process-start value.
     s.CutBuffer.clear();
-    s.MonitoredHouseCode = -1;
-    s.CP10AStatusValue = -1;
 }
 
 void DeriveWaits(State& s) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/drivers/interface_traits.h"
+
 #include <cstdint>
 #include <string>
 
 namespace domira {
-
-enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2 };
 
 // The settings and the shared run-time values, one record for the whole program.
 struct State {
@@ -32,8 +32,6 @@ struct State {
     // Run-time values.
     bool Suspended = false;
     bool ClockSyncInProgress = false;
-    int16_t MonitoredHouseCode = 0;
-    int16_t CP10AStatusValue = 0;
     // Without windows there is no Options page to clear a port error, so a successful COMMPORT=
     // or INTERFACE= directive does it instead (set by the program when it runs headless).
     bool PortDirectivesClearPortError = false;

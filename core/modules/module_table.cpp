@@ -11,11 +11,6 @@ namespace {
 
 constexpr int Full = 100;
 
-// The sent CP290 codes on the power line: FADE OFF ends off, X-LIGHT ON turns a lamp on.
-constexpr std::array<int16_t, 8> kCP290SentFunctions = {
-    x10::AllUnitsOff, x10::AllLightsOn, x10::On, x10::Off,
-    x10::Off,         x10::Dim,         x10::On, x10::AllLightsOff};
-
 bool Dimmable(const Module& m) {
     return m.type == ModuleType::Light || m.type == ModuleType::Unknown;
 }
@@ -133,32 +128,12 @@ void ModuleTable::define(const std::vector<ModuleDefinition>& definitions) {
     }
 }
 
-void ModuleTable::commandPerformed(int interfaceType, int house, int unit, int cmd, int level) {
-    if (!InRange(house, 0, 15) || !InRange(unit, -1, 15))
+void ModuleTable::sent(const PowerLineEvent& event) {
+    if (!InRange(event.house, 0, 15))
         return;
-    PowerLineEvent function;
-    int addressed = unit;
-    if (interfaceType == 0) {
-        if (!InRange(cmd, 0, static_cast<int>(kCP290SentFunctions.size()) - 1))
-            return;
-        function = PowerLineEvent::functionFor(house, kCP290SentFunctions[cmd]);
-        if (function.function == x10::Dim)
-            function.cp290Level = static_cast<int16_t>(std::clamp(level, 0, CP290TopLevel));
-        // Without a unit the CP290's unit bits name unit 2.
-        if (addressed < 0)
-            addressed = 1;
-    } else {
-        if (!InRange(cmd, 0, 15))
-            return;
-        int steps =
-            cmd == x10::Dim || cmd == x10::Bright ? std::clamp(level, 0, DimStepsFullToOff) : -1;
-        function = PowerLineEvent::functionFor(house, cmd, steps);
-        // Without a unit the CM11A still sends an address: that of unit 1.
-        if (addressed < 0)
-            addressed = 0;
-    }
-    apply(PowerLineEvent::address(house, addressed), ChangeSource::Sent);
-    apply(function, ChangeSource::Sent);
+    if (event.kind == PowerLineEvent::Kind::Address && !InRange(event.unit, 0, 15))
+        return;
+    apply(event, ChangeSource::Sent);
 }
 
 void ModuleTable::heard(const PowerLineEvent& event) {

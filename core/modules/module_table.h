@@ -71,10 +71,8 @@ public:
     // The user's modules; replaces the names and types of what is known, keeps states.
     void define(const std::vector<ModuleDefinition>& definitions);
 
-    // A command that Domira performed with result 0, as the parser gave it: interfaceType 0 for
-    // a CP290, else CM11A/CP10A; house 0..15; unit 0..15 or -1; cmd in that interface's
-    // numbering; level 0..15 (CP290) or dim steps 0..22, or -1.
-    void commandPerformed(int interfaceType, int house, int unit, int cmd, int level);
+    // One piece of traffic that an interface put on the line for a command performed.
+    void sent(const PowerLineEvent& event);
     // One piece of traffic that the incoming monitor decoded.
     void heard(const PowerLineEvent& event);
     // A state read back at start.

@@ -15,7 +15,7 @@ void ApplyAndClose(Domira& app, ConfigWindowView& view, bool interfaceChangePend
     // Only an idle port is released: a command still waiting for its reply (this click runs
     // nested inside its wait) closes the port itself when it ends.
     if (app.commandQueue.empty() && !app.state.MonopolizeCommPort && !app.serviceLoop.busy())
-        app.ops->ClosePort();
+        app.x10().close();
 }
 
 void DiscardAndClose(Domira& app, ConfigWindowView& view) {

@@ -85,16 +85,15 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
     if (changes.moveToDefault)
         window.moveWindow(s.DefaultLeft, s.DefaultTop);
     if (changes.PortChanged) {
-        if (app.ops)
-            app.ops->ClosePort();
+        app.x10().close();
         // A failed open of the old port must not block the new one.
         app.link.portError = 0;
         app.status.setPanel(3, PortPanelText(s.CommPort));
         DropQueuedCommands(app);
         ShowInterfaceInClockPanel(app);
         // Learnt from the old interface; the new one has to report them afresh.
-        s.MonitoredHouseCode = -1;
-        s.CP10AStatusValue = -1;
+        app.link.monitoredHouseCode = -1;
+        app.link.statusValue = -1;
     }
     if (changes.clockSwitchedOff)
         ShowInterfaceInClockPanel(app);

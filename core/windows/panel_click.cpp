@@ -11,7 +11,7 @@ const char* const InformationTitle = "Domira ~ INFORMATION";
 void ShowPortState(Domira& app) {
     bool open = false;
     try {
-        open = app.ops && app.ops->portOpen();
+        open = app.x10().isOpen();
     } catch (...) {
         // A port whose state cannot be read counts as closed.
     }

@@ -73,6 +73,7 @@ public:
     void waitForEvents(int maxMs) override;
     // --- Clock ---
     LocalDateTime now() override;
+    int64_t monotonicMs() override { return now_; }
     void sleepMs(int ms) override { now_ += ms; }
     void setTimeOfDay(int hours, int minutes, int seconds) override;
     // --- Process ---

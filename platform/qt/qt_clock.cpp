@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 
+#include <chrono>
 #include <thread>
 
 namespace domira {
@@ -28,6 +29,11 @@ LocalDateTime QtClock::now() {
     r.weekday = d.dayOfWeek() % 7 + 1; // Qt: Monday 1 .. Sunday 7
     r.yearDay = d.dayOfYear() - 1;
     return r;
+}
+
+int64_t QtClock::monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void QtClock::sleepMs(int ms) {

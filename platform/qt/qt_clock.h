@@ -9,6 +9,7 @@ namespace domira {
 class QtClock : public Clock {
 public:
     LocalDateTime now() override;
+    int64_t monotonicMs() override;
     void sleepMs(int ms) override;
     void setTimeOfDay(int hours, int minutes, int seconds) override;
 };

@@ -25,7 +25,8 @@ struct AppWorld {
     fake::FakeWorld world;
     fake::UnusedSerial serial;
     fake::FakeUi ui;
-    Platform platform{world, world, world, serial, ui, world};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 };
 

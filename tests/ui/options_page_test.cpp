@@ -183,8 +183,8 @@ TEST_F(Options, PortChangeWithQueuedCommandsDropsThemAndResets) {
     open();
     queueThree();
     app.link.portError = 8002;
-    app.state.MonitoredHouseCode = 96;
-    app.state.CP10AStatusValue = 3;
+    app.link.monitoredHouseCode = 96;
+    app.link.statusValue = 3;
     app.status.setPanel(2, "CP290 Clock: 14:03");
     port(2)->click();
     page->applySettings();
@@ -194,8 +194,8 @@ TEST_F(Options, PortChangeWithQueuedCommandsDropsThemAndResets) {
     EXPECT_EQ(app.status.panel(3), "CommPort:  2");
     EXPECT_EQ(app.status.panel(2), "CP290");
     EXPECT_EQ(app.link.portError, 0);
-    EXPECT_EQ(app.state.MonitoredHouseCode, -1);
-    EXPECT_EQ(app.state.CP10AStatusValue, -1);
+    EXPECT_EQ(app.link.monitoredHouseCode, -1);
+    EXPECT_EQ(app.link.statusValue, -1);
 }
 
 TEST_F(Options, InterfaceChangeWithinTheKindClosesAndPurges) {

@@ -44,12 +44,13 @@ struct ShellWorld {
     fake::FakeUi boxes;
     fake::UnusedSerial serial;
     Shell shell;
-    Platform platform{world, world, world, serial, shell, world};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{world, world, world, links, shell, world};
     Domira app{platform};
     RecordingOps ops;
 
     ShellWorld() {
-        app.ops = &ops;
+        RecordInterfaceCalls(app, ops);
         shell.answerBoxesWith(&boxes);
         shell.attach(app);
     }

@@ -1,7 +1,6 @@
 #include "engine_world.h"
 
 #include "core/engine/command_interface.h"
-#include "core/interfaces/real_interface_ops.h"
 #include "platform/fake/fake_serial.h"
 
 #include <gtest/gtest.h>
@@ -215,14 +214,8 @@ TEST_F(CommandInterface, AFloodIsQueuedUntilFullThenRefusedWithAText) {
 }
 
 // Closing the port fails: the one unexpected failure an execute can meet, which refuses it.
-class FailingCloseOps : public RecordingOps {
-public:
-    void ClosePort() override { throw RunError(errnum::DeviceLost, "Device gone"); }
-};
-
 TEST_F(CommandInterface, AnUnexpectedFailureRefusesTheExecute) {
-    FailingCloseOps failing;
-    app.ops = &failing;
+    ops.failClose = true;
     EXPECT_TRUE(ExecuteFromBus(app, "SUSPEND"));
     EXPECT_TRUE(app.state.Suspended);
     EXPECT_TRUE(app.suspendChecked);
@@ -235,19 +228,17 @@ protected:
     fake::FakeWorld world;
     fake::FakeSerial serial{world};
     fake::FakeUi ui;
-    Platform platform{world, world, world, serial, ui, world};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
-    std::unique_ptr<InterfaceOps> ops = MakeRealInterfaceOps(app);
 
     NestedSuspend() {
-        app.ops = ops.get();
         SetDefaults(app.state, "/nonexistent/domira/");
         app.state.CommPort = 1;
         app.state.InterfaceType = CM11A;
-        app.state.MonitoredHouseCode = -1;
+        app.link.monitoredHouseCode = -1;
         app.state.LogOutgoingTransmissions = true;
         DeriveWaits(app.state);
-        FillHouseCodeTable(app.link.houseCodes);
         app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
         app.serviceLoop.start(app.state.Interval);
     }

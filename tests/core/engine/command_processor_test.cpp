@@ -146,13 +146,13 @@ TEST_F(Processor, CommPortRoundsHalvesToEven) {
 
 TEST_F(Processor, DirectivesDropTheQueueAndKeepTheLearntValues) {
     app.link.portError = 3;
-    app.state.MonitoredHouseCode = 0x60;
+    app.link.monitoredHouseCode = 0x60;
     app.commandQueue.append("~A~1~ON");
     ProcessCommand(app, "INTERFACE=CP10A");
     EXPECT_EQ(app.state.InterfaceType, CP10A);
     EXPECT_TRUE(app.commandQueue.empty());
     EXPECT_EQ(app.link.portError, 3);
-    EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
+    EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
     EXPECT_EQ(ui.trayRebuilds, 1);
 }
 
@@ -162,13 +162,13 @@ TEST_F(Processor, PortDirectivesLeaveAPortProblemInPlace) {
     for (auto [line, calls] :
          {std::pair{"COMMPORT=2", "close"}, std::pair{"INTERFACE=CM11A", "inbound|close"}}) {
         app.link.portError = 3;
-        app.state.MonitoredHouseCode = 0x60;
-        app.state.CP10AStatusValue = 7;
+        app.link.monitoredHouseCode = 0x60;
+        app.link.statusValue = 7;
         ProcessCommand(app, line);
         EXPECT_EQ(app.status.label(), std::string(line) + ";OK");
         EXPECT_EQ(app.link.portError, 3) << line;
-        EXPECT_EQ(app.state.MonitoredHouseCode, 0x60) << line;
-        EXPECT_EQ(app.state.CP10AStatusValue, 7) << line;
+        EXPECT_EQ(app.link.monitoredHouseCode, 0x60) << line;
+        EXPECT_EQ(app.link.statusValue, 7) << line;
         ops.calls.clear();
         ProcessCommand(app, "~A~1~ON");
         EXPECT_EQ(app.status.label(), "~A~1~ON;aborted-CommPort Problem") << line;
@@ -211,7 +211,7 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     EXPECT_EQ(app.status.panel(1), "SYNC completed rc=0");
     EXPECT_EQ(Join(ops.calls), "inbound|close");
 
-    app.state.MonitoredHouseCode = 0x60;
+    app.link.monitoredHouseCode = 0x60;
     ops.clockRc = 99;
     ProcessCommand(app, "SYNC");
     EXPECT_EQ(app.status.label(),

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/cp290/cp290_interface.h"
+#include "core/drivers/x10_interface.h"
 #include "core/engine/domira.h"
-#include "core/engine/interface_ops.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/startup.h"
 #include "core/x10/code_tables.h"
@@ -18,8 +20,7 @@
 namespace domira::test {
 
 // Records the interface operations the engine asks for and answers with scripted results.
-class RecordingOps : public InterfaceOps {
-public:
+struct RecordingOps {
     std::vector<std::string> calls;
     int16_t sendRc = 0, clockRc = 0;
     int waiting = 0;
@@ -37,85 +38,105 @@ public:
     bool syncFlagSeen = false;
     // Thrown by every waiting count, as by a port that is not open or whose device vanished.
     int throwOnWaiting = 0;
+    // Closing the port throws (a device gone).
+    bool failClose = false;
+};
 
-    void OpenPort() override {
-        calls.push_back("open");
-        open = true;
+// An interface of any model that keeps its calls in a RecordingOps.
+class RecordingInterface : public X10Interface {
+public:
+    RecordingInterface(const InterfaceTraits& traits, RecordingOps& ops, InterfaceMemory& memory)
+        : X10Interface(traits), ops_(ops), memory_(memory) {}
+
+    void open() override {
+        ops_.calls.push_back("open");
+        ops_.open = true;
     }
-    void ClosePort() override {
-        calls.push_back("close");
-        open = false;
+    void close() override {
+        if (ops_.failClose)
+            throw RunError(errnum::DeviceLost, "Device gone");
+        ops_.calls.push_back("close");
+        ops_.open = false;
     }
-    bool portOpen() override { return open; }
+    bool isOpen() override { return ops_.open; }
     int waitingCount() override {
-        if (throwOnWaiting)
-            throw RunError(throwOnWaiting, "Device error");
-        return waiting;
+        if (ops_.throwOnWaiting)
+            throw RunError(ops_.throwOnWaiting, "Device error");
+        return ops_.waiting;
     }
-    void ServeIncoming() override {
-        calls.push_back("inbound");
-        if (waiting > 0 && !incomingStuck)
-            --waiting;
-        if (duringIncoming)
-            duringIncoming();
+    int16_t portError() const override { return memory_.portError; }
+    void clearPortError() override { memory_.portError = 0; }
+    std::string serveIncoming() override {
+        ops_.calls.push_back("inbound");
+        if (ops_.waiting > 0 && !ops_.incomingStuck)
+            --ops_.waiting;
+        if (ops_.duringIncoming)
+            ops_.duringIncoming();
+        return {};
     }
-    int16_t Cp290Send(int16_t h, int16_t u, int16_t c, int16_t l) override {
-        return send("cp290", h, u, c, l);
-    }
-    int16_t Cm11aSend(int16_t h, int16_t u, int16_t c, int16_t l) override {
-        return send("cm11a", h, u, c, l);
-    }
-    int16_t Cp290ReadStatus(bool sync, int16_t&, int16_t&, int16_t&) override {
-        calls.push_back("cp290 clock");
-        syncFlagSeen = sync;
-        return clockRc;
-    }
-    int16_t Cm11aReadStatus(bool sync, int16_t&, int16_t&) override {
-        calls.push_back("cm11a status");
-        syncFlagSeen = sync;
-        return clockRc;
-    }
-    int16_t RefreshInterfaceClock() override {
-        calls.push_back("refresh");
-        return clockRc;
-    }
-    int16_t SyncInterfaceClock() override {
-        calls.push_back("sync");
-        if (throwOnSync) {
-            int n = throwOnSync;
-            throwOnSync = 0;
+    int16_t send(const X10Command& c) override {
+        ops_.calls.push_back((traits().commands == CommandSet::Cp290 ? "cp290 " : "cm11a ") +
+                             std::to_string(c.house) + " " + std::to_string(c.unit) + " " +
+                             std::to_string(c.function) + " " + std::to_string(c.level));
+        if (ops_.duringSend)
+            ops_.duringSend();
+        if (ops_.throwOnSend) {
+            int n = ops_.throwOnSend;
+            ops_.throwOnSend = 0;
             throw RunError(n, "Device error");
         }
-        return clockRc;
+        // As a driver does, what a command performed put on the line is told.
+        if (ops_.sendRc == 0 && events.sent)
+            for (const PowerLineEvent& e :
+                 traits().commands == CommandSet::Cp290 ? Cp290SentEvents(c) : Cm11aSentEvents(c))
+                events.sent(e);
+        return ops_.sendRc;
+    }
+    // A reading for the PC clock is the driver's status call; any other is the clock refresh.
+    ClockReading readClock(bool setPcClock) override {
+        if (!setPcClock)
+            ops_.calls.push_back("refresh");
+        else
+            ops_.calls.push_back(traits().kind == CP290 ? "cp290 clock" : "cm11a status");
+        ops_.syncFlagSeen = setPcClock;
+        return ClockReading{ops_.clockRc};
+    }
+    bool clockSettable() const override {
+        return !traits().clockNeedsStatus || memory_.monitoredHouseCode != -1;
+    }
+    int16_t setClock() override {
+        ops_.calls.push_back("sync");
+        if (ops_.throwOnSync) {
+            int n = ops_.throwOnSync;
+            ops_.throwOnSync = 0;
+            throw RunError(n, "Device error");
+        }
+        return ops_.clockRc;
     }
 
 private:
-    int16_t send(const char* driver, int16_t h, int16_t u, int16_t c, int16_t l) {
-        calls.push_back(std::string(driver) + " " + std::to_string(h) + " " + std::to_string(u) +
-                        " " + std::to_string(c) + " " + std::to_string(l));
-        if (duringSend)
-            duringSend();
-        if (throwOnSend) {
-            int n = throwOnSend;
-            throwOnSend = 0;
-            throw RunError(n, "Device error");
-        }
-        return sendRc;
-    }
+    RecordingOps& ops_;
+    InterfaceMemory& memory_;
 };
+
+// The application's interfaces, of whatever model, record into ops.
+inline void RecordInterfaceCalls(Domira& app, RecordingOps& ops) {
+    app.makeInterface = [&ops](const InterfaceTraits& traits, const DriverContext& context) {
+        return std::make_unique<RecordingInterface>(traits, ops, context.memory);
+    };
+}
 
 // The engine on a virtual platform, defaults set and the service loop wired, not yet started.
 struct EngineWorld : AppWorld {
     RecordingOps ops;
 
     EngineWorld() {
-        app.ops = &ops;
+        RecordInterfaceCalls(app, ops);
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
         // One line per period, as the loop paces them without prompt starts; the tests of
         // prompt starts switch them on.
         app.state.PromptStart = false;
-        FillHouseCodeTable(app.link.houseCodes);
         app.exitTimer->onTick = [this] { ExitTimerTick(app); };
         app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
     }

@@ -1,4 +1,5 @@
 #include "engine_world.h"
+#include "tests/support/driver_access.h"
 
 #include "core/engine/command_interface.h"
 
@@ -48,7 +49,6 @@ TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
     EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(app.status.panel(3), "CommPort:  1");
     EXPECT_EQ(app.status.panel(2), "CP290");
-    EXPECT_EQ(app.link.houseCodes[0], 96);
 }
 
 // The settings file is read over the defaults, the waits are derived from what it gave, and the
@@ -93,7 +93,7 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
         EXPECT_EQ(s.ShortWait, r.shortWait) << where;
         EXPECT_EQ(s.LongWait, r.longWait) << where;
         EXPECT_EQ(s.SavedLeft, r.savedLeft) << where;
-        EXPECT_EQ(s.MonitoredHouseCode, -1) << where;
+        EXPECT_EQ(fresh.app.link.monitoredHouseCode, -1) << where;
         EXPECT_EQ(fresh.queue(), r.queued) << where;
     }
 }
@@ -151,7 +151,7 @@ TEST_F(Startup, ExitSequenceRemovesTheIconClosesThePortAndEnds) {
 // A step that fails at exit costs neither the module states nor the steps after it.
 TEST_F(Startup, AFailingExitStepLosesNothingElse) {
     MainStartSequence(app, hooks, folder);
-    app.modules.table().commandPerformed(CM11A, 0, 0, x10::On, -1);
+    CommandPerformed(app.modules.table(), CM11A, 0, 0, x10::On, -1);
     int laterSteps = 0;
     app.beforeExit.push_back([] { throw std::runtime_error("hub gone"); });
     app.beforeExit.push_back([&] { ++laterSteps; });

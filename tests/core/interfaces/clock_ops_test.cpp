@@ -1,7 +1,7 @@
 #include "monitor_world.h"
 
+#include "core/engine/clock_ops.h"
 #include "core/engine/status_panels.h"
-#include "core/interfaces/clock_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(ClockRefresh, AnUnusablePortIsRefusedWithoutTouchingThePanel) {
 
 TEST(ClockSync, ASuccessfulSettingQueuesARefreshLast) {
     MonitorWorld w(CM11A);
-    w.app.state.MonitoredHouseCode = 0x60;
+    w.app.link.monitoredHouseCode = 0x60;
     w.serial.expect({0x60}, {0x21}, 10); // the checksum after the set-clock message
     w.app.commandQueue.append("~A~1~ON");
     int16_t rc = -7;
@@ -152,7 +152,7 @@ TEST(ClockSync, AFailedSettingQueuesNothing) {
                                      {"silent interface", 0x60, 99}};
     for (const auto& c : cases) {
         MonitorWorld w(CM11A);
-        w.app.state.MonitoredHouseCode = c.monitoredHouseCode;
+        w.app.link.monitoredHouseCode = c.monitoredHouseCode;
         w.app.commandQueue.append("~A~1~ON");
         int16_t rc = 0;
         rc = SyncInterfaceClock(w.app);
@@ -164,7 +164,7 @@ TEST(ClockSync, AFailedSettingQueuesNothing) {
 
 TEST(ClockSync, AnUnusablePortIsRefused) {
     MonitorWorld w(CM11A);
-    w.app.state.MonitoredHouseCode = 0x60;
+    w.app.link.monitoredHouseCode = 0x60;
     w.app.link.portError = 5;
     int16_t rc = 0;
     rc = SyncInterfaceClock(w.app);

@@ -1,6 +1,6 @@
-#include "core/interfaces/cm11a_driver.h"
+#include "core/drivers/cm11a/cm11a_interface.h"
 
-#include "core/interfaces/serial_link.h"
+#include "core/drivers/serial/serial_session.h"
 #include "driver_fixture.h"
 #include "platform/run_error.h"
 
@@ -24,7 +24,7 @@ class CM11ATest : public DriverTest {
 protected:
     int16_t sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        rc = Cm11aSend(app, house, unit, cmd, level);
+        rc = Send(app, house, unit, cmd, level);
         return rc;
     }
     // The interface's side of one command: checksum, ready, checksum, ready.
@@ -36,12 +36,12 @@ protected:
     }
     int16_t status(bool sync, int16_t& hours, int16_t& minutes) {
         int16_t rc = -7;
-        rc = Cm11aReadStatus(app, sync, hours, minutes);
+        rc = ReadStatus(app, sync, hours, minutes);
         return rc;
     }
     int16_t setClock() {
         int16_t rc = -7;
-        rc = Cm11aSetClock(app);
+        rc = app.x10().setClock();
         return rc;
     }
 };
@@ -88,7 +88,7 @@ TEST_F(CM11ATest, EachByteWaitsForItsAnswer) {
 
 TEST_F(CM11ATest, SilentInterfaceCostsFourAddressAttemptsThen99) {
     useWaitTime(8); // ShortWait 3
-    OpenPort(app);
+    Session(app).open();
     int64_t start = world.nowMs();
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
     EXPECT_EQ(serial.writtenBytes(),
@@ -137,7 +137,7 @@ TEST_F(CM11ATest, FailuresAfterTheAddress) {
             serial.expect(trigger, reply);
         EXPECT_EQ(sendDirect(0, 0, 2, -1), c.rc);
         EXPECT_EQ(serial.writtenBytes(), c.written);
-        ClosePort(app);
+        Session(app).close();
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(CM11ATest, ReadyByteValueAfterTheTransmissionIsNotJudged) {
 }
 
 TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
-    OpenPort(app);
+    Session(app).open();
     serial.arrive({0x99});
     world.advance(1);
     serial.expect({0x04, 0x66}, {});
@@ -164,7 +164,7 @@ TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
 // A vanished device is the command's result, so the command gets its outcome; a caller's fault
 // is not the device's and still reaches the caller.
 TEST_F(CM11ATest, DeviceErrorsAreTheResultCallerFaultsReachTheCaller) {
-    OpenPort(app);
+    Session(app).open();
     serial.disappear(100);
     EXPECT_EQ(sendDirect(0, 0, 2, -1), errnum::DeviceLost);
     serial.reappear();
@@ -197,11 +197,11 @@ TEST_F(CM11ATest, StatusLearnsTheMonitoredHouseOnce) {
     serial.expect({0x8B}, StatusReply(14, 0, 0, 0x6F, 0x42));
     int16_t hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), 0);
-    EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
-    EXPECT_EQ(app.state.CP10AStatusValue, -1); // only a CP10A has it
+    EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
+    EXPECT_EQ(app.link.statusValue, -1); // only a CP10A has it
     serial.expect({0x8B}, StatusReply(14, 0, 0, 0xE0));
     EXPECT_EQ(status(false, hours, minutes), 0);
-    EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
+    EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
 }
 
 TEST_F(CM11ATest, CP10AStatusHasItsOwnRequestLengthAndValue) {
@@ -211,8 +211,8 @@ TEST_F(CM11ATest, CP10AStatusHasItsOwnRequestLengthAndValue) {
     EXPECT_EQ(status(false, hours, minutes), 0);
     EXPECT_EQ(serial.writtenBytes(), Bytes{0x6B});
     EXPECT_EQ(hours, 15);
-    EXPECT_EQ(app.state.MonitoredHouseCode, 0xE0);
-    EXPECT_EQ(app.state.CP10AStatusValue, 0x42);
+    EXPECT_EQ(app.link.monitoredHouseCode, 0xE0);
+    EXPECT_EQ(app.link.statusValue, 0x42);
 }
 
 TEST_F(CM11ATest, StatusFailuresLeaveTheOutputs) {
@@ -229,13 +229,13 @@ TEST_F(CM11ATest, StatusFailuresLeaveTheOutputs) {
         EXPECT_EQ(status(true, hours, minutes), c.rc);
         EXPECT_EQ(hours, -5);
         EXPECT_EQ(minutes, -5);
-        EXPECT_EQ(app.state.MonitoredHouseCode, -1);
+        EXPECT_EQ(app.link.monitoredHouseCode, -1);
     }
     EXPECT_TRUE(world.clockSettings().empty());
 }
 
 TEST_F(CM11ATest, StatusWithSyncSetsThePcClock) {
-    OpenPort(app);
+    Session(app).open();
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x8B}, StatusReply(14, 75, 7, 0x60));
     int16_t hours = 0, minutes = 0;
@@ -247,13 +247,13 @@ TEST_F(CM11ATest, FirstByteLikeTheRequestWithNothingAfterIsTheReplyItself) {
     Bytes reply = StatusReply(14, 75, 7, 0x60);
     reply[0] = 0x8B;
     serial.expect({0x8B}, reply);
-    OpenPort(app);
+    Session(app).open();
     int64_t start = world.nowMs();
     int16_t hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), 0);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
-    EXPECT_EQ(app.state.MonitoredHouseCode, 0x60);
+    EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(world.nowMs() - start, 2000); // the two seconds spent looking for an echo
 }
@@ -262,7 +262,7 @@ TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
     for (int16_t type : {CM11A, CP10A}) {
         SCOPED_TRACE(type);
         useInterface(type);
-        app.state.MonitoredHouseCode = -1;
+        app.link.monitoredHouseCode = -1;
         ui.boxes.clear();
         serial.setEcho(true);
         uint8_t request = type == CP10A ? 0x6B : 0x8B;
@@ -271,9 +271,9 @@ TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
         EXPECT_EQ(status(false, hours, minutes), 0);
         EXPECT_EQ(hours, 15);
         EXPECT_EQ(minutes, 15);
-        EXPECT_EQ(app.state.MonitoredHouseCode, 0xE0);
+        EXPECT_EQ(app.link.monitoredHouseCode, 0xE0);
         if (type == CP10A) {
-            EXPECT_EQ(app.state.CP10AStatusValue, 0x42);
+            EXPECT_EQ(app.link.statusValue, 0x42);
         }
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "Domira ~ PROBLEM");
@@ -284,7 +284,7 @@ TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
                                     "upgrade is required.  Please contact\r\n"
                                     "the author for availability information.\r\n");
         serial.setEcho(false);
-        ClosePort(app);
+        Session(app).close();
     }
 }
 
@@ -332,15 +332,15 @@ TEST_F(CM11ATest, SetClockBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         useInterface(c.type);
-        app.state.MonitoredHouseCode = 0x60;
-        app.state.CP10AStatusValue = 0x42;
-        OpenPort(app);
+        app.link.monitoredHouseCode = 0x60;
+        app.link.statusValue = 0x42;
+        Session(app).open();
         world.setNow(c.at);
         serial.clearWritten();
         serial.expect(c.message, {0x12});
         EXPECT_EQ(setClock(), 0);
         EXPECT_EQ(serial.writtenBytes(), c.message);
-        ClosePort(app);
+        Session(app).close();
     }
 }
 
@@ -351,8 +351,8 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
     for (const Case& c : {Case{CM11A, -1, 0x42}, Case{CP10A, -1, 0x42}, Case{CP10A, 0x60, -1}}) {
         SCOPED_TRACE(c.type);
         useInterface(c.type);
-        app.state.MonitoredHouseCode = c.house;
-        app.state.CP10AStatusValue = c.cp10aValue;
+        app.link.monitoredHouseCode = c.house;
+        app.link.statusValue = c.cp10aValue;
         EXPECT_EQ(setClock(), 95);
         EXPECT_TRUE(serial.written().empty());
         EXPECT_FALSE(serial.isOpen());
@@ -361,7 +361,7 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
 
 TEST_F(CM11ATest, SetClockFailures) {
     useWaitTime(3);
-    app.state.MonitoredHouseCode = 0x60;
+    app.link.monitoredHouseCode = 0x60;
     EXPECT_EQ(setClock(), 99); // no checksum
     EXPECT_EQ(serial.written().size(), 7u);
     serial.disappear();

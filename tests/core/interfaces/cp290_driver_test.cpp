@@ -1,6 +1,6 @@
-#include "core/interfaces/cp290_driver.h"
+#include "core/drivers/cp290/cp290_interface.h"
 
-#include "core/interfaces/serial_link.h"
+#include "core/drivers/serial/serial_session.h"
 #include "driver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +37,12 @@ protected:
 
     int16_t sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        rc = Cp290Send(app, house, unit, cmd, level);
+        rc = Send(app, house, unit, cmd, level);
         return rc;
     }
     int16_t readClock(bool sync, int16_t& day, int16_t& hours, int16_t& minutes) {
         int16_t rc = -7;
-        rc = Cp290ReadStatus(app, sync, day, hours, minutes);
+        rc = ReadStatus(app, sync, day, hours, minutes);
         return rc;
     }
 };
@@ -95,14 +95,14 @@ TEST_F(CP290Test, DirectCommandFailures) {
 
 TEST_F(CP290Test, DirectCommandWaitsWaitTimeForTheReply) {
     useWaitTime(3);
-    OpenPort(app);
+    Session(app).open();
     int64_t start = world.nowMs();
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
     EXPECT_EQ(world.nowMs() - start, 3000);
 }
 
 TEST_F(CP290Test, StaleInputIsDiscardedBeforeTheMessage) {
-    OpenPort(app);
+    Session(app).open();
     serial.arrive(DirectReply(0x03, 0x00, 0x80)); // a late reply to an earlier command
     world.advance(1);
     serial.expect({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, DirectReply(0x02, 0x00, 0x80, 1));
@@ -111,7 +111,7 @@ TEST_F(CP290Test, StaleInputIsDiscardedBeforeTheMessage) {
 }
 
 TEST_F(CP290Test, EveryRunTimeErrorOfTheDirectCommandIs99) {
-    OpenPort(app);
+    Session(app).open();
     serial.disappear();
     world.advance(1);
     EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
@@ -152,14 +152,14 @@ TEST_F(CP290Test, ClockRequestResults) {
             EXPECT_EQ(day, -5);
         }
         serial.clearWritten();
-        ClosePort(app);
+        Session(app).close();
     }
     EXPECT_TRUE(world.clockSettings().empty());
 }
 
 TEST_F(CP290Test, ClockRequestWaitsShortWait) {
     useWaitTime(8); // ShortWait 3
-    OpenPort(app);
+    Session(app).open();
     int64_t start = world.nowMs();
     int16_t day = 0, hours = 0, minutes = 0;
     EXPECT_EQ(readClock(false, day, hours, minutes), 99);
@@ -167,7 +167,7 @@ TEST_F(CP290Test, ClockRequestWaitsShortWait) {
 }
 
 TEST_F(CP290Test, ClockRequestWithSyncSetsThePcClock) {
-    OpenPort(app);
+    Session(app).open();
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x04}, ClockReply(1, 15, 15, 0x04));
     int16_t day = 0, hours = 0, minutes = 0;
@@ -196,7 +196,7 @@ TEST_F(CP290Test, SetClockBytes) {
         serial.clearWritten();
         serial.expect(c.message, Bytes(7, 0x00));
         int16_t rc = -7, day = c.day, hours = c.hours, minutes = c.minutes;
-        rc = Cp290SetClock(app, day, hours, minutes);
+        rc = Cp290(app).setClockTo(day, hours, minutes);
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(serial.writtenBytes(), Concat({SixteenFF, c.message}));
     }
@@ -205,12 +205,12 @@ TEST_F(CP290Test, SetClockBytes) {
 TEST_F(CP290Test, SetClockFailures) {
     int16_t rc = -7, day = 1, hours = 7, minutes = 30;
     serial.expect({0x65}, Bytes(3, 0x00));
-    rc = Cp290SetClock(app, day, hours, minutes);
+    rc = Cp290(app).setClockTo(day, hours, minutes);
     EXPECT_EQ(rc, 98);
 
     day = 8;
     serial.clearWritten();
-    rc = Cp290SetClock(app, day, hours, minutes);
+    rc = Cp290(app).setClockTo(day, hours, minutes);
     EXPECT_EQ(rc, errnum::InvalidArgument);
     EXPECT_TRUE(serial.written().empty());
 }
@@ -234,7 +234,7 @@ TEST_F(CP290SyncTest, CountsDownAndSetsTheClockAsTheNextMinuteStarts) {
     size_t writtenWhenLateEventRan = 0;
     world.schedule(1000 + 44500, [&] { writtenWhenLateEventRan = serial.written().size(); });
     int16_t rc = -7;
-    rc = Cp290SyncClock(app);
+    rc = app.x10().setClock();
     EXPECT_EQ(rc, 0);
 
     std::vector<std::string> expected;
@@ -253,7 +253,7 @@ TEST_F(CP290SyncTest, CountdownBlocksBetweenSecondsAndSleepsInSmallSteps) {
     serial.expect({0x02}, Bytes(7, 0x00), 0);
     int16_t rc = -7;
     int waitsBefore = world.waits();
-    rc = Cp290SyncClock(app);
+    rc = app.x10().setClock();
     EXPECT_EQ(rc, 0);
     // About two waits a second of the countdown and one per received byte; never a spin.
     EXPECT_LT(world.waits() - waitsBefore, 40);
@@ -265,7 +265,7 @@ TEST_F(CP290SyncTest, StartedInSecond59ShowsNoCountdown) {
     world.setNow(At(2026, 11, 11, 23, 59, 58, 500)); // 23:59:59.500 once the port has settled
     serial.expect({0x02}, Bytes(7, 0x00));
     int16_t rc = -7;
-    rc = Cp290SyncClock(app);
+    rc = app.x10().setClock();
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(countdown().empty());
     // Thursday 12 November, 00:00.
@@ -276,7 +276,7 @@ TEST_F(CP290SyncTest, FailureOfTheClockSettingIsTheResult) {
     world.setNow(At(2026, 11, 11, 14, 3, 57));
     serial.setSilent(true);
     int16_t rc = -7;
-    rc = Cp290SyncClock(app);
+    rc = app.x10().setClock();
     EXPECT_EQ(rc, 99);
 }
 

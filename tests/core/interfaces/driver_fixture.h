@@ -5,6 +5,7 @@
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
+#include "tests/support/driver_access.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ protected:
     fake::FakeWorld world;
     fake::FakeSerial serial{world};
     RecordingUi ui;
-    Platform platform{world, world, world, serial, ui, world};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
     DriverTest() {
@@ -63,9 +65,6 @@ protected:
         s.WaitTime = 15;
         s.ShortWait = 10;
         s.LongWait = 20;
-        s.MonitoredHouseCode = -1;
-        s.CP10AStatusValue = -1;
-        FillHouseCodeTable(app.link.houseCodes);
     }
 
     void useInterface(int16_t type) { app.state.InterfaceType = type; }
@@ -74,7 +73,7 @@ protected:
         app.state.ShortWait = seconds > 6 ? seconds - 5 : 1;
         app.state.LongWait = seconds + 5;
     }
-    ReplyBuffer& link() { return app.link.reply; }
+    ReplyBuffer& link() { return Session(app).reply(); }
 };
 
 } // namespace domira::test

@@ -1,6 +1,6 @@
 #include "monitor_world.h"
 
-#include "core/interfaces/incoming_monitor.h"
+#include "core/engine/incoming_monitor.h"
 #include "platform/run_error.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ TEST_P(Upload, IsAnsweredDecodedShownAndLogged) {
     const UploadCase& c = GetParam();
     MonitorWorld w;
     // Bytes of an earlier reply beyond the upload must never show up in its text.
-    w.app.link.reply.bytes.fill(210);
+    Session(w.app).reply().bytes.fill(210);
     w.waiting({0x5A});
     w.serial.expect({0xC3}, c.afterAnswer, 5);
     ServeIncoming(w.app);
@@ -179,7 +179,7 @@ class SingleByte : public ::testing::TestWithParam<ByteCase> {};
 TEST_P(SingleByte, IsAnsweredAndNamed) {
     const ByteCase& c = GetParam();
     MonitorWorld w(c.interfaceType);
-    w.app.state.MonitoredHouseCode = -1;
+    w.app.link.monitoredHouseCode = -1;
     w.waiting({c.byte});
     ServeIncoming(w.app);
     EXPECT_EQ(w.serial.writtenBytes(), c.written);
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Monitor, PowerFailPollSetsTheInterfaceClock) {
     MonitorWorld w(CM11A);
-    w.app.state.MonitoredHouseCode = 0x60;
+    w.app.link.monitoredHouseCode = 0x60;
     w.waiting({0xA5});
     w.serial.expect({0x60}, {0x3C}, 10); // the set-clock message ends with the house code
     ServeIncoming(w.app);
@@ -214,8 +214,8 @@ TEST(Monitor, PowerFailPollSetsTheInterfaceClock) {
 
 TEST(Monitor, PowerFailPollOfASilentCP10AReportsTheFailure) {
     MonitorWorld w(CP10A);
-    w.app.state.MonitoredHouseCode = 0x60;
-    w.app.state.CP10AStatusValue = 0x01;
+    w.app.link.monitoredHouseCode = 0x60;
+    w.app.link.statusValue = 0x01;
     w.waiting({0xA6});
     ServeIncoming(w.app);
     Bytes written = w.serial.writtenBytes();
@@ -290,7 +290,7 @@ TEST(Monitor, ADeviceLostWhileWaitingForTheUploadLeavesItIncomplete) {
 
 TEST(Monitor, APortThatWillNotOpenFailsOnceThenIsLeftAlone) {
     MonitorWorld w;
-    ClosePort(w.app);
+    Session(w.app).close();
     w.serial.failOpen(RunError(2, "No such device"));
     ServeIncoming(w.app);
     EXPECT_EQ(w.app.link.portError, 2);
@@ -352,7 +352,7 @@ TEST(Monitor, CP290WaitLetsEventsRunAndCanLoseItsPortToThem) {
     bool suspended = false;
     w.world.schedule(400, [&] {
         suspended = true;
-        ClosePort(w.app); // a nested suspend
+        Session(w.app).close(); // a nested suspend
     });
     ServeIncoming(w.app);
     EXPECT_TRUE(suspended);
@@ -382,12 +382,12 @@ TEST(Monitor, CP290DecodeCommand) {
     };
     for (const auto& c : cases) {
         MonitorWorld w(CP290);
-        auto& slot = w.app.link.reply.bytes;
+        auto& slot = Session(w.app).reply().bytes;
         slot[7] = c.b7;
         slot[8] = c.b8;
         slot[9] = c.b9;
         std::string text = "old";
-        DecodeCp290Report(w.app, text);
+        text = DecodeCp290Report(slot);
         EXPECT_EQ(text, c.text) << "byte 7 = " << c.b7;
     }
 }
@@ -402,7 +402,7 @@ TEST(Monitor, CP290BuildUnit) {
     };
     for (const auto& [units, list] : cases) {
         std::string built = "old";
-        Cp290UnitList(units, built);
+        built = Cp290UnitList(units);
         EXPECT_EQ(built, list) << units;
     }
 }
@@ -422,8 +422,8 @@ TEST(Monitor, RandomTrafficNeverBreaksTheMonitor) {
     auto byte = [&] { return static_cast<uint8_t>(random() % 256); };
     for (int16_t type : {CM11A, CP10A}) {
         MonitorWorld w(type);
-        w.app.state.MonitoredHouseCode = type == CM11A ? 0x60 : -1;
-        w.app.state.CP10AStatusValue = 0;
+        w.app.link.monitoredHouseCode = type == CM11A ? 0x60 : -1;
+        w.app.link.statusValue = 0;
         // After each 0xC3 the interface answers with a random run, often a poll or a small size.
         w.serial.onWrite = [&](uint8_t b) {
             if (b != 0xC3)

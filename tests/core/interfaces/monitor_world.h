@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/drivers/serial/serial_session.h"
 #include "core/engine/domira.h"
 #include "core/engine/state.h"
-#include "core/interfaces/serial_link.h"
 #include "core/x10/code_tables.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"
 #include "tests/support/app_world.h"
+#include "tests/support/driver_access.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,17 +40,17 @@ struct MonitorWorld {
     fake::FakeWorld world;
     PanelRecordingUi ui;
     fake::FakeSerial serial{world};
-    Platform platform{world, world, world, serial, ui, world};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
     explicit MonitorWorld(int16_t interfaceType = CM11A) {
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
-        FillHouseCodeTable(app.link.houseCodes);
         app.state.InterfaceType = interfaceType;
         app.state.MonopolizeCommPort = true;
         app.state.LogIncomingTransmissions = true;
-        OpenPort(app);
+        Session(app).open();
         serial.clearWritten();
         ui.panelTexts.clear();
     }

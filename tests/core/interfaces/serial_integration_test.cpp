@@ -1,10 +1,10 @@
 // The serial link and the drivers on the real serial port layer, through a pseudo-terminal,
 // against the x10sim simulator.
 
+#include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/cp290/cp290_interface.h"
+#include "core/drivers/serial/serial_session.h"
 #include "core/engine/domira.h"
-#include "core/interfaces/cm11a_driver.h"
-#include "core/interfaces/cp290_driver.h"
-#include "core/interfaces/serial_link.h"
 #include "core/x10/code_tables.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/qt/qt_clock.h"
@@ -13,6 +13,7 @@
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/run_error.h"
+#include "tests/support/driver_access.h"
 #include "tests/tools/sim_process.h"
 
 #include <QCoreApplication>
@@ -79,11 +80,8 @@ protected:
         s.WaitTime = 2; // ShortWait 1, LongWait 7: quick failures
         s.ShortWait = 1;
         s.LongWait = 7;
-        s.MonitoredHouseCode = -1;
-        s.CP10AStatusValue = -1;
-        FillHouseCodeTable(app.link.houseCodes);
     }
-    void TearDown() override { ClosePort(app); }
+    void TearDown() override { Session(app).close(); }
 
     void start(const std::string& model, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--interface", model, "--clock", "15:15:00"};
@@ -103,17 +101,17 @@ protected:
     }
     int16_t cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        rc = Cm11aSend(app, house, unit, cmd, level);
+        rc = Send(app, house, unit, cmd, level);
         return rc;
     }
     int16_t cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
         int16_t rc = -7;
-        rc = Cp290Send(app, house, unit, cmd, level);
+        rc = Send(app, house, unit, cmd, level);
         return rc;
     }
     int16_t cm11aStatus(int16_t& hours, int16_t& minutes) {
         int16_t rc = -7;
-        rc = Cm11aReadStatus(app, false, hours, minutes);
+        rc = ReadStatus(app, false, hours, minutes);
         return rc;
     }
 
@@ -125,7 +123,8 @@ protected:
     QtSerialPort serial{[this](int port) { return port == 1 ? device : std::string(); }};
     fake::FakeUi ui;
     QtProcess process;
-    Platform platform{timers, pump, clock, serial, ui, process};
+    LinkTable links{linkname::Serial, serial};
+    Platform platform{timers, pump, clock, links, ui, process};
     Domira app{platform};
 };
 
@@ -177,7 +176,7 @@ TEST_F(SerialIntegration, CP290Commands) {
 TEST_F(SerialIntegration, CP290SetClockSunday0730) {
     start("cp290");
     int16_t rc = -7, day = 1, hours = 7, minutes = 30;
-    rc = Cp290SetClock(app, day, hours, minutes);
+    rc = Cp290(app).setClockTo(day, hours, minutes);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(sim->waitPrefix("clock set 07:30:00 day 0x40"));
     EXPECT_EQ(Joined(RxLines(*sim)), SyncHex + " 02 1E 07 40 65");
@@ -186,7 +185,7 @@ TEST_F(SerialIntegration, CP290SetClockSunday0730) {
 TEST_F(SerialIntegration, CP290ClockRequest) {
     start("cp290");
     int16_t rc = -7, day = -1, hours = -1, minutes = -1;
-    rc = Cp290ReadStatus(app, false, day, hours, minutes);
+    rc = ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -198,11 +197,11 @@ TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
     EXPECT_EQ(cm11aStatus(hours, minutes), 0);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
-    EXPECT_EQ(app.state.MonitoredHouseCode, 0xE0);
+    EXPECT_EQ(app.link.monitoredHouseCode, 0xE0);
     EXPECT_TRUE(ui.boxes.empty());
 
     int16_t rc = -7;
-    rc = Cm11aSetClock(app);
+    rc = app.x10().setClock();
     EXPECT_EQ(rc, 0);
     auto line = sim->waitPrefix("clock set ");
     ASSERT_TRUE(line);
@@ -213,9 +212,9 @@ TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
     start("cp10a", {"--cp10a-status", "3C"});
     int16_t hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), 0);
-    EXPECT_EQ(app.state.CP10AStatusValue, 0x3C);
+    EXPECT_EQ(app.link.statusValue, 0x3C);
     int16_t rc = -7;
-    rc = Cm11aSetClock(app);
+    rc = app.x10().setClock();
     EXPECT_EQ(rc, 0);
     auto line = sim->waitPrefix("clock set ");
     ASSERT_TRUE(line);
@@ -249,7 +248,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
             EXPECT_EQ(cm11aStatus(hours, minutes), c.rc);
             EXPECT_EQ(hours, -1);
         }
-        ClosePort(app);
+        Session(app).close();
         sim.reset();
     }
 }
@@ -257,7 +256,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
 TEST_F(SerialIntegration, CP290PowerFailureStatusGives96) {
     start("cp290", {"--fault", "status0"});
     int16_t rc = -7, day = -1, hours = -1, minutes = -1;
-    rc = Cp290ReadStatus(app, false, day, hours, minutes);
+    rc = ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, 96);
     EXPECT_EQ(hours, -1);
 }
@@ -306,7 +305,7 @@ protected:
             link = std::string(folder) + "/com1";
     }
     ~VanishingDevice() override {
-        ClosePort(app);
+        Session(app).close();
         sim.reset();
         ::unlink(link.c_str());
         ::rmdir(folder);
@@ -345,7 +344,7 @@ TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
         EXPECT_EQ(send(), cp290 ? 99 : errnum::PortNotOpen);
         EXPECT_FALSE(serial.isOpen());
         sim.reset();
-        ClosePort(app);
+        Session(app).close();
         app.link.portError = 0;
         ui.boxes.clear();
     }
@@ -377,7 +376,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
 
 TEST_F(SerialIntegration, PortWithoutDeviceIsReported) {
     app.state.CommPort = 2;
-    OpenPort(app);
+    Session(app).open();
     EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("COM2"), std::string::npos) << ui.boxes[0].text;

@@ -1,6 +1,6 @@
-#include "core/interfaces/serial_link.h"
+#include "core/drivers/serial/serial_session.h"
 
-#include "core/interfaces/result_code.h"
+#include "core/drivers/result_code.h"
 #include "driver_fixture.h"
 #include "platform/run_error.h"
 
@@ -21,10 +21,10 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
     for (const Case& c :
          {Case{CP290, "600,N,8,1"}, Case{CM11A, "4800,N,8,1"}, Case{CP10A, "4800,N,8,1"}}) {
         SCOPED_TRACE(c.type);
-        ClosePort(app);
+        Session(app).close();
         useInterface(c.type);
         app.state.CommPort = 3;
-        OpenPort(app);
+        Session(app).open();
         EXPECT_TRUE(serial.isOpen());
         EXPECT_EQ(serial.settings(), c.settings);
         EXPECT_EQ(serial.portNumber(), 3);
@@ -34,17 +34,17 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
 TEST_F(SerialLinkTest, OpenSettlesOneSecondWithoutEvents) {
     bool ran = false;
     world.schedule(500, [&] { ran = true; });
-    OpenPort(app);
+    Session(app).open();
     EXPECT_EQ(world.nowMs(), 1000);
     EXPECT_FALSE(ran);
     EXPECT_EQ(world.waits(), 0);
 }
 
 TEST_F(SerialLinkTest, OpeningAnOpenPortAppliesNothingAndDoesNotWait) {
-    OpenPort(app);
+    Session(app).open();
     int64_t after = world.nowMs();
     useInterface(CP290);
-    OpenPort(app);
+    Session(app).open();
     EXPECT_EQ(world.nowMs(), after);
     EXPECT_EQ(serial.settingsApplied(), 1);
     EXPECT_EQ(serial.settings(), "4800,N,8,1");
@@ -53,8 +53,8 @@ TEST_F(SerialLinkTest, OpeningAnOpenPortAppliesNothingAndDoesNotWait) {
 
 TEST_F(SerialLinkTest, FailedOpensShowOneBoxPerNewErrorNumber) {
     serial.failOpen(RunError(13, "Permission denied on /dev/ttyS0"));
-    OpenPort(app);
-    OpenPort(app);
+    Session(app).open();
+    Session(app).open();
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "CommPort could not be opened: Permission denied on /dev/ttyS0");
     EXPECT_EQ(ui.boxes[0].title, "Domira ~ ERROR");
@@ -64,23 +64,23 @@ TEST_F(SerialLinkTest, FailedOpensShowOneBoxPerNewErrorNumber) {
     EXPECT_EQ(world.nowMs(), 0); // no settle after a failure
 
     serial.failOpen(RunError(2, "No such device /dev/ttyS0"));
-    OpenPort(app);
+    Session(app).open();
     EXPECT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(app.link.portError, 2);
 }
 
 TEST_F(SerialLinkTest, OpenFailureIsNotClearedBySuccess) {
     serial.failOpen(RunError(13, "denied"));
-    OpenPort(app);
+    Session(app).open();
     serial.failOpen(std::nullopt);
-    OpenPort(app);
+    Session(app).open();
     EXPECT_TRUE(serial.isOpen());
     EXPECT_EQ(app.link.portError, 13);
 }
 
 TEST_F(SerialLinkTest, FailedSettingsStepIsReportedEvenWhenTheOpenWorks) {
     serial.failSettings(RunError(380, "Invalid line settings"));
-    OpenPort(app);
+    Session(app).open();
     EXPECT_TRUE(serial.isOpen());
     EXPECT_EQ(app.link.portError, 380);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -89,15 +89,15 @@ TEST_F(SerialLinkTest, FailedSettingsStepIsReportedEvenWhenTheOpenWorks) {
 
 TEST_F(SerialLinkTest, AnErrorNumberThatReadsAsNoErrorStillRefusesWork) {
     serial.failOpen(RunError(0, "odd failure"));
-    OpenPort(app);
+    Session(app).open();
     EXPECT_GT(app.link.portError, 0);
 }
 
 TEST_F(SerialLinkTest, CloseClosesOnlyAnOpenPort) {
-    ClosePort(app);
+    Session(app).close();
     EXPECT_EQ(serial.closes(), 0);
-    OpenPort(app);
-    ClosePort(app);
+    Session(app).open();
+    Session(app).close();
     EXPECT_FALSE(serial.isOpen());
     EXPECT_EQ(serial.closes(), 1);
 }
@@ -113,7 +113,7 @@ TEST_F(SerialLinkTest, InitClearsOnlyTheExpectedSlotsAndNeverBeyondTheBuffer) {
         SCOPED_TRACE(c.expected);
         link().bytes.fill(7);
         link().expected = c.expected;
-        ClearReply(app);
+        Session(app).clearReply();
         for (int i = 0; i < ReplyBuffer::Slots; ++i)
             EXPECT_EQ(link().bytes[i], i < c.cleared ? -1 : 7) << i;
     }
@@ -123,12 +123,12 @@ TEST_F(SerialLinkTest, InitClearsOnlyTheExpectedSlotsAndNeverBeyondTheBuffer) {
 
 class ReadTest : public DriverTest {
 protected:
-    void SetUp() override { OpenPort(app); }
+    void SetUp() override { Session(app).open(); }
     int64_t start = 0;
     void prepare(int16_t expected) {
         link().expected = expected;
         link().received = 0;
-        ClearReply(app);
+        Session(app).clearReply();
         start = world.nowMs();
     }
     int64_t elapsed() const { return world.nowMs() - start; }
@@ -136,7 +136,7 @@ protected:
 
 TEST_F(ReadTest, NothingExpectedIsCompleteAtOnce) {
     prepare(0);
-    int16_t rc = ReadReply(app, 15);
+    int16_t rc = Session(app).readReply(15);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(elapsed(), 0);
 }
@@ -145,7 +145,7 @@ TEST_F(ReadTest, SilentInterfaceGives99AfterTheWaitAndBlocksInsteadOfSpinning) {
     prepare(1);
     int waitsBefore = world.waits();
     int16_t rc = 0;
-    rc = ReadReply(app, 1);
+    rc = Session(app).readReply(1);
     EXPECT_EQ(rc, 99);
     EXPECT_EQ(elapsed(), 1000);
     EXPECT_LE(world.waits() - waitsBefore, 2);
@@ -155,7 +155,7 @@ TEST_F(ReadTest, PartialReplyGives98WithTheBytesAndEmptySlots) {
     prepare(7);
     serial.arrive({0x10, 0x20, 0x30}, 100, 5);
     int16_t rc = 0;
-    rc = ReadReply(app, 2);
+    rc = Session(app).readReply(2);
     EXPECT_EQ(rc, 98);
     EXPECT_EQ(link().received, 3);
     std::vector<int16_t> slots(link().bytes.begin(), link().bytes.begin() + 7);
@@ -167,7 +167,7 @@ TEST_F(ReadTest, CompleteReplyReturnsWhenTheLastByteArrives) {
     prepare(2);
     serial.arrive({0xAB, 0xCD}, 300, 200);
     int16_t rc = 0;
-    rc = ReadReply(app, 15);
+    rc = Session(app).readReply(15);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(link().bytes[0], 0xAB);
     EXPECT_EQ(link().bytes[1], 0xCD);
@@ -177,7 +177,7 @@ TEST_F(ReadTest, CompleteReplyReturnsWhenTheLastByteArrives) {
 TEST_F(ReadTest, CompleteReadIsOk) {
     prepare(1);
     serial.arrive({0x55});
-    int16_t rc = ReadReply(app, 1);
+    int16_t rc = Session(app).readReply(1);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(link().bytes[0], 0x55);
 }
@@ -186,7 +186,7 @@ TEST_F(ReadTest, ReadAcrossMidnightEndsAfterItsWait) {
     world.setNow(At(2026, 11, 11, 23, 59, 59, 500));
     prepare(1);
     int16_t rc = 0;
-    rc = ReadReply(app, 2);
+    rc = Session(app).readReply(2);
     EXPECT_EQ(rc, 99);
     EXPECT_EQ(elapsed(), 2000);
 }
@@ -196,7 +196,7 @@ TEST_F(ReadTest, LateAndSurplusBytesStayWaiting) {
     serial.arrive({1, 2, 3, 4});
     serial.arrive({5}, 1500);
     int16_t rc = 0;
-    rc = ReadReply(app, 1);
+    rc = Session(app).readReply(1);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(serial.buffered(), 2);
     world.advance(1500);
@@ -208,7 +208,7 @@ TEST_F(ReadTest, MoreExpectedThanSlotsStopsAtTheLastSlot) {
     serial.arrive(Bytes(25, 0x33));
     link().bytes.fill(-1);
     int16_t rc = 0;
-    rc = ReadReply(app, 1);
+    rc = Session(app).readReply(1);
     EXPECT_EQ(rc, 98);
     EXPECT_EQ(link().received, ReplyBuffer::Slots);
     EXPECT_EQ(serial.buffered(), 25 - ReplyBuffer::Slots);
@@ -220,7 +220,7 @@ TEST_F(ReadTest, EventsRunWhileWaiting) {
     world.schedule(300, [&] { ran = true; });
     serial.arrive({9}, 600);
     int16_t rc = 0;
-    rc = ReadReply(app, 5);
+    rc = Session(app).readReply(5);
     EXPECT_TRUE(ran);
     EXPECT_EQ(rc, 0);
 }
@@ -239,16 +239,16 @@ TEST_F(ReadTest, PortErrorInsideTheWaitBecomesTheResult) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serial.reappear();
-        OpenPort(app);
+        Session(app).open();
         prepare(3);
         world.schedule(200, [&] {
             if (c.close)
-                ClosePort(app);
+                Session(app).close();
         });
         if (!c.close)
             serial.disappear(200);
         int16_t rc = 0;
-        rc = ReadReply(app, 5);
+        rc = Session(app).readReply(5);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(elapsed(), 200);
     }
@@ -259,7 +259,7 @@ TEST_F(ReadTest, PortErrorInsideTheWaitBecomesTheResult) {
 TEST_F(ReadTest, SyncDiscardsStaleInputThenWritesSixteenFF) {
     serial.arrive({0x01, 0x02});
     world.advance(1);
-    SendCp290Sync(app);
+    SendCp290Sync(Session(app));
     EXPECT_EQ(serial.buffered(), 0);
     EXPECT_EQ(serial.writtenBytes(), SixteenFF);
 }
@@ -284,9 +284,8 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
         link().bytes.fill(0);
         for (size_t i = 0; i < c.slots.size(); ++i)
             link().bytes[c.start + i] = c.slots[i];
-        link().checksumStart = c.start;
         bool ok = !c.ok;
-        ok = Cp290ChecksumOk(app);
+        ok = Cp290ChecksumOk(link(), c.start);
         EXPECT_EQ(ok, c.ok);
     }
 }
@@ -296,7 +295,7 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
 TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
     world.setNow(At(2026, 11, 11, 10, 20, 33));
     int16_t rc = 0, hours = 7, minutes = 5;
-    rc = SetPcTime(app, hours, minutes);
+    rc = Session(app).setPcTime(hours, minutes);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"07:05:33"});
     LocalDateTime now = world.now();
@@ -307,18 +306,18 @@ TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
 
 TEST_F(SerialLinkTest, SetPcTimeReturnsTheFailuresNumber) {
     int16_t hours = 7, minutes = 5;
-    EXPECT_EQ(SetPcTime(app, hours, minutes), Ok);
+    EXPECT_EQ(Session(app).setPcTime(hours, minutes), Ok);
     world.failClockSetting(70, "Access denied");
-    EXPECT_EQ(SetPcTime(app, hours, minutes), 70);
+    EXPECT_EQ(Session(app).setPcTime(hours, minutes), 70);
 }
 
 TEST_F(ReadTest, WriteByteSendsBytesAndRefusesOtherValues) {
-    WriteByte(app, 0);
-    WriteByte(app, 255);
+    Session(app).writeByte(0);
+    Session(app).writeByte(255);
     EXPECT_EQ(serial.writtenBytes(), (Bytes{0x00, 0xFF}));
     for (int bad : {-1, 256}) {
         try {
-            WriteByte(app, bad);
+            Session(app).writeByte(bad);
             ADD_FAILURE() << bad;
         } catch (const RunError& e) {
             EXPECT_EQ(e.number(), errnum::InvalidArgument);

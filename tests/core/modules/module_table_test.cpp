@@ -1,6 +1,7 @@
 #include "core/modules/module_table.h"
 #include "core/x10/command_parser.h"
 #include "platform/fake/fake_world.h"
+#include "tests/support/driver_access.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ struct World {
             int16_t rc = 0, house = 0, unit = 0, cmd = 0, level = 0;
             ParseX10Command(text, rc, interface, house, unit, cmd, level);
             ASSERT_EQ(rc, 0) << text;
-            table.commandPerformed(interface, house, unit, cmd, level);
+            test::CommandPerformed(table, interface, house, unit, cmd, level);
         } else if (s.starts_with("wait ")) {
             world.advance(std::stoi(s.substr(5)));
         } else if (s.size() >= 3 && s[1] == ':') {
@@ -263,10 +264,10 @@ TEST(ModuleTable, ListsEveryModuleInAddressOrderWithItsName) {
 
 TEST(ModuleTable, OutOfRangeInputChangesNothing) {
     World w;
-    w.table.commandPerformed(CM11AInterface, 16, 0, 2, -1);
-    w.table.commandPerformed(CM11AInterface, 0, 16, 2, -1);
-    w.table.commandPerformed(CM11AInterface, 0, 0, 16, -1);
-    w.table.commandPerformed(CP290Interface, 0, 0, 8, -1);
+    test::CommandPerformed(w.table, CM11AInterface, 16, 0, 2, -1);
+    test::CommandPerformed(w.table, CM11AInterface, 0, 16, 2, -1);
+    test::CommandPerformed(w.table, CM11AInterface, 0, 0, 16, -1);
+    test::CommandPerformed(w.table, CP290Interface, 0, 0, 8, -1);
     w.table.heard(PowerLineEvent::address(-1, 0));
     w.table.heard(PowerLineEvent::address(0, 16));
     w.table.heard(PowerLineEvent::functionFor(16, 2));

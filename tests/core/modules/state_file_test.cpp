@@ -1,6 +1,7 @@
 #include "core/modules/module_state.h"
 #include "core/modules/state_file.h"
 #include "platform/fake/fake_world.h"
+#include "tests/support/driver_access.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct StateWorld {
     }
 
     void send(int house, int unit, int cmd, int level = -1) {
-        table.commandPerformed(1, house, unit, cmd, level);
+        test::CommandPerformed(table, 1, house, unit, cmd, level);
     }
 };
 
@@ -230,7 +231,7 @@ TEST(ModuleState, StartsFromTheSettingsAndTheStateFileAndSavesAtExit) {
         EXPECT_EQ(a1->name, "Hall lamp");
         EXPECT_EQ(a1->level, 40);
         EXPECT_EQ(a1->source, ChangeSource::Restored);
-        state.table().commandPerformed(1, 0, 0, x10::Off, -1);
+        test::CommandPerformed(state.table(), 1, 0, 0, x10::Off, -1);
         state.exit();
     }
     EXPECT_EQ(ReadFile(folder.file("Domira.state")), "Domira.state 1\nA1 off 0 40\n");

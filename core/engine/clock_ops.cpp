@@ -1,9 +1,7 @@
-#include "core/interfaces/clock_ops.h"
+#include "core/engine/clock_ops.h"
 
+#include "core/drivers/result_code.h"
 #include "core/engine/domira.h"
-#include "core/interfaces/cm11a_driver.h"
-#include "core/interfaces/cp290_driver.h"
-#include "core/interfaces/result_code.h"
 #include "platform/run_error.h"
 
 #include <cstdio>
@@ -13,8 +11,8 @@ namespace domira {
 namespace {
 
 // "CM11A Clock: ": shown while a clock read or setting runs, and kept when it fails.
-std::string ClockPanelPrefix(const Domira& app) {
-    return InterfaceName(app.state.InterfaceType) + " " + "Clock: ";
+std::string ClockPanelPrefix(Domira& app) {
+    return std::string(app.x10().traits().name) + " " + "Clock: ";
 }
 
 // "h:mm AM/PM". Values that are no time of day are a run-time error, as a damaged reply gives.
@@ -28,14 +26,6 @@ std::string TimeOfDayText(int hours, int minutes) {
     return text;
 }
 
-int16_t ReadInterfaceClock(Domira& app, int16_t& hours, int16_t& minutes) {
-    if (app.state.InterfaceType == CP290) {
-        int16_t dayOfWeek = 0;
-        return Cp290ReadStatus(app, false, dayOfWeek, hours, minutes);
-    }
-    return Cm11aReadStatus(app, false, hours, minutes);
-}
-
 } // namespace
 
 int16_t RefreshInterfaceClock(Domira& app) {
@@ -43,10 +33,10 @@ int16_t RefreshInterfaceClock(Domira& app) {
         return PortProblem;
     try {
         app.status.setPanel(2, ClockPanelPrefix(app));
-        int16_t hours = 0, minutes = 0;
-        if (int16_t rc = ReadInterfaceClock(app, hours, minutes); rc != Ok)
-            return rc;
-        app.status.setPanel(2, app.status.panel(2) + TimeOfDayText(hours, minutes));
+        ClockReading clock = app.x10().readClock(false);
+        if (clock.result != Ok)
+            return clock.result;
+        app.status.setPanel(2, app.status.panel(2) + TimeOfDayText(clock.hours, clock.minutes));
         return Ok;
     } catch (const RunError& e) {
         return static_cast<int16_t>(e.number());
@@ -57,7 +47,7 @@ int16_t SyncInterfaceClock(Domira& app) {
     if (app.link.portError > 0)
         return PortProblem;
     app.status.setPanel(2, ClockPanelPrefix(app));
-    int16_t rc = app.state.InterfaceType == CP290 ? Cp290SyncClock(app) : Cm11aSetClock(app);
+    int16_t rc = app.x10().setClock();
     if (rc == Ok)
         app.commandQueue.append("REFRESHCLOCK");
     return rc;

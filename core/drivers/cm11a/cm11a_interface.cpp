@@ -1,0 +1,308 @@
+#include "core/drivers/cm11a/cm11a_interface.h"
+
+#include "core/drivers/result_code.h"
+#include "core/modules/levels.h"
+#include "core/x10/code_tables.h"
+#include "core/x10/numeric.h"
+#include "platform/run_error.h"
+
+#include <algorithm>
+#include <string>
+
+namespace domira {
+
+namespace {
+
+constexpr int AddressHeader = 0x04;
+constexpr int Acknowledge = 0x00;
+constexpr int InterfaceReady = 0x55;
+constexpr int AddressAttempts = 4;
+constexpr int CM11AStatusRequest = 0x8B;
+constexpr int CP10AStatusRequest = 0x6B;
+constexpr int16_t EchoWaitSeconds = 2;
+// The interface did not report itself ready after the address, so the command was not sent.
+// Like a reply cut short, the exchange never completed.
+constexpr int16_t NotReadyResult = ReplyIncomplete;
+
+constexpr int Poll = 0x5A;
+constexpr int PollAnswer = 0xC3;
+constexpr int CM11APowerFail = 0xA5;
+constexpr int CP10APowerFail = 0xA6;
+constexpr int FilterFail = 0xF3;
+constexpr int LargestUpload = 9;
+
+// A real interface repeats its poll only when our answer crossed its next poll on the line; one
+// that keeps polling after this many answers is broken, and serving it on would hold the
+// interface (and every queued command) for as long as it goes on.
+constexpr int MaxPollRepeats = 10;
+
+const std::string Incomplete = "Incomplete Transmission";
+const std::string ProcessingText = "Processing incoming transmission...";
+
+const char* ReflectionText = "Data Reflection Detected.  Your CommPort\r\n"
+                             "is echoing program output; a program\r\n"
+                             "upgrade is required.  Please contact\r\n"
+                             "the author for availability information.\r\n";
+
+// Slot k of an upload of size n; a slot outside the upload counts as never received, so a
+// function at the end of a short upload cannot pick up bytes of an earlier reply.
+int UploadSlot(const ReplyBuffer& reply, int n, int k) {
+    if (k < 0 || k >= n || k >= ReplyBuffer::Slots)
+        return -1;
+    return reply.bytes[k];
+}
+
+std::string DecodeUpload(const ReplyBuffer& reply, int n) {
+    std::string text;
+    int mask = UploadSlot(reply, n, 0);
+    for (int i = 0; i <= n - 2; ++i) {
+        int b = UploadSlot(reply, n, i + 1);
+        text += HouseLetter(HighNibble(b)) + "~";
+        if (((mask >> i) & 1) == 0) {
+            text += UnitNumberText(LowNibble(b)) + "~";
+            continue;
+        }
+        int f = LowNibble(b);
+        text += FunctionName(f) + "~";
+        if (f == 4 || f == 5) {
+            ++i;
+            int brightness = UploadSlot(reply, n, i + 1);
+            text += SignedNumber(BrightnessSteps(static_cast<int16_t>(brightness))) + "~";
+        } else if (f == 7) {
+            text += SignedNumber(UploadSlot(reply, n, i + 2)) + "~";
+            text += SignedNumber(UploadSlot(reply, n, i + 3)) + "~";
+            i += 2;
+        }
+    }
+    return text;
+}
+
+std::string Undecoded(int c) {
+    return "Undecoded transmission: " + SignedNumber(c);
+}
+
+} // namespace
+
+std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& c) {
+    if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
+        c.function > 15)
+        return {};
+    int steps = c.function == x10::Dim || c.function == x10::Bright
+                    ? std::clamp<int>(c.level, 0, DimStepsFullToOff)
+                    : -1;
+    // Without a unit the CM11A still sends an address: that of unit 1.
+    return {PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
+            PowerLineEvent::functionFor(c.house, c.function, steps)};
+}
+
+// Header and code, then the interface's checksum (never compared). Returns the result of the
+// last of at most four attempts.
+int16_t Cm11aInterface::sendAddress(int addressByte) {
+    for (int attempts = 0;;) {
+        session_.startReply(1);
+        session_.writeByte(AddressHeader);
+        session_.writeByte(addressByte);
+        int16_t rc = session_.readReply(session_.settings().shortWait);
+        if (rc == Ok || ++attempts >= AddressAttempts)
+            return rc;
+    }
+}
+
+// Where the status reply starts in the buffer: 1 when the port echoed the request byte.
+int Cm11aInterface::echoOffset(int16_t& rc) {
+    int first = session_.reply().bytes[0];
+    if (first != CM11AStatusRequest && first != CP10AStatusRequest)
+        return 0;
+    rc = session_.readOne(EchoWaitSeconds);
+    if (session_.reply().received == 1)
+        return 1;
+    // Nothing more came: the first byte was the reply's own. A port error stays the result.
+    if (rc == NoResponse)
+        rc = Ok;
+    return 0;
+}
+
+void Cm11aInterface::takeStatus(int offset, ClockReading& r) {
+    const auto& reply = session_.reply().bytes;
+    int m = reply[3 + offset];
+    int h = reply[4 + offset];
+    r.hours = static_cast<int16_t>(h * 2);
+    if (m > 59) {
+        ++r.hours;
+        r.minutes = static_cast<int16_t>(m - 60);
+    } else {
+        r.minutes = static_cast<int16_t>(m);
+    }
+    InterfaceMemory& learnt = session_.memory();
+    if (learnt.monitoredHouseCode != -1)
+        return;
+    learnt.monitoredHouseCode = static_cast<int16_t>(reply[7 + offset] & 0xF0);
+    if (isCp10a())
+        learnt.statusValue = reply[8 + offset];
+}
+
+ClockReading Cm11aInterface::statusRequest(bool setPcClock) {
+    ClockReading r;
+    session_.open();
+    session_.startReply(isCp10a() ? 15 : 14);
+    session_.writeByte(isCp10a() ? CP10AStatusRequest : CM11AStatusRequest);
+    if (r.result = session_.readReply(session_.settings().waitTime); r.result != Ok)
+        return r;
+    int offset = echoOffset(r.result);
+    if (r.result != Ok)
+        return r;
+    takeStatus(offset, r);
+    if (setPcClock)
+        r.result = session_.setPcTime(r.hours, r.minutes);
+    if (offset == 1)
+        session_.ui().messageBox(ReflectionText, "Domira ~ PROBLEM", MsgIcon::Information,
+                                 MsgButtons::Ok);
+    return r;
+}
+
+bool Cm11aInterface::clockSettable() const {
+    return session_.memory().monitoredHouseCode != -1;
+}
+
+int16_t Cm11aInterface::setClockNow() {
+    const InterfaceMemory& learnt = session_.memory();
+    // Without the learnt values there is nothing valid to send back.
+    if (learnt.monitoredHouseCode == -1 || (isCp10a() && learnt.statusValue == -1))
+        return StatusUnknown;
+    session_.open();
+    LocalDateTime now = session_.clock().now();
+    int dayMask = 1 << (now.weekday - 1);
+    int yearDay = now.yearDay;
+    if (yearDay >= 256) {
+        dayMask += 0x80;
+        yearDay -= 256;
+    }
+    int minute = now.minute + (now.hour % 2 == 1 ? 60 : 0);
+    session_.writeByte(isCp10a() ? 0x7B : 0x9B);
+    for (int b :
+         {now.second, minute, now.hour / 2, yearDay, dayMask, int{learnt.monitoredHouseCode}})
+        session_.writeByte(b);
+    if (isCp10a())
+        session_.writeByte(learnt.statusValue);
+    // The interface's checksum; not compared, and not acknowledged.
+    session_.startReply(1);
+    return session_.readReply(session_.settings().shortWait);
+}
+
+int16_t Cm11aInterface::sendDirect(const X10Command& c) {
+    session_.open();
+    int16_t u = c.unit == -1 ? 0 : c.unit;
+    int header = (c.function == 4 || c.function == 5) ? CM11AFunctionHeader(c.level) : 6;
+    int address =
+        CM11AAddressByte(houseCodes_, CheckedIndex(c.house, "house"), CheckedIndex(u, "unit"));
+    if (int16_t rc = sendAddress(address); rc != Ok)
+        return rc;
+    const DriverSettings s = session_.settings();
+    session_.writeByte(Acknowledge);
+    if (int16_t rc = session_.readOne(s.waitTime); rc != Ok)
+        return rc;
+    if (session_.reply().bytes[0] != InterfaceReady)
+        return NotReadyResult;
+    session_.writeByte(header);
+    session_.writeByte(houseCodes_[c.house] + c.function);
+    if (int16_t rc = session_.readOne(s.waitTime); rc != Ok)
+        return rc;
+    session_.writeByte(Acknowledge);
+    // The ready byte comes once the X10 transmission on the power line is done.
+    return session_.readOne(s.longWait);
+}
+
+int16_t Cm11aInterface::send(const X10Command& command) {
+    // A device that fails or vanishes ends the command with the error's number as its result,
+    // as the clock operations do, so that the command gets its outcome. A fault of the caller
+    // (an index or byte out of range) stays an unexpected failure.
+    int16_t rc;
+    try {
+        rc = sendDirect(command);
+    } catch (const RunError& e) {
+        if (e.number() == errnum::InvalidArgument)
+            throw;
+        return static_cast<int16_t>(e.number());
+    }
+    if (rc == Ok && events.sent)
+        for (const PowerLineEvent& e : Cm11aSentEvents(command))
+            events.sent(e);
+    return rc;
+}
+
+ClockReading Cm11aInterface::readClock(bool setPcClock) {
+    try {
+        return statusRequest(setPcClock);
+    } catch (const RunError& e) {
+        return ClockReading{static_cast<int16_t>(e.number())};
+    }
+}
+
+int16_t Cm11aInterface::setClock() {
+    try {
+        return setClockNow();
+    } catch (const RunError& e) {
+        return static_cast<int16_t>(e.number());
+    }
+}
+
+std::string Cm11aInterface::receiveUpload(int n) {
+    session_.startReply(static_cast<int16_t>(n));
+    // A short upload decodes its missing slots as never received.
+    session_.readReply(session_.settings().waitTime);
+    if (events.heard)
+        for (const PowerLineEvent& e : UploadEvents(session_.reply().bytes, n))
+            events.heard(e);
+    return DecodeUpload(session_.reply(), n);
+}
+
+std::string Cm11aInterface::servePoll() {
+    for (int repeats = 0;; ++repeats) {
+        session_.discardInput();
+        session_.writeByte(PollAnswer);
+        session_.startReply(1);
+        session_.readReply(session_.settings().shortWait);
+        if (session_.reply().received < 1)
+            return Incomplete;
+        int size = session_.reply().bytes[0];
+        if (size == Poll) {
+            if (repeats >= MaxPollRepeats)
+                return Incomplete;
+            continue;
+        }
+        if (size < 0 || size > LargestUpload)
+            return "Extraneous Poll Signal: " + SignedNumber(Poll);
+        return receiveUpload(size);
+    }
+}
+
+std::string Cm11aInterface::powerFailPoll() {
+    int16_t rc = setClock();
+    if (rc == Ok)
+        return "Interface Power-Fail Poll; Clock Sync OK";
+    return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc);
+}
+
+std::string Cm11aInterface::serveIncoming() {
+    if (portError() > 0)
+        return {};
+    session_.open();
+    if (session_.waitingCount() < 1)
+        return {};
+    if (events.progress)
+        events.progress(ProcessingText);
+    int c = session_.readByte();
+    if (c == Poll)
+        return servePoll();
+    if (!isCp10a())
+        return c == CM11APowerFail ? powerFailPoll() : Undecoded(c);
+    if (c == CP10APowerFail)
+        return powerFailPoll();
+    if (c == FilterFail) {
+        session_.writeByte(FilterFail);
+        return "Interface Input Filter Fail Poll";
+    }
+    return Undecoded(c);
+}
+
+} // namespace domira

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/drivers/serial/serial_interface.h"
+
+#include <string>
+#include <vector>
+
+namespace domira {
+
+// The CM11A on its serial port (4800 baud), and its variant the CP10A (another status request,
+// a status value in its clock setting, a filter-fail poll): each command byte pair answered by
+// a checksum, polls for what it heard, a clock set only with what a status read taught.
+class Cm11aInterface : public SerialInterface {
+public:
+    using SerialInterface::SerialInterface;
+
+    // A failing or vanished device gives its error number as the result.
+    int16_t send(const X10Command& command) override;
+    // Its clock, and on first use the monitored house code (and the CP10A's status value).
+    ClockReading readClock(bool setPcClock) override;
+    bool clockSettable() const override;
+    int16_t setClock() override;
+    std::string serveIncoming() override;
+
+private:
+    bool isCp10a() const { return traits().kind == CP10A; }
+    int16_t sendDirect(const X10Command& command);
+    int16_t sendAddress(int addressByte);
+    int echoOffset(int16_t& rc);
+    void takeStatus(int offset, ClockReading& reading);
+    ClockReading statusRequest(bool setPcClock);
+    int16_t setClockNow();
+    std::string receiveUpload(int n);
+    std::string servePoll();
+    std::string powerFailPoll();
+};
+
+// What a command performed put on the power line: the address, then the function.
+std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& command);
+
+} // namespace domira

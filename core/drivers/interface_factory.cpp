@@ -1,0 +1,38 @@
+#include "core/drivers/interface_factory.h"
+
+#include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/cp290/cp290_interface.h"
+#include "platform/run_error.h"
+
+namespace domira {
+
+namespace {
+
+SerialPort& SerialLinkOf(const InterfaceTraits& traits, const DriverContext& context) {
+    auto* port = dynamic_cast<SerialPort*>(context.links.link(*traits.linkName));
+    if (!port)
+        throw RunError(errnum::DeviceLost, std::string("No serial port for the ") + traits.name);
+    return *port;
+}
+
+template <class Driver>
+std::unique_ptr<X10Interface> OnSerial(const InterfaceTraits& traits,
+                                       const DriverContext& context) {
+    return std::make_unique<Driver>(traits, SerialLinkOf(traits, context), context);
+}
+
+} // namespace
+
+std::unique_ptr<X10Interface> MakeInterface(const InterfaceTraits& traits,
+                                            const DriverContext& context) {
+    switch (traits.kind) {
+    case CP290:
+        return OnSerial<Cp290Interface>(traits, context);
+    case CM11A:
+    case CP10A:
+        return OnSerial<Cm11aInterface>(traits, context);
+    }
+    return nullptr;
+}
+
+} // namespace domira

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/drivers/x10_interface.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/link.h"
+#include "platform/ui_sink.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace domira {
+
+// A driver's own settings, read at each operation: Options and directives change them while the
+// program runs.
+struct DriverSettings {
+    // The serial port number 1..8 (CommPort).
+    int16_t port = 1;
+    // Reply waits in seconds: the usual, the short (acknowledgements) and the long (the power
+    // line's transmission).
+    int16_t waitTime = 15;
+    int16_t shortWait = 10;
+    int16_t longWait = 20;
+};
+
+// What the program keeps of an interface across drivers: the link's problem and what a status
+// read taught. Owned by the program, so a new driver of the same model starts from it.
+struct InterfaceMemory {
+    // The error of the last failed open; above 0 it refuses every further operation until the
+    // port setting changes.
+    int16_t portError = 0;
+    // Learnt from a status read, -1 until then: the monitored house code, the CP10A's value.
+    int16_t monitoredHouseCode = -1;
+    int16_t statusValue = -1;
+};
+
+// What a driver is given: the platform's links (it takes its own by name), the clock and the
+// event pump it waits with, the message boxes, its settings and the program's memory of it.
+struct DriverContext {
+    LinkFactory& links;
+    Clock& clock;
+    EventPump& pump;
+    UiSink& ui;
+    std::function<DriverSettings()> settings;
+    InterfaceMemory& memory;
+};
+
+// The driver of that model on its link; every model of the traits table has one line here.
+std::unique_ptr<X10Interface> MakeInterface(const InterfaceTraits& traits,
+                                            const DriverContext& context);
+
+} // namespace domira

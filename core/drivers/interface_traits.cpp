@@ -1,0 +1,53 @@
+#include "core/drivers/interface_traits.h"
+
+#include "core/x10/text_case.h"
+
+#include <array>
+
+namespace domira {
+
+namespace {
+
+// clang-format off
+constexpr std::array<InterfaceTraits, 3> Table{{
+    // kind   name     option caption  option tip
+    //   link                 line settings  usb     power line  rf           receive clock  status polls  commands            levels
+    {CP290, "CP290", "CP290", "An X10 CP290 interface",
+        &linkname::Serial, LinkKind::Serial, "600,N,8,1", 0, 0,
+        true, false, true, false, false, true, false, false, CommandSet::Cp290, 15},
+    {CM11A, "CM11A", "CM10A/CM11A", "An X10 CM10A or CM11A interface",
+        &linkname::Serial, LinkKind::Serial, "4800,N,8,1", 0, 0,
+        true, false, true, false, false, true, true, true, CommandSet::Cm11a, 22},
+    {CP10A, "CP10A", "CP10A", "An X10 CP10A interface",
+        &linkname::Serial, LinkKind::Serial, "4800,N,8,1", 0, 0,
+        true, false, true, false, false, true, true, true, CommandSet::Cm11a, 22},
+}};
+// clang-format on
+
+} // namespace
+
+std::span<const InterfaceTraits> AllInterfaceTraits() {
+    return Table;
+}
+
+const InterfaceTraits* FindTraits(int16_t kind) {
+    for (const InterfaceTraits& t : Table)
+        if (t.kind == kind)
+            return &t;
+    return nullptr;
+}
+
+const InterfaceTraits* FindTraitsByName(const std::string& name) {
+    std::string upper = AsciiUpper(name);
+    for (const InterfaceTraits& t : Table)
+        if (upper == t.name)
+            return &t;
+    return nullptr;
+}
+
+const InterfaceTraits& TraitsOf(int16_t kind) {
+    const InterfaceTraits* t = FindTraits(kind);
+    return t ? *t : Table[0];
+}
+
+} // namespace domira

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/x10/x10_command.h"
+#include "platform/link.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace domira {
+
+// The models Domira drives; the Interface setting and the Options page's radio buttons keep this
+// order, so a new model takes the next number.
+enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2 };
+
+// What one model of X10 interface is and can do. Everything outside a model's driver asks this
+// row instead of testing the model.
+struct InterfaceTraits {
+    InterfaceKind kind;
+    // The Interface setting's value, and the model's name in panels, labels and the log.
+    const char* name;
+    // The Options page's radio button and its tool tip.
+    const char* optionCaption;
+    const char* optionTip;
+    // The link the driver asks the platform for (a name of linkname::), and its kind.
+    const std::string* linkName;
+    LinkKind linkKind;
+    // A serial link's line settings; empty for other links.
+    const char* lineSettings;
+    // A USB link's device; 0 for other links.
+    uint16_t usbVendor;
+    uint16_t usbProduct;
+    // What it puts on the air and the wire, and what it hears of them.
+    bool sendsPowerLine;
+    bool sendsRf;
+    bool hearsPowerLine;
+    bool hearsRf;
+    // Only listens (an RF receiver beside a power-line interface): nothing is sent through it.
+    bool receiveOnly;
+    // It keeps a clock of its own that Domira reads and sets.
+    bool hasClock;
+    // Its clock can be set only with values learnt from a status read (the monitored house code).
+    bool clockNeedsStatus;
+    // It polls the PC when it has heard traffic, and holds every command until that poll is
+    // answered, so what it heard is served before each command.
+    bool answersPolls;
+    // The language of its commands.
+    CommandSet commands;
+    // The largest level a command may give: 15 absolute, or 22 dim steps.
+    int16_t levelMaximum;
+};
+
+// Every model, in InterfaceKind order.
+std::span<const InterfaceTraits> AllInterfaceTraits();
+// The row of a model; nullptr for a number that names none.
+const InterfaceTraits* FindTraits(int16_t kind);
+// The row of a model by its name, case-insensitive ("cm11a"); nullptr when none has it.
+const InterfaceTraits* FindTraitsByName(const std::string& name);
+// The row of a model; a number that names none reads as the CP290, the default model.
+const InterfaceTraits& TraitsOf(int16_t kind);
+
+} // namespace domira

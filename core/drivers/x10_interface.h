@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/drivers/interface_traits.h"
+#include "core/modules/power_line_event.h"
+#include "core/x10/x10_command.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace domira {
+
+// A clock read from an interface: its result (a ResultCode or a run-time error number) and,
+// when that is Ok, the time it showed.
+struct ClockReading {
+    int16_t result = 0;
+    int16_t dayOfWeek = 0; // 1 = Sunday .. 7 = Saturday; 0 when the model keeps no weekday
+    int16_t hours = 0;
+    int16_t minutes = 0;
+};
+
+// What a driver tells the program while it works.
+struct InterfaceEvents {
+    // Traffic on the power line or the air: what it heard of its own accord, and what it put
+    // there for a command that succeeded.
+    std::function<void(const PowerLineEvent&)> heard;
+    std::function<void(const PowerLineEvent&)> sent;
+    // Progress of a long operation, for the status panel ("Processing incoming
+    // transmission...").
+    std::function<void(const std::string&)> progress;
+};
+
+// One X10 interface: a model's driver on its link. The program holds the current one and
+// replaces it when the Interface setting changes. Results are a ResultCode or the number of a
+// run-time error of the link.
+class X10Interface {
+public:
+    explicit X10Interface(const InterfaceTraits& traits) : traits_(traits) {}
+    virtual ~X10Interface() = default;
+    X10Interface(const X10Interface&) = delete;
+    X10Interface& operator=(const X10Interface&) = delete;
+
+    const InterfaceTraits& traits() const { return traits_; }
+
+    // --- the link ---
+    // Opens the link unless it is open; a failure is shown once per error number and becomes
+    // the port problem (portError()), which refuses all further work until cleared.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() = 0;
+    // Bytes the interface sent of its own accord and not yet served.
+    virtual int waitingCount() = 0;
+    virtual int16_t portError() const = 0;
+    // After the port setting changed, or the user asked to try again.
+    virtual void clearPortError() = 0;
+
+    // --- the work ---
+    // One X10 command in traits().commands' numbering. What it put on the line is told as
+    // sent events when the command succeeded.
+    virtual int16_t send(const X10Command& command) = 0;
+    // The interface's clock; with setPcClock the PC clock is then set to it.
+    virtual ClockReading readClock(bool setPcClock) = 0;
+    // Whether setClock has what it needs (a model that must learn from a status read first).
+    virtual bool clockSettable() const = 0;
+    // Sets the interface's clock to the PC's.
+    virtual int16_t setClock() = 0;
+    // Takes what the interface sent of its own accord off the link and answers it; told as
+    // heard events. Returns the text to show and log, empty when nothing was there.
+    virtual std::string serveIncoming() = 0;
+
+    // Told when bytes arrive on the open link, from the event loop.
+    std::function<void()> onIncoming;
+    InterfaceEvents events;
+
+private:
+    const InterfaceTraits& traits_;
+};
+
+} // namespace domira
