@@ -24,6 +24,7 @@ expected=$(sort <<'LIST'
 ./usr/bin/x10sim
 ./usr/lib/systemd/system/domira@.service
 ./usr/lib/systemd/user/domira.service
+./usr/lib/udev/rules.d/60-domira-x10.rules
 ./usr/share/applications/org.domira.Domira.desktop
 ./usr/share/dbus-1/interfaces/org.domira.Domira.xml
 ./usr/share/dbus-1/system.d/org.domira.Domira.conf

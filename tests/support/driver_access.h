@@ -47,10 +47,9 @@ inline int16_t ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int1
 // What the interface of that model tells the module table for a command it performed.
 inline void CommandPerformed(ModuleTable& table, int16_t interfaceType, int house, int unit,
                              int cmd, int level) {
-    X10Command c{static_cast<int16_t>(house), static_cast<int16_t>(unit),
-                 static_cast<int16_t>(cmd), static_cast<int16_t>(level)};
-    for (const PowerLineEvent& e :
-         interfaceType == CP290 ? Cp290SentEvents(c) : Cm11aSentEvents(c))
+    X10Command c{static_cast<int16_t>(house), static_cast<int16_t>(unit), static_cast<int16_t>(cmd),
+                 static_cast<int16_t>(level)};
+    for (const PowerLineEvent& e : interfaceType == CP290 ? Cp290SentEvents(c) : Cm11aSentEvents(c))
         table.sent(e);
 }
 

@@ -221,7 +221,7 @@ Output, one line per event after the device line:
   note ...            what the simulator did not do, and why
   ok ... / error ...  the answer to a command
 )";
-    text.replace(text.find("@RF@\n"), 5, rfCommandHelp());
+    text.replace(text.find("@RF@"), 4, rfCommandHelp());
     return text;
 }
 

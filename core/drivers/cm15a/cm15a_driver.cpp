@@ -1,6 +1,6 @@
 #include "core/drivers/cm15a/cm15a_driver.h"
 
-#include "core/interfaces/result_code.h"
+#include "core/drivers/result_code.h"
 
 namespace domira {
 

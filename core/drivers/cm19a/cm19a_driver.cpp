@@ -1,6 +1,6 @@
 #include "core/drivers/cm19a/cm19a_driver.h"
 
-#include "core/interfaces/result_code.h"
+#include "core/drivers/result_code.h"
 
 namespace domira {
 

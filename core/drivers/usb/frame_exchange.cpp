@@ -1,6 +1,6 @@
 #include "core/drivers/usb/frame_exchange.h"
 
-#include "core/interfaces/result_code.h"
+#include "core/drivers/result_code.h"
 #include "platform/run_error.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // exchange and outcome, reports served, a pulled adapter in the middle of a command.
 #include "core/drivers/cm15a/cm15a_driver.h"
 #include "core/drivers/cm19a/cm19a_driver.h"
-#include "core/interfaces/result_code.h"
+#include "core/drivers/result_code.h"
 #include "core/drivers/w800rf32/w800rf32_receiver.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_usb_device.h"
@@ -38,14 +38,31 @@ TEST_F(UsbDriverTest, Cm15aCommandsAndTheirOutcomes) {
     std::vector<Case> cases = {
         {"A1 ON", 0, 0, x10::On, -1, {0x04, 0x66}, {0x06, 0x62}, 10, 500, Ok},
         {"B3 DIM 4", 1, 2, x10::Dim, 4, {0x04, 0xE2}, {0x26, 0xE4}, 10, 500, Ok},
-        {"A ALL Units OFF takes unit 1", 0, -1, x10::AllUnitsOff, -1, {0x04, 0x66}, {0x06, 0x60},
-         10, 500, Ok},
+        {"A ALL Units OFF takes unit 1",
+         0,
+         -1,
+         x10::AllUnitsOff,
+         -1,
+         {0x04, 0x66},
+         {0x06, 0x60},
+         10,
+         500,
+         Ok},
         {"no Ready for the address", 0, 0, x10::On, -1, {0x04, 0x66}, {}, -1, -1, NoResponse},
-        {"no Ready for the function", 0, 0, x10::Off, -1, {0x04, 0x66}, {0x06, 0x63}, 10, -1,
+        {"no Ready for the function",
+         0,
+         0,
+         x10::Off,
+         -1,
+         {0x04, 0x66},
+         {0x06, 0x63},
+         10,
+         -1,
          NoResponse},
     };
     for (const Case& c : cases) {
-        device.expect(c.address, c.addressReplyMs < 0 ? std::vector<Bytes>{} : std::vector<Bytes>{{0x55}},
+        device.expect(c.address,
+                      c.addressReplyMs < 0 ? std::vector<Bytes>{} : std::vector<Bytes>{{0x55}},
                       c.addressReplyMs);
         if (!c.function_.empty())
             device.expect(c.function_,
