@@ -13,9 +13,7 @@ void FakeUsbDevice::arrive(std::vector<uint8_t> frame, int64_t afterMs) {
     world_.schedule(afterMs, [this, frame = std::move(frame)] {
         if (!isOpen())
             return; // lost, as on a real bus
-        in_.push_back(frame);
-        if (onFrameArrived)
-            onFrameArrived();
+        received(frame);
     });
 }
 
@@ -23,7 +21,7 @@ void FakeUsbDevice::unplug(int64_t afterMs) {
     world_.schedule(afterMs, [this] {
         bool wasOpen = isOpen();
         plugged_ = false;
-        in_.clear();
+        discardInput();
         if (wasOpen && onUnplugged)
             onUnplugged();
     });
@@ -41,12 +39,6 @@ void FakeUsbDevice::replug(int64_t afterMs) {
     });
 }
 
-void FakeUsbDevice::select(uint16_t v, uint16_t p, const std::string& w) {
-    vendor = v;
-    product = p;
-    where = w;
-}
-
 void FakeUsbDevice::open() {
     if (isOpen())
         return;
@@ -60,7 +52,7 @@ void FakeUsbDevice::open() {
 void FakeUsbDevice::close() {
     wanted_ = false;
     open_ = false;
-    in_.clear();
+    discardInput();
 }
 
 void FakeUsbDevice::send(const std::vector<uint8_t>& frame) {
@@ -75,14 +67,6 @@ void FakeUsbDevice::send(const std::vector<uint8_t>& frame) {
     rules_.pop_front();
     for (auto& reply : rule.replies)
         arrive(std::move(reply), rule.delayMs);
-}
-
-bool FakeUsbDevice::takeFrame(std::vector<uint8_t>& frame) {
-    if (in_.empty())
-        return false;
-    frame = std::move(in_.front());
-    in_.pop_front();
-    return true;
 }
 
 } // namespace domira::fake

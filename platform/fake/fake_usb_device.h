@@ -27,16 +27,16 @@ public:
     int pendingRules() const { return static_cast<int>(rules_.size()); }
     int opens() const { return opens_; }
 
-    void select(uint16_t vendor, uint16_t product, const std::string& where) override;
+    void setModel(uint16_t v, uint16_t p) override {
+        vendor = v;
+        product = p;
+    }
     bool isOpen() const override { return open_ && plugged_; }
     void open() override;
     void close() override;
     void send(const std::vector<uint8_t>& frame) override;
-    bool takeFrame(std::vector<uint8_t>& frame) override;
-    int waitingFrames() const override { return static_cast<int>(in_.size()); }
 
     uint16_t vendor = 0, product = 0;
-    std::string where;
 
 private:
     struct Rule {
@@ -46,7 +46,6 @@ private:
     };
     FakeWorld& world_;
     std::deque<Rule> rules_;
-    std::deque<std::vector<uint8_t>> in_;
     std::vector<std::vector<uint8_t>> sent_;
     bool open_ = false;
     bool plugged_ = true;

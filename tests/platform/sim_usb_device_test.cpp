@@ -46,9 +46,10 @@ protected:
         path = "/tmp/domira-usb-test-" + std::to_string(::getpid()) + ".usb";
         sim = std::make_unique<testing::SimProcess>(
             X10SIM_PATH, std::vector<std::string>{"--interface", "cm15a", "--link", path});
-        device.select(0x0BC7, 0x0001, "sim:" + path);
+        where = "sim:" + path;
+        device.setModel(0x0BC7, 0x0001);
         device.trace = [this](const std::string& line) { traced.push_back(line); };
-        device.onFrameArrived = [this] { ++arrivals; };
+        device.onBytesArrived = [this] { ++arrivals; };
         device.onUnplugged = [this] { ++unplugs; };
         device.onReplugged = [this] { ++replugs; };
     }
@@ -60,7 +61,8 @@ protected:
 
     std::string path;
     std::unique_ptr<testing::SimProcess> sim;
-    QtUsbDevice device;
+    std::string where;
+    QtUsbDevice device{[this] { return UsbChoice{where, {}}; }};
     std::vector<std::string> traced;
     int arrivals = 0, unplugs = 0, replugs = 0;
 };
@@ -71,7 +73,7 @@ TEST_F(SimUsbDeviceTest, FramesBothWaysAndATraceOfEach) {
     device.send({0x04, 0x66});
     EXPECT_EQ(nextFrame(), (Bytes{0x55}));
     EXPECT_TRUE(sim->waitPrefix("rx 04 66"));
-    EXPECT_EQ(traced, (std::vector<std::string>{"in A5", "out 04 66", "in 55"}));
+    EXPECT_EQ(traced, (std::vector<std::string>{"opened", "in A5", "out 04 66", "in 55"}));
     // A frame of the largest size passes whole, and so does one behind it.
     std::string raw = "raw";
     for (int i = 0; i < 64; ++i)
@@ -101,10 +103,10 @@ TEST_F(SimUsbDeviceTest, PulledThenPluggedInAgain) {
 }
 
 TEST_F(SimUsbDeviceTest, NobodyThereIsAPortProblemAndAClosedDeviceStaysClosed) {
-    device.select(0x0BC7, 0x0001, "sim:/nonexistent/usb");
+    where = "sim:/nonexistent/usb";
     EXPECT_THROW(device.open(), RunError);
     device.close();
-    device.select(0x0BC7, 0x0001, "sim:" + path);
+    where = "sim:" + path;
     device.open();
     EXPECT_EQ(nextFrame(), (Bytes{0xA5}));
     device.close();

@@ -141,7 +141,15 @@ void LibusbDevice::armTimeout() {
         timeout_.start(static_cast<int>(next.tv_sec * 1000 + (next.tv_usec + 999) / 1000));
 }
 
-void LibusbDevice::select(uint16_t vendor, uint16_t product, const std::string& where) {
+void LibusbDevice::setModel(uint16_t vendor, uint16_t product) {
+    choose(vendor, product, where_);
+}
+
+void LibusbDevice::setWhere(const std::string& where) {
+    choose(vendor_, product_, where);
+}
+
+void LibusbDevice::choose(uint16_t vendor, uint16_t product, const std::string& where) {
     if (vendor == vendor_ && product == product_ && where == where_)
         return;
     close();
@@ -260,15 +268,10 @@ void LibusbDevice::inDone(libusb_transfer* t) {
         lost();
         return;
     }
-    if (t->actual_length > 0) {
-        std::vector<uint8_t> frame(t->buffer, t->buffer + t->actual_length);
-        if (trace)
-            trace("in " + HexFrame(frame));
-        frames_.push_back(std::move(frame));
-    }
+    std::vector<uint8_t> frame(t->buffer, t->buffer + t->actual_length);
     submitIn();
-    if (t->actual_length > 0 && onFrameArrived)
-        onFrameArrived();
+    if (!frame.empty())
+        received(std::move(frame));
 }
 
 void LibusbDevice::send(const std::vector<uint8_t>& frame) {
@@ -276,8 +279,6 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
         throw RunError(errnum::PortNotOpen, "the USB interface is not open");
     if (frame.empty() || frame.size() > MaxFrame)
         throw RunError(errnum::InvalidArgument, "a USB transfer is 1 to 64 bytes");
-    if (trace)
-        trace("out " + HexFrame(frame));
     std::vector<uint8_t> data = frame;
     int sent = 0;
     int rc = libusb_interrupt_transfer(handle_, outEndpoint_, data.data(),
@@ -289,14 +290,6 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
     if (rc != 0 || sent != static_cast<int>(data.size()))
         throw RunError(serialerr::WriteFailed,
                        "the USB interface did not take the transfer: " + ErrorText(rc));
-}
-
-bool LibusbDevice::takeFrame(std::vector<uint8_t>& frame) {
-    if (frames_.empty())
-        return false;
-    frame = std::move(frames_.front());
-    frames_.pop_front();
-    return true;
 }
 
 void LibusbDevice::release() {
@@ -324,7 +317,7 @@ void LibusbDevice::close() {
     wanted_ = false;
     retry_.stop();
     release();
-    frames_.clear();
+    discardInput();
 }
 
 void LibusbDevice::lost() {
@@ -337,8 +330,6 @@ void LibusbDevice::lost() {
         if (wanted_ && !hotplugRegistered_)
             retry_.start();
     });
-    if (trace)
-        trace("unplugged");
     if (onUnplugged)
         onUnplugged();
 }

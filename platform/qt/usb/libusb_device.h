@@ -6,7 +6,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <deque>
 #include <map>
 #include <memory>
 
@@ -28,13 +27,13 @@ public:
     explicit LibusbDevice(QObject* parent = nullptr);
     ~LibusbDevice() override;
 
-    void select(uint16_t vendor, uint16_t product, const std::string& where) override;
+    void setModel(uint16_t vendor, uint16_t product) override;
+    // Empty for the first device of the model, a bus path ("1-2.3") or a serial number.
+    void setWhere(const std::string& where);
     bool isOpen() const override { return handle_ != nullptr && !gone_; }
     void open() override;
     void close() override;
     void send(const std::vector<uint8_t>& frame) override;
-    bool takeFrame(std::vector<uint8_t>& frame) override;
-    int waitingFrames() const override { return static_cast<int>(frames_.size()); }
 
 private:
     void startContext();
@@ -49,6 +48,7 @@ private:
     void lost();
     void tryReopen();
     void release();
+    void choose(uint16_t vendor, uint16_t product, const std::string& where);
 
     static void pollfdAdded(int fd, short events, void* self);
     static void pollfdRemoved(int fd, void* self);
@@ -74,7 +74,6 @@ private:
         notifiers_;
     QTimer timeout_;
     QTimer retry_;
-    std::deque<std::vector<uint8_t>> frames_;
 };
 
 } // namespace domira

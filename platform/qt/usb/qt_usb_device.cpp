@@ -8,53 +8,76 @@
 
 namespace domira {
 
-QtUsbDevice::QtUsbDevice(QObject* parent) : QObject(parent) {}
+namespace {
+constexpr const char* SimPrefix = "sim:";
+}
+
+QtUsbDevice::QtUsbDevice(std::function<UsbChoice()> choice, QObject* parent)
+    : QObject(parent), choice_(std::move(choice)) {}
 
 QtUsbDevice::~QtUsbDevice() = default;
 
-void QtUsbDevice::setTraceFile(const std::string& path) {
-    traceFile_.close();
-    if (!path.empty())
-        traceFile_.open(path, std::ios::app);
+void QtUsbDevice::note(const std::string& line) {
+    if (traceFile_.is_open())
+        traceFile_ << QDateTime::currentDateTime()
+                          .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+                          .toStdString()
+                   << ' ' << line << std::endl;
+    if (trace)
+        trace(line);
 }
 
-void QtUsbDevice::adopt(std::unique_ptr<UsbDevice> device) {
-    device_ = std::move(device);
-    device_->onFrameArrived = [this] {
-        if (onFrameArrived)
-            onFrameArrived();
-    };
-    device_->onUnplugged = [this] {
-        if (onUnplugged)
-            onUnplugged();
-    };
-    device_->onReplugged = [this] {
-        if (onReplugged)
-            onReplugged();
-    };
-    device_->trace = [this](const std::string& line) {
-        if (traceFile_.is_open())
-            traceFile_ << QDateTime::currentDateTime()
-                              .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                              .toStdString()
-                       << ' ' << line << std::endl;
-        if (trace)
-            trace(line);
-    };
-}
-
-void QtUsbDevice::select(uint16_t vendor, uint16_t product, const std::string& where) {
-    bool simulated = where.rfind("sim:", 0) == 0;
+void QtUsbDevice::choose(const UsbChoice& c) {
+    if (c.traceFile != traceFileName_) {
+        traceFile_.close();
+        traceFileName_ = c.traceFile;
+        if (!traceFileName_.empty())
+            traceFile_.open(traceFileName_, std::ios::app);
+    }
+    bool simulated = c.where.rfind(SimPrefix, 0) == 0;
     if (!device_ || simulated != simulated_) {
         if (device_)
             device_->close();
-        if (simulated)
-            adopt(std::make_unique<SimUsbDevice>());
-        else
-            adopt(std::make_unique<LibusbDevice>());
         simulated_ = simulated;
+        if (simulated) {
+            auto sim = std::make_unique<SimUsbDevice>();
+            sim->setWhere(c.where);
+            device_ = std::move(sim);
+        } else {
+            auto real = std::make_unique<LibusbDevice>();
+            real->setWhere(c.where);
+            device_ = std::move(real);
+        }
+        device_->setModel(vendor_, product_);
+        device_->onBytesArrived = [this] {
+            std::vector<uint8_t> frame;
+            while (device_->takeFrame(frame)) {
+                note("in " + HexFrame(frame));
+                received(std::move(frame));
+            }
+        };
+        device_->onUnplugged = [this] {
+            note("unplugged");
+            if (onUnplugged)
+                onUnplugged();
+        };
+        device_->onReplugged = [this] {
+            note("plugged in again");
+            if (onReplugged)
+                onReplugged();
+        };
+    } else if (simulated) {
+        static_cast<SimUsbDevice*>(device_.get())->setWhere(c.where);
+    } else {
+        static_cast<LibusbDevice*>(device_.get())->setWhere(c.where);
     }
-    device_->select(vendor, product, where);
+}
+
+void QtUsbDevice::setModel(uint16_t vendor, uint16_t product) {
+    vendor_ = vendor;
+    product_ = product;
+    if (device_)
+        device_->setModel(vendor, product);
 }
 
 bool QtUsbDevice::isOpen() const {
@@ -62,28 +85,24 @@ bool QtUsbDevice::isOpen() const {
 }
 
 void QtUsbDevice::open() {
-    if (!device_)
-        throw RunError(errnum::PortNotOpen, "no USB interface is chosen");
+    if (isOpen())
+        return;
+    choose(choice_());
     device_->open();
+    note("opened");
 }
 
 void QtUsbDevice::close() {
     if (device_)
         device_->close();
+    discardInput();
 }
 
 void QtUsbDevice::send(const std::vector<uint8_t>& frame) {
     if (!device_)
-        throw RunError(errnum::PortNotOpen, "no USB interface is chosen");
+        throw RunError(errnum::PortNotOpen, "the USB interface is not open");
+    note("out " + HexFrame(frame));
     device_->send(frame);
-}
-
-bool QtUsbDevice::takeFrame(std::vector<uint8_t>& frame) {
-    return device_ && device_->takeFrame(frame);
-}
-
-int QtUsbDevice::waitingFrames() const {
-    return device_ ? device_->waitingFrames() : 0;
 }
 
 } // namespace domira

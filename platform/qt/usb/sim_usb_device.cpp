@@ -28,7 +28,7 @@ SimUsbDevice::~SimUsbDevice() {
     socket_.abort();
 }
 
-void SimUsbDevice::select(uint16_t, uint16_t, const std::string& where) {
+void SimUsbDevice::setWhere(const std::string& where) {
     std::string path = where.rfind("sim:", 0) == 0 ? where.substr(4) : where;
     if (path == path_)
         return;
@@ -71,7 +71,7 @@ void SimUsbDevice::close() {
     wanted_ = false; // what the abort disconnects is no unplug
     retry_.stop();
     socket_.abort();
-    frames_.clear();
+    discardInput();
     pending_.clear();
 }
 
@@ -83,25 +83,14 @@ void SimUsbDevice::send(const std::vector<uint8_t>& frame) {
     QByteArray out;
     out.append(static_cast<char>(frame.size()));
     out.append(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-    if (trace)
-        trace("out " + HexFrame(frame));
     if (socket_.write(out) != out.size() || !socket_.flush()) {
         if (socket_.state() != QLocalSocket::ConnectedState)
             throw RunError(errnum::DeviceLost, "the simulated USB device " + path_ + " is gone");
     }
 }
 
-bool SimUsbDevice::takeFrame(std::vector<uint8_t>& frame) {
-    if (frames_.empty())
-        return false;
-    frame = std::move(frames_.front());
-    frames_.pop_front();
-    return true;
-}
-
 void SimUsbDevice::readFrames() {
     pending_.append(socket_.readAll());
-    bool arrived = false;
     while (!pending_.isEmpty()) {
         int length = static_cast<uint8_t>(pending_[0]);
         if (length < 1 || length > MaxFrame) {
@@ -113,13 +102,8 @@ void SimUsbDevice::readFrames() {
             break;
         std::vector<uint8_t> frame(pending_.begin() + 1, pending_.begin() + 1 + length);
         pending_.remove(0, length + 1);
-        if (trace)
-            trace("in " + HexFrame(frame));
-        frames_.push_back(std::move(frame));
-        arrived = true;
+        received(std::move(frame));
     }
-    if (arrived && onFrameArrived)
-        onFrameArrived();
 }
 
 void SimUsbDevice::lost() {
@@ -127,8 +111,6 @@ void SimUsbDevice::lost() {
         return;
     pending_.clear();
     retry_.start();
-    if (trace)
-        trace("unplugged");
     if (onUnplugged)
         onUnplugged();
 }

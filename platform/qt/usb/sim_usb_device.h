@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <deque>
-
 namespace domira {
 
 // The simulated USB device: a Unix stream socket, each transfer one frame (a length byte 1..64,
@@ -19,13 +17,13 @@ public:
     explicit SimUsbDevice(QObject* parent = nullptr);
     ~SimUsbDevice() override;
 
-    void select(uint16_t vendor, uint16_t product, const std::string& where) override;
+    void setModel(uint16_t, uint16_t) override {}
+    // "sim:PATH" or PATH: the socket.
+    void setWhere(const std::string& where);
     bool isOpen() const override;
     void open() override;
     void close() override;
     void send(const std::vector<uint8_t>& frame) override;
-    bool takeFrame(std::vector<uint8_t>& frame) override;
-    int waitingFrames() const override { return static_cast<int>(frames_.size()); }
 
 private:
     bool connectNow();
@@ -36,7 +34,6 @@ private:
     QLocalSocket socket_;
     QTimer retry_;
     QByteArray pending_;
-    std::deque<std::vector<uint8_t>> frames_;
     bool wanted_ = false; // opened by the program and not closed since
 };
 
