@@ -13,6 +13,7 @@
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/service_manager.h"
+#include "platform/qt/usb/qt_usb_device.h"
 #include "ui/shell.h"
 #include "ui/splash.h"
 
@@ -160,7 +161,13 @@ int main(int argc, char** argv) {
     domira::UiSink& ui = shell ? static_cast<domira::UiSink&>(*shell) : console;
     domira::MainWindowHooks& window =
         shell ? static_cast<domira::MainWindowHooks&>(*shell) : noWindows;
+    // The USB interface named in [Ports], read at every open as the serial port's device is.
+    domira::QtUsbDevice usb([&appRef] {
+        domira::UsbPortSetting p = domira::UsbForPorts(appRef->state.IniPath);
+        return domira::UsbChoice{p.device, p.traceFile};
+    });
     domira::LinkTable links(domira::linkname::Serial, serial);
+    links.add(domira::linkname::Usb, usb);
     domira::Platform platform{timers, pump, clock, links, ui, process};
     domira::Domira app(platform);
     appRef = &app;

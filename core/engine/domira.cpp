@@ -12,7 +12,8 @@ Domira::Domira(Platform& p)
                                                         [this] {
                                                             return DriverSettings{
                                                                 state.CommPort, state.WaitTime,
-                                                                state.ShortWait, state.LongWait};
+                                                                state.ShortWait, state.LongWait,
+                                                                state.RfRelay};
                                                         },
                                                         link} {
     incomingToModules_.onTraffic = [this](const PowerLineEvent& e) { modules.table().heard(e); };

@@ -37,6 +37,10 @@ std::string InterfaceName(int16_t interfaceType) {
         return "CM11A";
     case CP10A:
         return "CP10A";
+    case CM15A:
+        return "CM15A";
+    case CM19A:
+        return "CM19A";
     default:
         return {};
     }

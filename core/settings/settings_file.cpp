@@ -70,7 +70,7 @@ void ReadBoolean(const ProfileFile& ini, const char* key, bool& field,
 // The name exactly, letter case included; a missing key reads as "CP290".
 void ReadInterface(const ProfileFile& ini, int16_t& field) {
     std::string value = ini.read(MainSection, "Interface").value_or("CP290");
-    for (int16_t type : {CP290, CM11A, CP10A})
+    for (int16_t type : {CP290, CM11A, CP10A, CM15A, CM19A})
         if (value == InterfaceName(type))
             field = type;
 }
@@ -117,6 +117,7 @@ void ReadSettings(Domira& app, const ProfileFile& ini) {
     ReadRanged(ini, "Left", s.DefaultLeft, 1, 32767, s.SavedLeft);
     ReadRanged(ini, "Top", s.DefaultTop, 1, 32767, s.SavedTop);
     ReadCommands(ini, app.userCommands.lines);
+    s.RfRelay = ini.read("RF", "Relay").value_or("");
 }
 
 void SaveSettings(Domira& app) {

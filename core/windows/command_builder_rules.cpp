@@ -1,6 +1,7 @@
 #include "core/windows/command_builder_rules.h"
 #include "core/x10/text_case.h"
 
+#include "core/drivers/interface_traits.h"
 #include "core/engine/state.h"
 #include "core/x10/command_line.h"
 #include "core/x10/numeric.h"
@@ -15,7 +16,7 @@ namespace domira {
 namespace {
 
 bool IsCm11aKind(int16_t interfaceType) {
-    return interfaceType == CM11A || interfaceType == CP10A;
+    return interfaceType != CP290 && TraitsOf(interfaceType).commands == CommandSet::Cm11a;
 }
 
 // The slider value for a stored level, held inside the slider's range.

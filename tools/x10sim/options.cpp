@@ -195,6 +195,7 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
   unplug              pull the adapter: the connection closes and the socket
                       is gone until replug
   replug              plug it in again
+  silent on|off       the CM15A answers no command (as one that hangs)
  CP290:
   report FUNC HOUSE [UNIT...]  send a 12-byte report of a transmitted command;
                       FUNC AUOFF ALON ON OFF DIM XLIGHT ALOFF or a code 0..15,

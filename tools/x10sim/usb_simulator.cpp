@@ -70,6 +70,14 @@ void UsbSimulator::powerLine(const Bytes& f) {
         return;
     }
     // On the power line now: Ready.
+    ready();
+}
+
+void UsbSimulator::ready() {
+    if (silent_) {
+        log_.line("note silent, no answer");
+        return;
+    }
     log_.line("tx " + hexBytes({cm15a::Ready}));
     socket_.send({cm15a::Ready});
 }
@@ -89,10 +97,8 @@ void UsbSimulator::rfSent(const Bytes& payload) {
         return;
     }
     log_.line("rf sent " + rf::RfText(*m));
-    if (cm15a()) {
-        log_.line("tx " + hexBytes({cm15a::Ready}));
-        socket_.send({cm15a::Ready});
-    }
+    if (cm15a())
+        ready();
 }
 
 void UsbSimulator::commandLine(const std::string& line) {
@@ -121,6 +127,10 @@ bool UsbSimulator::command(const Words& words, std::string& error) {
         } catch (const std::exception& e) {
             error = e.what();
         }
+    } else if (verb == "silent" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
+        silent_ = words[1] == "on";
+    } else if (verb == "silent") {
+        error = "silent takes on or off";
     } else if (verb == "state") {
         modules_.printState();
     } else if (verb == "clock") {

@@ -31,6 +31,7 @@ private:
     void powerLine(const Bytes& frame);
     void clockSet(const Bytes& frame);
     void rfSent(const Bytes& payload);
+    void ready();
     bool command(const Words& words, std::string& error);
     void hear(const Words& words, std::string& error);
 
@@ -41,6 +42,7 @@ private:
     SimClock clock_;
     std::array<bool, 16> relay_{};
     bool quit_ = false;
+    bool silent_ = false; // answers nothing (an interface that hangs)
 };
 
 } // namespace domira::x10sim

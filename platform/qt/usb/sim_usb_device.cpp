@@ -63,6 +63,8 @@ void SimUsbDevice::open() {
     if (e == QLocalSocket::SocketAccessError)
         throw RunError(serialerr::Permission,
                        "the simulated USB device " + path_ + " may not be opened: " + why);
+    if (e == QLocalSocket::ServerNotFoundError)
+        why = "nothing listens there (is x10sim running?)";
     throw RunError(serialerr::DeviceNotFound,
                    "no simulated USB device answers at " + path_ + ": " + why);
 }
