@@ -1,6 +1,7 @@
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/engine/no_window_hooks.h"
+#include "core/engine/rf_receiver.h"
 #include "core/engine/startup.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
@@ -166,7 +167,11 @@ int main(int argc, char** argv) {
         domira::UsbPortSetting p = domira::UsbForPorts(appRef->state.IniPath);
         return domira::UsbChoice{p.device, p.traceFile};
     });
+    // An RF receiver's own serial port: the device of [RF] Port.
+    domira::QtSerialPort rfSerial(
+        [&appRef](int) { return domira::ReadRfReceiverSettings(appRef->state.IniPath).port; });
     domira::LinkTable links(domira::linkname::Serial, serial);
+    links.add(domira::linkname::RfSerial, rfSerial);
     links.add(domira::linkname::Usb, usb);
     domira::Platform platform{timers, pump, clock, links, ui, process};
     domira::Domira app(platform);
@@ -195,6 +200,8 @@ int main(int argc, char** argv) {
     }
     domira::MainStartSequence(app, window, programDirectory);
     app.state.PortDirectivesClearPortError = run.headless;
+    domira::RfReceiver rfReceiver(app, rfSerial);
+    rfReceiver.start(domira::ReadRfReceiverSettings(app.state.IniPath));
     // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.
     domira::MosquittoClient mqttClient;
     domira::mqtt::ApplicationBridge mqtt(app, mqttClient);

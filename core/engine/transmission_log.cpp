@@ -34,6 +34,12 @@ std::string LogTag(LogSource source) {
         return " [CM11A] ";
     case LogSource::Cp10a:
         return " [CP10A] ";
+    case LogSource::Cm15a:
+        return " [CM15A] ";
+    case LogSource::Cm19a:
+        return " [CM19A] ";
+    case LogSource::RfReceiver:
+        return " [W800RF32A] ";
     case LogSource::Program:
         return " [Domira] ";
     case LogSource::Bus:
