@@ -110,8 +110,16 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
             list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
                             std::string(domira::StateWord(m.state)), m.level,
                             std::string(domira::SourceWord(m.source))});
+        // The security devices: no level, and a remote no state.
+        for (const domira::RfDeviceState& d : app.modules.rfDevices().devices())
+            list.push_back({d.address(), d.device.name, domira::RfKindWord(d.device.kind), d.state,
+                            -1, d.lastHeard ? "heard" : ""});
         return list;
     };
+    app.modules.rfDevices().changeObservers.push_back(
+        [&bus](const domira::RfDeviceState& d, const std::string& source) {
+            bus.moduleChanged(d.address(), d.state, -1, source);
+        });
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
         bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.level,
                           std::string(domira::SourceWord(m.source)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/drivers/interface_traits.h"
+#include "core/drivers/x10rf/rf_frames.h"
 #include "core/modules/power_line_event.h"
 #include "core/x10/x10_command.h"
 
@@ -25,6 +26,8 @@ struct InterfaceEvents {
     // there for a command that succeeded.
     std::function<void(const PowerLineEvent&)> heard;
     std::function<void(const PowerLineEvent&)> sent;
+    // An RF message heard (a remote, a sensor), whatever it did on the power line.
+    std::function<void(const rf::RfMessage&)> rf;
     // Progress of a long operation, for the status panel ("Processing incoming
     // transmission...").
     std::function<void(const std::string&)> progress;

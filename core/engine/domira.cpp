@@ -4,7 +4,7 @@ namespace domira {
 
 Domira::Domira(Platform& p)
     : platform(p), status(p.ui), commandQueue(status), serviceLoop(p.timers),
-      transmissionLog(p.clock, status, p.ui), modules(p.timers),
+      transmissionLog(p.clock, status, p.ui), modules(p.timers, p.clock),
       exitTimer(p.timers.createTimer()), driverContext_{p.links,
                                                         p.clock,
                                                         p.pump,
@@ -21,6 +21,11 @@ Domira::Domira(Platform& p)
         status.reportTraffic("heard", text);
     };
     commandQueue.onAppended = [this] { RequestPromptTick(*this); };
+    // Told once, when the flag first shows, not at every message of a sensor that keeps sending.
+    modules.rfDevices().onLowBattery = [this](const RfDeviceState& d) {
+        transmissionLog.write(LogSource::Program,
+                              d.address() + " " + d.device.name + ": low battery");
+    };
 }
 
 Domira::~Domira() = default;
@@ -42,6 +47,7 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
             incomingObserver->onTraffic(e);
     };
     interface_->events.sent = [this](const PowerLineEvent& e) { modules.table().sent(e); };
+    interface_->events.rf = [this](const rf::RfMessage& m) { modules.rfDevices().heard(m); };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
 }
 

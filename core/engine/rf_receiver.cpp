@@ -86,6 +86,8 @@ void RfReceiver::serve() {
             app_.status.setLabel(h.text);
             app_.transmissionLog.write(LogSource::RfReceiver, h.text);
         }
+        if (h.rf)
+            app_.modules.rfDevices().heard(*h.rf);
         if (h.rf && onMessage)
             onMessage(*h.rf);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/mqtt/mqtt_bridge.h"
+#include "core/mqtt/rf_hub.h"
 #include "platform/mqtt_client.h"
 
 #include <memory>
@@ -34,6 +35,7 @@ private:
 
     Domira& app_;
     std::unique_ptr<MqttBridge> bridge_;
+    std::unique_ptr<RfHub> rf_;
 };
 
 // The bridge's view of a module of the state table.

@@ -162,4 +162,16 @@ std::vector<std::string> ConfigFilters(const DiscoveryContext& context) {
             context.prefix + "/device_automation/+/config"};
 }
 
+std::string BridgeDeviceJson(const DiscoveryContext& context) {
+    return BridgeDevice(context);
+}
+
+std::string AvailabilityMembers(const Topics& topics) {
+    return Availability(topics);
+}
+
+std::string BridgeObjectId(const DiscoveryContext& context) {
+    return Id(context);
+}
+
 } // namespace domira::mqtt

@@ -204,6 +204,8 @@ void MqttBridge::announceAll() {
         announce(module);
         publishState(module);
     }
+    if (onAnnounced)
+        onAnnounced();
 }
 
 std::set<std::string> MqttBridge::wantedConfigTopics() const {

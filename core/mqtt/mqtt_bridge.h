@@ -52,6 +52,12 @@ public:
     void statusLabelChanged(const std::string& text);
 
     const MqttSettings& settings() const { return settings_; }
+    const DiscoveryContext& discovery() const { return discovery_; }
+    const Topics& topics() const { return topics_; }
+    MqttClient& client() { return client_; }
+    // Told after everything was announced again (a connect, the hub coming back), so that
+    // what is announced elsewhere (the RF devices) follows.
+    std::function<void()> onAnnounced;
 
 private:
     void connected();

@@ -2,7 +2,8 @@
 # End to end: the USB interfaces on x10sim's simulated USB socket and the RF receiver on its
 # own pseudo-terminal beside a CM11A. Run under dbus-run-session.
 #
-# Usage: rf_interfaces_test.sh BIN_DIR cm15a|cm19a|w800rf32
+# Usage: rf_interfaces_test.sh BIN_DIR cm15a|cm19a|w800rf32|sensors
+#   sensors: motion, door and security remote heard by a CM15A, on a broker of its own
 BIN=$1
 scenario=$2
 source "$(dirname "$0")/lib.sh"
@@ -97,6 +98,58 @@ w800rf32)
     expect_state A1 "A1 on 100 sent Hall lamp"
     echo "door S3F open" >&6
     expect_status "RF~S3F~ALERT~"
+    ;;
+sensors)
+    broker_bin=$(command -v mosquitto || echo /usr/sbin/mosquitto)
+    [[ -x $broker_bin ]] || fail "mosquitto is not installed (scripts/setup-deps --test)"
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$work/broker.conf"
+    "$broker_bin" -c "$work/broker.conf" >>"$work/broker.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        mosquitto_pub -h 127.0.0.1 -p "$port" -t probe -m x 2>/dev/null && break
+        sleep 0.05
+    done
+    retained() { mosquitto_sub -h 127.0.0.1 -p "$port" -t "$1" -C 1 -W 2 2>/dev/null || true; }
+    retained_matches() { [[ $(retained "$1") == $2 ]]; }
+    expect_retained() {
+        eventually retained_matches "$1" "$2" || fail "$1 is '$(retained "$1")', expected '$2'"
+    }
+    domira_options=(--log-stdout)
+    start_usb_sim cm15a
+    mosquitto_sub -h 127.0.0.1 -p "$port" -v -t 'domira/rf/#' >"$work/sub.out" 2>&1 &
+    pids+=($!)
+    start_domira $'Interface=CM15A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nDisplayClock=False' \
+        "$(printf 'USB=sim:%s\n[Modules]\nS3F=door,Back door\nS1A=motion,Hall motion,3\nSE2=securityremote,Key fob\n[MQTT]\nHost=127.0.0.1\nPort=%s\n' "$work/usb" "$port")"
+    expect_retained homeassistant/binary_sensor/domira_domira_s1a/config '*"device_class":"motion"*'
+    expect_retained homeassistant/binary_sensor/domira_domira_s3f/config '*"name":"Back door"*'
+    expect_retained homeassistant/binary_sensor/domira_domira_s3f_battery/config '*"device_class":"battery"*'
+    expect_retained homeassistant/device_automation/domira_domira_se2_panic/config '*"topic":"domira/rf/SE2/event"*'
+    # Heard only once Domira has the device open.
+    expect_sim usb "clock set "
+    # A motion sensor trips: on in the hub, then off by itself after its quiet time (3 s).
+    echo "motion S1A" >&6
+    expect_retained domira/rf/S1A/state ON
+    expect_retained domira/rf/S1A/state OFF
+    grep -q "domira/rf/S1A/state ON" "$work/sub.out" || fail "the hub never saw the motion"
+    # The door's id opens and closes Back door.
+    echo "door S3F open" >&6
+    expect_state S3F "S3F open - heard Back door"
+    expect_retained domira/rf/S3F/state ON
+    echo "door S3F close" >&6
+    expect_state S3F "S3F closed - heard Back door"
+    expect_retained domira/rf/S3F/state OFF
+    # A low battery is told once, however often the sensor says it.
+    for _ in 1 2 3; do echo "lowbattery S3F door" >&6; done
+    expect_retained domira/rf/S3F/battery ON
+    low_told() { grep -q "S3F Back door: low battery" "$work/domira.out"; }
+    eventually low_told || fail "the low battery was not told"
+    sleep 0.5
+    (($(grep -c "S3F Back door: low battery" "$work/domira.out") == 1)) ||
+        fail "the low battery was told more than once"
+    # The key fob's panic button is an event for the hub.
+    echo "keyfob SE2 panic" >&6
+    eventually grep -q "domira/rf/SE2/event panic" "$work/sub.out" || fail "no panic event"
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac

@@ -1,3 +1,4 @@
+#include "core/drivers/x10rf/rf_frames.h"
 #include "core/modules/module_table.h"
 #include "tools/domira-ctl/client.h"
 
@@ -100,8 +101,10 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
     if (verb == "state" && (needs(1) || needs(2))) {
         QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
         int house = 0, unit = 0;
-        if (needs(2) && !domira::ParseAddressText(args[1], house, unit))
-            return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
+        if (needs(2) && !domira::ParseAddressText(args[1], house, unit) &&
+            !domira::rf::ParseSecurityAddress(args[1]))
+            return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1, or a "
+                         "security device's id, as S3F");
         return client.state(address);
     }
     if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {

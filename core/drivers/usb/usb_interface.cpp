@@ -58,6 +58,8 @@ std::string UsbInterface::tell(const HeardReport& report) {
     for (const PowerLineEvent& e : report.events)
         if (events.heard)
             events.heard(e);
+    if (report.rf && events.rf)
+        events.rf(*report.rf);
     return report.text;
 }
 
