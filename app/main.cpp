@@ -5,6 +5,7 @@
 #include "core/engine/startup.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
+#include "core/version.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
 #include "platform/qt/mosquitto_client.h"
@@ -139,7 +140,7 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version")) {
-            std::printf("domira 1.12\n");
+            std::printf("domira %s\n", domira::ProgramVersion);
             return 0;
         }
         if (!std::strcmp(argv[i], "--help")) {

@@ -9,15 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    for (int16_t kind : {0, 1, 2}) {
-        int16_t rc = 0, house = 0, unit = 0, cmd = 0, level = 0;
-        domira::ParseX10Command(text, rc, kind, house, unit, cmd, level);
-        if (rc == 0 &&
-            (house < 0 || house > 15 || unit < -1 || unit > 15 || level < -1 || level > 22))
+    for (domira::CommandSet set : {domira::CommandSet::Cp290, domira::CommandSet::Cm11a}) {
+        std::optional<domira::X10Command> c = domira::ParseX10Command(text, set);
+        if (c && (c->house < 0 || c->house > 15 || c->unit < -1 || c->unit > 15 || c->level < -1 ||
+                  c->level > 22))
             __builtin_trap();
     }
-    domira::CommandFields fields;
-    domira::SplitCommandLine(text, fields);
+    domira::SplitCommandLine(text);
     domira::NumericValue(text);
     return 0;
 }

@@ -40,10 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     return false;
                 std::string line = "~" + command;
                 std::replace(line.begin(), line.end(), ',', '~');
-                int16_t rc = 0, house = 0, unit = 0, cmd = 0, level = 0;
-                ParseX10Command(line, rc, scheme == DimScheme::Levels16 ? 0 : 1, house, unit, cmd,
-                                level);
-                if (rc != 0)
+                if (!ParseX10Command(line, scheme == DimScheme::Levels16 ? CommandSet::Cp290
+                                                                         : CommandSet::Cm11a))
                     __builtin_trap();
                 return false;
             },

@@ -25,4 +25,9 @@ forbid platform/qt '"(core|ui|app)/' "a platform back end includes a higher laye
 forbid platform/fake '"(core|ui|app)/' "a test back end includes a higher layer"
 forbid core '"(ui|app|platform/qt|platform/fake)/' "the core includes a higher layer"
 forbid ui '"app/' "the windows include the program"
+# The rooms of the core below the application, each seeing only those below it: the X10
+# language, the module state, the interface drivers.
+forbid core/x10 '"core/(modules|drivers|engine|settings|commands|windows|mqtt)/' "the X10 language includes another room of the core"
+forbid core/modules '"core/(drivers|engine|settings|commands|windows|mqtt)/' "the module state includes a room above it"
+forbid core/drivers '"core/(engine|settings|commands|windows|mqtt)/' "a driver includes the application"
 exit $status

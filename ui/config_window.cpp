@@ -59,7 +59,8 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
         cmdDomira_[i] = new QPushButton(captions[i], this);
         cmdDomira_[i]->setObjectName(QString("cmdDomira_%1").arg(i));
         PlaceButtonTwips(cmdDomira_[i], lefts[i], 5250, 1200, 345);
-        connect(cmdDomira_[i], &QPushButton::clicked, this, [this, i] { WindowButtonClick(i); });
+        connect(cmdDomira_[i], &QPushButton::clicked, this,
+                [this, i] { WindowButtonClick(static_cast<WindowButton>(i)); });
     }
     cmdDomira_[0]->setDefault(true);
     Describe(cmdDomira_[0], QString(), QStringLiteral("Apply the changes and close the window"));
@@ -84,8 +85,8 @@ void ConfigWindow::configure() {
     OpenConfigWindow(app_, *this);
 }
 
-void ConfigWindow::WindowButtonClick(int index) {
-    domira::WindowButtonClick(app_, *this, index);
+void ConfigWindow::WindowButtonClick(WindowButton button) {
+    domira::WindowButtonClick(app_, *this, button);
 }
 
 void ConfigWindow::setTabCaptions(const std::string& captions) {
@@ -177,7 +178,7 @@ void ConfigWindow::reject() {}
 void ConfigWindow::closeEvent(QCloseEvent* event) {
     // The close box acts as OK: the program keeps running in the tray.
     event->ignore();
-    WindowButtonClick(0);
+    WindowButtonClick(WindowButton::Ok);
 }
 
 void ConfigWindow::moveEvent(QMoveEvent* event) {

@@ -29,7 +29,7 @@ public:
     // "Configure" from the tray.
     void configure();
     // The window's own buttons and its close box run these.
-    void WindowButtonClick(int index);
+    void WindowButtonClick(WindowButton button);
 
     QTabWidget* tabs() const { return tabDomira_; }
     QPushButton* button(int index) const { return cmdDomira_.at(index); }

@@ -139,19 +139,18 @@ void OptionsPage::Impl::buildCommPort() {
 
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
-    const std::array<const char*, 3> captions{"CP290", "CM10A/CM11A", "CP10A"};
-    const std::array<const char*, 3> tips{
-        "An X10 CP290 interface", "An X10 CM10A or CM11A interface", "An X10 CP10A interface"};
+    const auto models = AllInterfaceTraits();
     const std::array<Place, 3> places{
         {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
     auto* group = new QButtonGroup(&page);
     for (int i = 0; i < 3; ++i) {
-        optInterface[static_cast<size_t>(i)] = button<QRadioButton>(
-            QStringLiteral("optInterface%1").arg(i), QString::fromLatin1(captions[i]), box,
-            places[static_cast<size_t>(i)]);
+        optInterface[static_cast<size_t>(i)] =
+            button<QRadioButton>(QStringLiteral("optInterface%1").arg(i),
+                                 QString::fromLatin1(models[static_cast<size_t>(i)].optionCaption),
+                                 box, places[static_cast<size_t>(i)]);
         group->addButton(optInterface[static_cast<size_t>(i)], i);
         Describe(optInterface[static_cast<size_t>(i)], QString(),
-                 QString::fromLatin1(tips[static_cast<size_t>(i)]));
+                 QString::fromLatin1(models[static_cast<size_t>(i)].optionTip));
     }
     TabToCheckedOption(group);
     Describe(box, QString(), QStringLiteral("The model of the X10 interface"));
@@ -237,33 +236,43 @@ void OptionsPage::Impl::buildNote() {
 OptionControls OptionsPage::Impl::read() const {
     OptionControls c;
     for (size_t n = 1; n <= 8; ++n)
-        c.optComm[n] = optComm[n]->isChecked();
-    c.chkMonopolize = chkMonopolize->isChecked();
-    for (size_t i = 0; i < 3; ++i) {
-        c.optInterface[i] = optInterface[i]->isChecked();
-        c.chkInterfaceOpts[i] = chkInterfaceOpts[i]->isChecked();
-        c.chkGeneralOpts[i] = chkGeneralOpts[i]->isChecked();
-    }
-    for (size_t i = 0; i < 4; ++i)
-        c.optClockRefreshRate[i] = optClockRefreshRate[i]->isChecked();
+        if (optComm[n]->isChecked())
+            c.commPort = static_cast<int16_t>(n);
+    c.monopolize = chkMonopolize->isChecked();
+    const auto models = AllInterfaceTraits();
+    for (size_t i = 0; i < optInterface.size(); ++i)
+        if (optInterface[i]->isChecked())
+            c.interfaceKind = models[i].kind;
+    c.logIncoming = chkInterfaceOpts[0]->isChecked();
+    c.logOutgoing = chkInterfaceOpts[1]->isChecked();
+    c.displayClock = chkInterfaceOpts[2]->isChecked();
+    for (size_t i = 0; i < optClockRefreshRate.size(); ++i)
+        if (optClockRefreshRate[i]->isChecked())
+            c.clockRefreshRate = RefreshRateButtons[i];
+    c.persistentPosition = chkGeneralOpts[0]->isChecked();
+    c.rightClickToConfigure = chkGeneralOpts[1]->isChecked();
+    c.descriptionOnly = chkGeneralOpts[2]->isChecked();
     return c;
 }
 
 // Radio buttons are only ever checked here: their exclusive group clears the others.
 void OptionsPage::Impl::write(const OptionControls& c) {
-    for (size_t n = 1; n <= 8; ++n)
-        if (c.optComm[n])
-            optComm[n]->setChecked(true);
-    chkMonopolize->setChecked(c.chkMonopolize);
-    for (size_t i = 0; i < 3; ++i) {
-        if (c.optInterface[i])
+    if (c.commPort && *c.commPort >= 1 && *c.commPort <= 8)
+        optComm[static_cast<size_t>(*c.commPort)]->setChecked(true);
+    chkMonopolize->setChecked(c.monopolize);
+    const auto models = AllInterfaceTraits();
+    for (size_t i = 0; i < optInterface.size(); ++i)
+        if (c.interfaceKind == models[i].kind)
             optInterface[i]->setChecked(true);
-        chkInterfaceOpts[i]->setChecked(c.chkInterfaceOpts[i]);
-        chkGeneralOpts[i]->setChecked(c.chkGeneralOpts[i]);
-    }
-    for (size_t i = 0; i < 4; ++i)
-        if (c.optClockRefreshRate[i])
-            optClockRefreshRate[i]->setChecked(true);
+    chkInterfaceOpts[0]->setChecked(c.logIncoming);
+    chkInterfaceOpts[1]->setChecked(c.logOutgoing);
+    chkInterfaceOpts[2]->setChecked(c.displayClock);
+    if (c.clockRefreshRate)
+        if (int button = RefreshButtonForRate(*c.clockRefreshRate); button >= 0)
+            optClockRefreshRate[static_cast<size_t>(button)]->setChecked(true);
+    chkGeneralOpts[0]->setChecked(c.persistentPosition);
+    chkGeneralOpts[1]->setChecked(c.rightClickToConfigure);
+    chkGeneralOpts[2]->setChecked(c.descriptionOnly);
 }
 
 // A disabled Log Incoming keeps its check mark, which still applies.

@@ -30,16 +30,16 @@ QString MenuText(const std::string& caption) {
 
 } // namespace
 
-int TrayMessageFor(QSystemTrayIcon::ActivationReason reason, bool suspended) {
+TrayClick TrayMessageFor(QSystemTrayIcon::ActivationReason reason, bool suspended) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        return traymsg::LeftDown;
+        return TrayClick::LeftPress;
     case QSystemTrayIcon::DoubleClick:
-        return traymsg::LeftDoubleClick;
+        return TrayClick::LeftDoubleClick;
     case QSystemTrayIcon::Context:
-        return suspended ? traymsg::RightDown : traymsg::RightUp;
+        return suspended ? TrayClick::RightPress : TrayClick::RightRelease;
     default:
-        return 0;
+        return TrayClick::None;
     }
 }
 
@@ -142,8 +142,8 @@ void TrayIcon::bringConfigWindowToTop() {
 }
 
 void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
-    int message = TrayMessageFor(reason, app_.state.Suspended);
-    if (message == 0)
+    TrayClick message = TrayMessageFor(reason, app_.state.Suspended);
+    if (message == TrayClick::None)
         return;
     bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
     TrayMessage(app_, *this, message, shift);

@@ -14,11 +14,11 @@ namespace domira {
 struct Domira;
 class ConfigWindow;
 
-// The mouse message number that a tray activation stands for; 0 for none. The tray reports a
-// left press as Trigger (513) and a double-click as DoubleClick (515). It reports one Context
-// for a whole right click, which stands for the release (517) in the normal state and for the
-// press (516) while suspended, the message each state acts on.
-int TrayMessageFor(QSystemTrayIcon::ActivationReason reason, bool suspended);
+// The click that a tray activation stands for; None for none. The tray reports a left press as
+// Trigger and a double-click as DoubleClick. It reports one Context for a whole right click,
+// which stands for the release in the normal state and for the press while suspended, the click
+// each state acts on.
+TrayClick TrayMessageFor(QSystemTrayIcon::ActivationReason reason, bool suspended);
 
 // The icon in the notification area and its menu mnuX10: the user entries, then
 // "Synchronize Clocks", "Configure" (the default entry), "Suspend" and "Unload".

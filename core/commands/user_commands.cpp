@@ -25,9 +25,8 @@ constexpr int SubscriptOutOfRange = 9; // no such entry or line
 std::string Caption(const std::string& line, bool descriptionOnly) {
     if (!descriptionOnly)
         return line;
-    CommandFields f;
-    SplitCommandLine(line, f);
-    return f.Desc.empty() ? "No Description" : f.Desc;
+    std::optional<CommandFields> f = SplitCommandLine(line);
+    return !f || f->Desc.empty() ? "No Description" : f->Desc;
 }
 
 std::string Rewritten(const CommandFields& f) {
@@ -63,16 +62,18 @@ Verdict ForCM11A(const std::string& F, CommandFields& f) {
 
 // What the interface type makes of one line; the line is rewritten in place when it must be.
 Verdict Examine(std::string& line, int16_t interfaceType) {
-    CommandFields f;
-    if (!SplitCommandLine(line, f))
+    std::optional<CommandFields> split = SplitCommandLine(line);
+    if (!split)
         return Verdict::Remove;
+    CommandFields& f = *split;
     std::string F = AsciiUpper(f.Cmd);
     if (F == "ON" || F == "OFF" || F == "ALL LIGHTS ON" || F == "ALL UNITS OFF")
         return Verdict::Keep;
     Verdict verdict = Verdict::Keep;
-    if (interfaceType == CP290)
+    const InterfaceTraits* traits = FindTraits(interfaceType);
+    if (traits && traits->commands == CommandSet::Cp290)
         verdict = ForCP290(F, f);
-    else if (interfaceType == CM11A || interfaceType == CP10A)
+    else if (traits && traits->commands == CommandSet::Cm11a)
         verdict = ForCM11A(F, f);
     if (verdict == Verdict::Rewrite)
         line = Rewritten(f);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/drivers/interface_traits.h"
-#include "core/drivers/x10rf/rf_frames.h"
 #include "core/modules/power_line_event.h"
+#include "core/x10/rf_frames.h"
 #include "core/x10/x10_command.h"
 
 #include <cstdint>

@@ -7,12 +7,7 @@
 
 namespace domira {
 
-const char* QueuePrefix(CommandSource source) {
-    return source == CommandSource::Mqtt ? "MQTT=" : "DDE=";
-}
-
 bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource source) {
-    const std::string prefix = QueuePrefix(source);
     try {
         if (app.terminationPending()) {
             app.status.setLabel(ShutdownIgnoredText);
@@ -31,7 +26,7 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
         bool comma = text.find(',') != std::string::npos;
         std::replace(text.begin(), text.end(), ',', '~');
         if (comma)
-            return !app.commandQueue.append(prefix + "~" + text);
+            return !app.commandQueue.append("~" + text, source);
         if (text == "SUSPEND") {
             if (!app.state.Suspended)
                 ToggleSuspend(app);
@@ -42,7 +37,7 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
                 ToggleSuspend(app);
             return false;
         }
-        return !app.commandQueue.append(prefix + text);
+        return !app.commandQueue.append(text, source);
     } catch (...) {
         return true;
     }

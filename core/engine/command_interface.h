@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/command_queue.h"
 #include "core/x10/text_case.h"
 
 #include <cstddef>
@@ -28,12 +29,6 @@ inline std::string UpperCommand(const std::string& text) {
 inline std::string AcceptedText(const std::string& upperCommand) {
     return "Domira ~ Command: " + upperCommand + " accepted for processing.";
 }
-
-// Where a command string from another program came from; each is logged with its own tag.
-enum class CommandSource { Bus, Mqtt };
-
-// The queue-line prefixes that mark such a command: "DDE=" and "MQTT=".
-const char* QueuePrefix(CommandSource source);
 
 // A command string from another program. Returns the refuse flag: false acknowledges the
 // execute (also when it was dropped during shutdown or was empty), true refuses it: the string

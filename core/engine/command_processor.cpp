@@ -100,11 +100,11 @@ void Directive(Line& l, const std::string& name, const std::string& value) {
 
 void PerformX10Command(Line& l) {
     Domira& app = l.app;
-    int16_t house = 0, unit = 0, cmd = 0, level = 0;
-    ParseX10Command(l.text, l.rc, app.state.InterfaceType, house, unit, cmd, level);
-    if (l.rc == 0) {
+    std::optional<X10Command> command =
+        ParseX10Command(l.text, TraitsOf(app.state.InterfaceType).commands);
+    if (command) {
         l.prePoll();
-        l.rc = DispatchSend(app, house, unit, cmd, level);
+        l.rc = DispatchSend(app, *command);
         l.status = l.text + ResultSuffix(l.rc);
         if (l.rc == Ok)
             app.status.reportTraffic("sent", l.status);
@@ -167,20 +167,13 @@ std::string ResultSuffix(int16_t rc) {
     }
 }
 
-void ProcessCommand(Domira& app, const std::string& queued) {
-    Line l{app, queued, 0, {}};
-    LogSource source = LogSource::Program;
+void ProcessCommand(Domira& app, const QueuedLine& queued) {
+    Line l{app, queued.text, 0, {}};
+    const LogSource source = queued.source == CommandSource::Bus    ? LogSource::Bus
+                             : queued.source == CommandSource::Mqtt ? LogSource::Mqtt
+                                                                    : LogSource::Program;
     bool failed = false;
     try {
-        for (auto [from, tag] : {std::pair{CommandSource::Bus, LogSource::Bus},
-                                 std::pair{CommandSource::Mqtt, LogSource::Mqtt}}) {
-            const std::string prefix = QueuePrefix(from);
-            if (l.text.compare(0, prefix.size(), prefix) == 0) {
-                l.text.erase(0, prefix.size());
-                source = tag;
-                break;
-            }
-        }
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);
         if (key.empty())
@@ -204,10 +197,10 @@ void ProcessCommand(Domira& app, const std::string& queued) {
         app.transmissionLog.write(source, l.status);
 }
 
-int16_t DispatchSend(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level) {
+int16_t DispatchSend(Domira& app, const X10Command& command) {
     if (app.link.portError > 0)
         return PortProblem;
-    return app.x10().send(X10Command{House, Unit, Cmd, Level});
+    return app.x10().send(command);
 }
 
 int16_t DispatchClockToPc(Domira& app) {

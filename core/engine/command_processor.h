@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/engine/command_queue.h"
+#include "core/x10/x10_command.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,9 +11,10 @@ namespace domira {
 struct Domira;
 
 // Performs one queue line: a directive, or an X10 command through the selected interface.
-void ProcessCommand(Domira& app, const std::string& line);
+void ProcessCommand(Domira& app, const QueuedLine& line);
 
-int16_t DispatchSend(Domira& app, int16_t House, int16_t Unit, int16_t Cmd, int16_t Level);
+// Sends one command through the current interface; PortProblem while the port has one.
+int16_t DispatchSend(Domira& app, const X10Command& command);
 int16_t DispatchClockToPc(Domira& app);
 bool SetCommPort(Domira& app, int16_t CommPort);
 bool SetInterface(Domira& app, const std::string& Interface);

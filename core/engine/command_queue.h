@@ -11,6 +11,14 @@ namespace domira {
 
 inline const char* QueueFullText = "Domira ~ Command Queue is full; Command Ignored.";
 
+// Where a queued line came from; a line from another program is logged with its own tag.
+enum class CommandSource { Program, Bus, Mqtt };
+
+struct QueuedLine {
+    std::string text;
+    CommandSource source = CommandSource::Program;
+};
+
 // The lines waiting for the service loop, first in, first out. A full queue refuses a line and
 // says so in the status label.
 class CommandQueue {
@@ -22,21 +30,21 @@ public:
     bool full() const { return lines_.size() >= Capacity; }
     bool empty() const { return lines_.empty(); }
     size_t size() const { return lines_.size(); }
-    const std::string& at(size_t i) const { return lines_.at(i); }
-    const std::string& back() const { return lines_.back(); }
+    const QueuedLine& at(size_t i) const { return lines_.at(i); }
+    const QueuedLine& back() const { return lines_.back(); }
     // Returns false, and keeps nothing, when the queue is full.
-    bool append(std::string line) {
+    bool append(std::string line, CommandSource source = CommandSource::Program) {
         if (full()) {
             status_.setLabel(QueueFullText);
             return false;
         }
-        lines_.push_back(std::move(line));
+        lines_.push_back(QueuedLine{std::move(line), source});
         if (onAppended)
             onAppended();
         return true;
     }
-    std::string takeFirst() {
-        std::string line = std::move(lines_.front());
+    QueuedLine takeFirst() {
+        QueuedLine line = std::move(lines_.front());
         lines_.pop_front();
         return line;
     }
@@ -47,7 +55,7 @@ public:
 
 private:
     StatusBoard& status_;
-    std::deque<std::string> lines_;
+    std::deque<QueuedLine> lines_;
 };
 
 } // namespace domira

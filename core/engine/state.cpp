@@ -1,5 +1,7 @@
 #include "core/engine/state.h"
 
+#include "core/settings/settings_keys.h"
+
 namespace domira {
 
 void SetDefaults(State& s, const std::string& programDirectory) {
@@ -8,19 +10,8 @@ void SetDefaults(State& s, const std::string& programDirectory) {
         s.ProgramDirectory += '/';
     s.IniPath = s.ProgramDirectory + "Domira" + ".INI";
     s.HelpFilePath = s.ProgramDirectory + "Domira" + ".html";
-    s.Interval = 1500;
-    s.WaitTime = 15;
-    s.PromptStart = true;
-    s.CommPort = 1;
-    s.InterfaceType = CP290;
-    s.LogIncomingTransmissions = false;
-    s.LogOutgoingTransmissions = true;
-    s.DisplayClock = true;
-    s.ClockRefreshRate = 0;
-    s.PersistentWindowPosition = false;
-    s.RightClickToConfigure = false;
-    s.ShowDescriptionOnly = false;
-    // MonopolizeCommPort keeps its process-start value.
+    // The settings table's start values; MonopolizeCommPort keeps its process-start value.
+    ApplyInitialSettings(s);
     s.CutBuffer.clear();
 }
 
@@ -30,20 +21,8 @@ void DeriveWaits(State& s) {
 }
 
 std::string InterfaceName(int16_t interfaceType) {
-    switch (interfaceType) {
-    case CP290:
-        return "CP290";
-    case CM11A:
-        return "CM11A";
-    case CP10A:
-        return "CP10A";
-    case CM15A:
-        return "CM15A";
-    case CM19A:
-        return "CM19A";
-    default:
-        return {};
-    }
+    const InterfaceTraits* traits = FindTraits(interfaceType);
+    return traits ? traits->name : std::string();
 }
 
 } // namespace domira

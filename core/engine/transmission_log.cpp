@@ -1,5 +1,7 @@
 #include "core/engine/transmission_log.h"
 
+#include "core/drivers/interface_traits.h"
+
 #include <cstdio>
 
 namespace domira {
@@ -28,16 +30,6 @@ std::string TransmissionLog::clipboardText() const {
 
 std::string LogTag(LogSource source) {
     switch (source) {
-    case LogSource::Cp290:
-        return " [CP290] ";
-    case LogSource::Cm11a:
-        return " [CM11A] ";
-    case LogSource::Cp10a:
-        return " [CP10A] ";
-    case LogSource::Cm15a:
-        return " [CM15A] ";
-    case LogSource::Cm19a:
-        return " [CM19A] ";
     case LogSource::RfReceiver:
         return " [W800RF32A] ";
     case LogSource::Program:
@@ -46,8 +38,12 @@ std::string LogTag(LogSource source) {
         return " [DDE] ";
     case LogSource::Mqtt:
         return " [MQTT] ";
+    default:
+        break;
     }
-    return {};
+    // An interface speaks by its model's name.
+    const InterfaceTraits* traits = FindTraits(static_cast<int16_t>(source));
+    return traits ? std::string(" [") + traits->name + "] " : std::string();
 }
 
 std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text) {

@@ -12,14 +12,12 @@
 
 namespace domira {
 
-// Who a log line speaks of: the interface kinds by their number, the program, a command from the
-// bus or from MQTT.
+// Who a log line speaks of: an interface by its model's number (InterfaceSource; the three named
+// here are for tests), the program, a command from the bus or from MQTT.
 enum class LogSource : int16_t {
     Cp290 = 0,
     Cm11a = 1,
     Cp10a = 2,
-    Cm15a = 3,
-    Cm19a = 4,
     // The RF receiver on its own port, beside the interface.
     RfReceiver = 100,
     Program = -1,
@@ -61,7 +59,7 @@ private:
     std::vector<std::string> lines_;
 };
 
-// " [CP290] ", " [CM11A] ", " [CP10A] ", " [Domira] ", " [DDE] ", " [MQTT] "; empty for any
+// " [CP290] " (an interface's model name), " [Domira] ", " [DDE] ", " [MQTT] "; empty for any
 // other marker.
 std::string LogTag(LogSource source);
 

@@ -1,6 +1,6 @@
 #include "core/modules/module_list.h"
 
-#include "core/drivers/x10rf/rf_frames.h"
+#include "core/x10/rf_frames.h"
 
 #include <set>
 

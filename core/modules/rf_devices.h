@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/drivers/x10rf/rf_frames.h"
+#include "core/x10/rf_frames.h"
 #include "platform/clock.h"
 #include "platform/profile_file.h"
 #include "platform/timer.h"
@@ -32,8 +32,9 @@ struct RfDeviceDefinition {
 
 // The security lines of [Modules]: keys S and two hex digits. Bad ones are told to problem and
 // left out; every other key is not this reader's.
-std::vector<RfDeviceDefinition> ReadRfDeviceList(const ProfileFile& settings,
-                                                 const std::function<void(const std::string&)>& problem);
+std::vector<RfDeviceDefinition>
+ReadRfDeviceList(const ProfileFile& settings,
+                 const std::function<void(const std::string&)>& problem);
 
 // What one device is doing: its state ("on"/"off" for motion, "open"/"closed" for a door,
 // nothing for a remote, "unknown" before it was heard), its low battery flag and when it was
@@ -65,8 +66,7 @@ public:
     std::vector<std::function<void(const RfDeviceState&, const std::string& source)>>
         changeObservers;
     // Told a remote's button ("arm", "panic"...).
-    std::vector<std::function<void(const RfDeviceState&, const std::string& event)>>
-        eventObservers;
+    std::vector<std::function<void(const RfDeviceState&, const std::string& event)>> eventObservers;
     // The low battery flag came up.
     std::function<void(const RfDeviceState&)> onLowBattery;
 

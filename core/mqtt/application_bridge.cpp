@@ -78,9 +78,9 @@ void ApplicationBridge::start() {
 
 // The interface may change at run time (a directive, the Options page); the dimming follows.
 void ApplicationBridge::updateInterface() {
-    int16_t type = app_.state.InterfaceType;
-    bridge_->setInterface(InterfaceName(type),
-                          type == CP290 ? DimScheme::Levels16 : DimScheme::Steps22);
+    const InterfaceTraits& traits = TraitsOf(app_.state.InterfaceType);
+    bridge_->setInterface(traits.name, traits.commands == CommandSet::Cp290 ? DimScheme::Levels16
+                                                                            : DimScheme::Steps22);
 }
 
 std::vector<ModuleView> ApplicationBridge::modules() const {

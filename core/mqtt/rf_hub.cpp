@@ -23,8 +23,7 @@ std::string Lower(std::string s) {
 
 std::string BinarySensor(const DiscoveryContext& context, const Topics& topics,
                          const std::string& objectId, const std::string& name,
-                         const std::string& stateTopic, const char* deviceClass,
-                         bool diagnostic) {
+                         const std::string& stateTopic, const char* deviceClass, bool diagnostic) {
     return "{" + Member("unique_id", objectId) + "," + Member("name", name) + "," +
            Member("state_topic", stateTopic) + "," + Member("device_class", deviceClass) + "," +
            Member("payload_on", "ON") + "," + Member("payload_off", "OFF") + "," +
@@ -39,8 +38,7 @@ std::string RfTopic(const Topics& topics, const std::string& address, const char
 }
 
 std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
-                                                const Topics& topics,
-                                                const RfDeviceDefinition& d) {
+                                                const Topics& topics, const RfDeviceDefinition& d) {
     std::string address = rf::SecurityAddress(d.id);
     std::string id = BridgeObjectId(context) + "_" + Lower(address);
     auto config = [&](const char* component, const std::string& objectId) {
@@ -49,13 +47,12 @@ std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
     std::vector<DiscoveryConfig> configs;
     if (d.kind == RfDeviceKind::SecurityRemote) {
         for (const char* button : RemoteButtons)
-            configs.push_back(
-                {config("device_automation", id + "_" + button),
-                 "{" + Member("automation_type", "trigger") + "," +
-                     Member("topic", RfTopic(topics, address, "event")) + "," +
-                     Member("type", "button_short_press") + "," + Member("subtype", button) +
-                     "," + Member("payload", button) +
-                     ",\"device\":" + BridgeDeviceJson(context) + "}"});
+            configs.push_back({config("device_automation", id + "_" + button),
+                               "{" + Member("automation_type", "trigger") + "," +
+                                   Member("topic", RfTopic(topics, address, "event")) + "," +
+                                   Member("type", "button_short_press") + "," +
+                                   Member("subtype", button) + "," + Member("payload", button) +
+                                   ",\"device\":" + BridgeDeviceJson(context) + "}"});
         return configs;
     }
     configs.push_back({config("binary_sensor", id),

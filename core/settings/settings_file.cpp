@@ -2,12 +2,15 @@
 #include "core/x10/text_case.h"
 
 #include "core/engine/domira.h"
+#include "core/settings/settings_keys.h"
 #include "platform/profile_file.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace domira {
 
@@ -45,34 +48,71 @@ int64_t ReadInteger(const ProfileFile& ini, const char* key, int64_t missingValu
     return LeadingInteger(*value);
 }
 
-template <typename Field>
-void ReadRanged(const ProfileFile& ini, const char* key, int64_t missingValue, int64_t low,
-                int64_t high, Field& field) {
-    int64_t value = ReadInteger(ini, key, missingValue);
-    if (value >= low && value <= high)
-        field = static_cast<Field>(value);
-}
-
 bool IsWord(const std::string& value, const char* word) {
     return AsciiUpper(value) == word;
 }
 
-// TRUE or FALSE in any case; any other text keeps the field; a missing key reads as `missing`.
-void ReadBoolean(const ProfileFile& ini, const char* key, bool& field,
-                 const char* missing = "False") {
-    std::string value = ini.read(MainSection, key).value_or(missing);
-    if (IsWord(value, "TRUE"))
-        field = true;
-    else if (IsWord(value, "FALSE"))
-        field = false;
+// The key's value for its field as the file gives it; none keeps the field as it is.
+std::optional<int64_t> ValueOf(const ProfileFile& ini, const SettingKey& key, const State& s) {
+    switch (key.type) {
+    case SettingType::Integer:
+    case SettingType::Position: {
+        int64_t missing = key.missingFrom ? s.*key.missingFrom : key.whenMissing;
+        int64_t value = ReadInteger(ini, key.name, missing);
+        if (value >= key.low && value <= key.high)
+            return value;
+        return std::nullopt;
+    }
+    case SettingType::Boolean: {
+        std::string value =
+            ini.read(MainSection, key.name).value_or(key.whenMissing ? "True" : "False");
+        if (IsWord(value, "TRUE"))
+            return 1;
+        if (IsWord(value, "FALSE"))
+            return 0;
+        return std::nullopt;
+    }
+    case SettingType::Model: {
+        // The name exactly, letter case included.
+        std::string value =
+            ini.read(MainSection, key.name).value_or(TraitsOf(key.whenMissing).name);
+        for (const InterfaceTraits& t : AllInterfaceTraits())
+            if (value == t.name)
+                return t.kind;
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
 }
 
-// The name exactly, letter case included; a missing key reads as "CP290".
-void ReadInterface(const ProfileFile& ini, int16_t& field) {
-    std::string value = ini.read(MainSection, "Interface").value_or("CP290");
-    for (int16_t type : {CP290, CM11A, CP10A, CM15A, CM19A})
-        if (value == InterfaceName(type))
-            field = type;
+void ReadKey(const ProfileFile& ini, const SettingKey& key, State& s) {
+    std::optional<int64_t> value = ValueOf(ini, key, s);
+    if (!value)
+        return;
+    std::visit(
+        [&](auto field) {
+            using Value = std::remove_reference_t<decltype(s.*field)>;
+            s.*field = static_cast<Value>(*value);
+        },
+        key.field);
+}
+
+std::string TextOf(const Domira& app, const SettingKey& key) {
+    const State& s = app.state;
+    int64_t value =
+        std::visit([&](auto field) { return static_cast<int64_t>(s.*field); }, key.field);
+    switch (key.type) {
+    case SettingType::Integer:
+        return std::to_string(value);
+    case SettingType::Position:
+        return std::to_string(key.missingFrom == &State::DefaultLeft ? app.windowLeft
+                                                                     : app.windowTop);
+    case SettingType::Boolean:
+        return value ? "True" : "False";
+    case SettingType::Model:
+        return InterfaceName(static_cast<int16_t>(value));
+    }
+    return {};
 }
 
 void ReadCommands(const ProfileFile& ini, std::vector<std::string>& list) {
@@ -81,10 +121,6 @@ void ReadCommands(const ProfileFile& ini, std::vector<std::string>& list) {
         if (!line.empty())
             list.push_back(line);
     }
-}
-
-const char* BooleanText(bool value) {
-    return value ? "True" : "False";
 }
 
 } // namespace
@@ -100,24 +136,11 @@ void ReadSettings(Domira& app) {
 }
 
 void ReadSettings(Domira& app, const ProfileFile& ini) {
-    State& s = app.state;
-    ReadRanged(ini, "Interval", 1500, 1, 120000, s.Interval);
-    ReadRanged(ini, "WaitTime", 15, 1, 119, s.WaitTime);
-    ReadBoolean(ini, "PromptStart", s.PromptStart, "True");
-    ReadRanged(ini, "CommPort", 1, 1, 8, s.CommPort);
-    ReadBoolean(ini, "MonopolizeCommPort", s.MonopolizeCommPort);
-    ReadInterface(ini, s.InterfaceType);
-    ReadBoolean(ini, "LogIncomingTransmissions", s.LogIncomingTransmissions);
-    ReadBoolean(ini, "LogOutgoingTransmissions", s.LogOutgoingTransmissions);
-    ReadBoolean(ini, "DisplayClock", s.DisplayClock);
-    ReadRanged(ini, "ClockRefreshRate", 0, 0, 32767, s.ClockRefreshRate);
-    ReadBoolean(ini, "RightClickToConfigure", s.RightClickToConfigure);
-    ReadBoolean(ini, "PersistentWindowPosition", s.PersistentWindowPosition);
-    ReadBoolean(ini, "ShowDescriptionOnly", s.ShowDescriptionOnly);
-    ReadRanged(ini, "Left", s.DefaultLeft, 1, 32767, s.SavedLeft);
-    ReadRanged(ini, "Top", s.DefaultTop, 1, 32767, s.SavedTop);
+    for (const SettingKey& key : SettingKeys())
+        ReadKey(ini, key, app.state);
     ReadCommands(ini, app.userCommands.lines);
-    s.RfRelay = ini.read("RF", "Relay").value_or("");
+    // Not Domira's to write: [RF] is kept as it stands.
+    app.state.RfRelay = ini.read("RF", "Relay").value_or("");
 }
 
 void SaveSettings(Domira& app) {
@@ -130,22 +153,9 @@ void SaveSettings(Domira& app) {
 }
 
 void WriteSettings(const Domira& app, ProfileFile& ini) {
-    const State& s = app.state;
-    auto put = [&ini](const char* key, const std::string& value) {
-        ini.write(MainSection, key, value);
-    };
-    put("CommPort", std::to_string(s.CommPort));
-    put("MonopolizeCommPort", BooleanText(s.MonopolizeCommPort));
-    put("Interface", InterfaceName(s.InterfaceType));
-    put("LogIncomingTransmissions", BooleanText(s.LogIncomingTransmissions));
-    put("LogOutgoingTransmissions", BooleanText(s.LogOutgoingTransmissions));
-    put("DisplayClock", BooleanText(s.DisplayClock));
-    put("ClockRefreshRate", std::to_string(s.ClockRefreshRate));
-    put("RightClickToConfigure", BooleanText(s.RightClickToConfigure));
-    put("PersistentWindowPosition", BooleanText(s.PersistentWindowPosition));
-    put("ShowDescriptionOnly", BooleanText(s.ShowDescriptionOnly));
-    put("Left", std::to_string(app.windowLeft));
-    put("Top", std::to_string(app.windowTop));
+    for (const SettingKey& key : SettingKeys())
+        if (key.written)
+            ini.write(MainSection, key.name, TextOf(app, key));
     const auto& list = app.userCommands.lines;
     for (int n = 1; n <= StoredCommands; ++n) {
         bool present = static_cast<size_t>(n) <= list.size();

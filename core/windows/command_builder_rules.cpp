@@ -1,7 +1,6 @@
 #include "core/windows/command_builder_rules.h"
 #include "core/x10/text_case.h"
 
-#include "core/drivers/interface_traits.h"
 #include "core/engine/state.h"
 #include "core/x10/command_line.h"
 #include "core/x10/numeric.h"
@@ -16,7 +15,13 @@ namespace domira {
 namespace {
 
 bool IsCm11aKind(int16_t interfaceType) {
-    return interfaceType != CP290 && TraitsOf(interfaceType).commands == CommandSet::Cm11a;
+    const InterfaceTraits* t = FindTraits(interfaceType);
+    return t && t->commands == CommandSet::Cm11a;
+}
+
+bool IsCp290Kind(int16_t interfaceType) {
+    const InterfaceTraits* t = FindTraits(interfaceType);
+    return t && t->commands == CommandSet::Cp290;
 }
 
 // The slider value for a stored level, held inside the slider's range.
@@ -31,7 +36,7 @@ bool OptionAvailable(int option, int16_t interfaceType) {
     switch (option) {
     case OptXLightOn:
     case OptFadeOff:
-        return interfaceType == CP290;
+        return IsCp290Kind(interfaceType);
     case OptBrighten:
     case OptStatusRequest:
         return IsCm11aKind(interfaceType);
@@ -41,7 +46,7 @@ bool OptionAvailable(int option, int16_t interfaceType) {
 }
 
 bool IsLevelOption(int option, int16_t interfaceType) {
-    if (interfaceType == CP290)
+    if (IsCp290Kind(interfaceType))
         return option == OptDim || option == OptXLightOn || option == OptLightsOff;
     if (IsCm11aKind(interfaceType))
         return option == OptDim || option == OptBrighten;
@@ -49,7 +54,8 @@ bool IsLevelOption(int option, int16_t interfaceType) {
 }
 
 int BrightnessMaximum(int16_t interfaceType) {
-    return IsCm11aKind(interfaceType) ? 22 : 15;
+    const InterfaceTraits* t = FindTraits(interfaceType);
+    return t ? t->levelMaximum : 15;
 }
 
 std::string HouseLabelText(int value) {
@@ -62,7 +68,7 @@ std::string UnitLabelText(int value) {
 
 std::string BrightnessLabelText(int16_t interfaceType, int option, int sliderValue) {
     std::string level = std::to_string(sliderValue + 1);
-    if (interfaceType == CP290 && option == OptDim) {
+    if (IsCp290Kind(interfaceType) && option == OptDim) {
         std::array<char, 32> percent{};
         std::snprintf(percent.data(), percent.size(), "%.1f %%", sliderValue / 15.0 * 100.0);
         return level + " = " + percent.data();
@@ -94,7 +100,7 @@ std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
     case OptXLightOn:
         return line + unit + "~X-Light ON" + level;
     case OptLightsOff:
-        return line + "~All Lights OFF" + (interfaceType == CP290 ? level : std::string());
+        return line + "~All Lights OFF" + (IsCp290Kind(interfaceType) ? level : std::string());
     case OptBrighten:
         return line + unit + "~BRIGHTEN" + level;
     case OptStatusRequest:
@@ -136,9 +142,10 @@ std::optional<int> OptionForCommand(std::string_view cmd) {
 
 LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaximum) {
     LoadedLine out;
-    CommandFields f;
-    if (!SplitCommandLine(line, f))
+    std::optional<CommandFields> split = SplitCommandLine(line);
+    if (!split)
         return out;
+    const CommandFields& f = *split;
     out.desc = f.Desc;
 
     if (f.House.empty())
@@ -163,7 +170,7 @@ LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaxi
     std::string cmd = AsciiUpper(f.Cmd);
     out.option = OptionForCommand(cmd);
     bool takesLevel = cmd == "DIM" || cmd == "BRIGHTEN" || cmd == "X-LIGHT ON" ||
-                      (cmd == "ALL LIGHTS OFF" && interfaceType == CP290);
+                      (cmd == "ALL LIGHTS OFF" && IsCp290Kind(interfaceType));
     out.slider = takesLevel ? SliderForLevel(f.Level, sliderMaximum) : 0;
     out.valid = true;
     return out;

@@ -1,5 +1,7 @@
 #include "core/windows/config_window_logic.h"
 
+#include "core/version.h"
+
 #include "core/commands/user_commands.h"
 #include "core/engine/domira.h"
 
@@ -27,7 +29,7 @@ void DiscardAndClose(Domira& app, ConfigWindowView& view) {
 } // namespace
 
 std::string AboutText() {
-    return std::string("  ") + "Domira" + " ~ " + "Domira" + " v" + "1.12" + "\r\n" +
+    return std::string("  ") + "Domira" + " ~ " + "Domira" + " v" + ProgramVersion + "\r\n" +
            "  Build Date: " + "1998/11/11" + "\r\n";
 }
 
@@ -72,17 +74,15 @@ void OpenConfigWindow(Domira& app, ConfigWindowView& view) {
     view.showWindow();
 }
 
-void WindowButtonClick(Domira& app, ConfigWindowView& view, int index) {
-    if (index == 2) {
+void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button) {
+    if (button == WindowButton::Help) {
         view.openHelp(app.state.HelpFilePath);
         return;
     }
-    if (index != 0 && index != 1)
-        return;
     bool pending = !view.pageEnabled(page::MenuBuilder);
     if (pending)
         view.setPageEnabled(page::MenuBuilder, true);
-    if (index == 0)
+    if (button == WindowButton::Ok)
         ApplyAndClose(app, view, pending);
     else
         DiscardAndClose(app, view);

@@ -45,8 +45,9 @@ bool BeforePageChange(Domira& app, ConfigWindowView& view, int oldPage, int newP
 // Selects a page under the page-change rules; false when the change was refused.
 bool SelectPage(Domira& app, ConfigWindowView& view, int index);
 
-// cmdDomira: 0 OK, 1 Cancel, 2 Help.
-void WindowButtonClick(Domira& app, ConfigWindowView& view, int index);
+// The buttons under the window's pages.
+enum class WindowButton { Ok, Cancel, Help };
+void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button);
 
 // The two lines of the About page, each ended by CR LF.
 std::string AboutText();

@@ -7,42 +7,27 @@
 
 namespace domira {
 
-namespace {
-
-constexpr std::array<int16_t, 4> RefreshRates{1, 5, 10, 0};
-
-template <size_t N> void SelectOnly(std::array<bool, N>& buttons, size_t index) {
-    buttons.fill(false);
-    buttons[index] = true;
-}
-
-// Index of the first selected button from `first`, or -1.
-template <size_t N> int FirstSelected(const std::array<bool, N>& buttons, size_t first = 0) {
-    for (size_t i = first; i < N; ++i)
-        if (buttons[i])
-            return static_cast<int>(i);
-    return -1;
-}
-
-} // namespace
-
 int RefreshButtonForRate(int16_t rate) {
-    for (size_t i = 0; i < RefreshRates.size(); ++i)
-        if (RefreshRates[i] == rate)
+    for (size_t i = 0; i < RefreshRateButtons.size(); ++i)
+        if (RefreshRateButtons[i] == rate)
             return static_cast<int>(i);
     return -1;
 }
 
 OptionControls ControlsFromSettings(const State& s, OptionControls c) {
     if (s.CommPort >= 1 && s.CommPort <= 8)
-        SelectOnly(c.optComm, static_cast<size_t>(s.CommPort));
-    c.chkMonopolize = s.MonopolizeCommPort;
-    if (s.InterfaceType >= 0 && s.InterfaceType <= 2)
-        SelectOnly(c.optInterface, static_cast<size_t>(s.InterfaceType));
-    c.chkInterfaceOpts = {s.LogIncomingTransmissions, s.LogOutgoingTransmissions, s.DisplayClock};
-    if (int button = RefreshButtonForRate(s.ClockRefreshRate); button >= 0)
-        SelectOnly(c.optClockRefreshRate, static_cast<size_t>(button));
-    c.chkGeneralOpts = {s.PersistentWindowPosition, s.RightClickToConfigure, s.ShowDescriptionOnly};
+        c.commPort = s.CommPort;
+    c.monopolize = s.MonopolizeCommPort;
+    if (FindTraits(s.InterfaceType))
+        c.interfaceKind = s.InterfaceType;
+    c.logIncoming = s.LogIncomingTransmissions;
+    c.logOutgoing = s.LogOutgoingTransmissions;
+    c.displayClock = s.DisplayClock;
+    if (RefreshButtonForRate(s.ClockRefreshRate) >= 0)
+        c.clockRefreshRate = s.ClockRefreshRate;
+    c.persistentPosition = s.PersistentWindowPosition;
+    c.rightClickToConfigure = s.RightClickToConfigure;
+    c.descriptionOnly = s.ShowDescriptionOnly;
     return c;
 }
 
@@ -52,27 +37,27 @@ OptionsChanges ApplyOptionControls(State& s, const OptionControls& c) {
     const bool oldClock = s.DisplayClock;
     OptionsChanges changes;
 
-    if (int port = FirstSelected(c.optComm, 1); port >= 1)
-        s.CommPort = static_cast<int16_t>(port);
-    s.MonopolizeCommPort = c.chkMonopolize;
-    if (int type = FirstSelected(c.optInterface); type >= 0)
-        s.InterfaceType = static_cast<int16_t>(type);
+    if (c.commPort)
+        s.CommPort = *c.commPort;
+    s.MonopolizeCommPort = c.monopolize;
+    if (c.interfaceKind)
+        s.InterfaceType = *c.interfaceKind;
     changes.PortChanged = s.CommPort != oldPort || s.InterfaceType != oldInterface;
 
     // Taken whether enabled or not: a disabled Log Incoming still counts.
-    s.LogIncomingTransmissions = c.chkInterfaceOpts[0];
-    s.LogOutgoingTransmissions = c.chkInterfaceOpts[1];
-    s.DisplayClock = c.chkInterfaceOpts[2];
+    s.LogIncomingTransmissions = c.logIncoming;
+    s.LogOutgoingTransmissions = c.logOutgoing;
+    s.DisplayClock = c.displayClock;
     // No button selected keeps a rate from the file that has none (2, say).
-    if (int button = FirstSelected(c.optClockRefreshRate); button >= 0)
-        s.ClockRefreshRate = RefreshRates[static_cast<size_t>(button)];
+    if (c.clockRefreshRate)
+        s.ClockRefreshRate = *c.clockRefreshRate;
 
-    if (c.chkGeneralOpts[0] != s.PersistentWindowPosition) {
-        s.PersistentWindowPosition = c.chkGeneralOpts[0];
+    if (c.persistentPosition != s.PersistentWindowPosition) {
+        s.PersistentWindowPosition = c.persistentPosition;
         changes.moveToDefault = !s.PersistentWindowPosition;
     }
-    s.RightClickToConfigure = c.chkGeneralOpts[1];
-    s.ShowDescriptionOnly = c.chkGeneralOpts[2];
+    s.RightClickToConfigure = c.rightClickToConfigure;
+    s.ShowDescriptionOnly = c.descriptionOnly;
 
     changes.clockSwitchedOff = oldClock && !s.DisplayClock;
     changes.clockSwitchedOn = !oldClock && s.DisplayClock;
@@ -102,7 +87,11 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
 }
 
 bool IncompatibleInterfaceChange(int16_t current, int chosen) {
-    return chosen != current && (chosen == 0 || current == 0);
+    const InterfaceTraits* from = FindTraits(current);
+    const InterfaceTraits* to = FindTraits(static_cast<int16_t>(chosen));
+    if (!from || !to)
+        return chosen != current && (chosen == 0 || current == 0);
+    return from->commands != to->commands;
 }
 
 } // namespace domira

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace domira {
 
@@ -9,16 +10,23 @@ struct Domira;
 struct State;
 class WindowControls;
 
-// The values of the Options page's controls, indexed as the controls are.
+// What the Options page's controls say. A choice of buttons none of which is selected is
+// empty.
 struct OptionControls {
-    std::array<bool, 9> optComm{}; // 1..8; slot 0 unused
-    bool chkMonopolize = false;
-    std::array<bool, 3> optInterface{};
-    std::array<bool, 3> chkInterfaceOpts{};    // log incoming, log outgoing, display clock
-    std::array<bool, 4> optClockRefreshRate{}; // every minute, 5, 10, on demand
-    std::array<bool, 3> chkGeneralOpts{};      // persistent position, right click, description only
+    std::optional<int16_t> commPort; // 1..8
+    bool monopolize = false;
+    std::optional<int16_t> interfaceKind; // an InterfaceKind
+    bool logIncoming = false;
+    bool logOutgoing = false;
+    bool displayClock = false;
+    std::optional<int16_t> clockRefreshRate; // minutes; 0 refreshes on demand only
+    bool persistentPosition = false;
+    bool rightClickToConfigure = false;
+    bool descriptionOnly = false;
 };
 
+// The rates the refresh buttons stand for, in the buttons' order.
+inline constexpr std::array<int16_t, 4> RefreshRateButtons{1, 5, 10, 0};
 // Refresh button index for a rate in minutes, -1 for a rate that has no button.
 int RefreshButtonForRate(int16_t rate);
 

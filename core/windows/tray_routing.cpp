@@ -5,16 +5,16 @@
 
 namespace domira {
 
-TrayAction RouteTrayMessage(int message, const TrayContext& c) {
-    using namespace traymsg;
+TrayAction RouteTrayMessage(TrayClick message, const TrayContext& c) {
+    using enum TrayClick;
     if (c.suspended) {
         // The right button pops the menu up on its press, and the window cannot be reached.
-        bool pops = message == LeftDown || message == LeftDoubleClick || message == RightDown ||
+        bool pops = message == LeftPress || message == LeftDoubleClick || message == RightPress ||
                     message == RightDoubleClick;
         return pops ? TrayAction::PopUp : TrayAction::Ignore;
     }
-    bool left = message == LeftDown || message == LeftDoubleClick;
-    bool right = message == RightUp;
+    bool left = message == LeftPress || message == LeftDoubleClick;
+    bool right = message == RightRelease;
     if (!left && !right)
         return TrayAction::Ignore;
     bool menuButton = c.rightClickToConfigure ? left : right;
@@ -33,7 +33,7 @@ PopupEnabling PopupEnablingFor(bool windowVisible, bool suspendChecked) {
     return {true, true, true, true, true};
 }
 
-void TrayMessage(Domira& app, TrayView& view, int message, bool shiftHeld) {
+void TrayMessage(Domira& app, TrayView& view, TrayClick message, bool shiftHeld) {
     TrayContext context{app.state.Suspended, app.state.RightClickToConfigure, shiftHeld,
                         app.platform.ui.configWindowVisible()};
     switch (RouteTrayMessage(message, context)) {

@@ -6,14 +6,15 @@ namespace domira {
 
 struct Domira;
 
-// Mouse message numbers the tray reports for the icon (the standard window message numbers).
-namespace traymsg {
-constexpr int LeftDown = 513;
-constexpr int LeftDoubleClick = 515;
-constexpr int RightDown = 516;
-constexpr int RightUp = 517;
-constexpr int RightDoubleClick = 518;
-} // namespace traymsg
+// What the mouse did on the tray icon.
+enum class TrayClick {
+    None,
+    LeftPress,
+    LeftDoubleClick,
+    RightPress,
+    RightRelease,
+    RightDoubleClick
+};
 
 enum class TrayAction { PopUp, Configure, AskUnload, BringToTop, Ignore };
 
@@ -24,8 +25,8 @@ struct TrayContext {
     bool windowVisible = false;
 };
 
-// What a mouse message on the icon does.
-TrayAction RouteTrayMessage(int message, const TrayContext& context);
+// What a click on the icon does.
+TrayAction RouteTrayMessage(TrayClick click, const TrayContext& context);
 
 // Enabled state of the tray menu's entries as it pops up.
 struct PopupEnabling {
@@ -46,8 +47,8 @@ public:
     virtual void bringConfigWindowToTop() = 0;
 };
 
-// A mouse message from the icon: routed, then carried out. Shift on the configure path asks
+// A click on the icon: routed, then carried out. Shift on the configure path asks
 // "Unload Domira?"; Yes ends the program.
-void TrayMessage(Domira& app, TrayView& view, int message, bool shiftHeld);
+void TrayMessage(Domira& app, TrayView& view, TrayClick click, bool shiftHeld);
 
 } // namespace domira

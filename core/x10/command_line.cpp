@@ -14,24 +14,14 @@ std::string_view LineField(std::string_view line, int n) {
     return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-void SplitCommandLine(std::string_view CmdString, int16_t& rc, std::string& Desc,
-                      std::string& House, std::string& Unit, std::string& Cmd, std::string& Level) {
-    rc = 0;
+std::optional<CommandFields> SplitCommandLine(std::string_view line) {
     try {
-        Desc = LineField(CmdString, 1);
-        House = LineField(CmdString, 2);
-        Unit = LineField(CmdString, 3);
-        Cmd = LineField(CmdString, 4);
-        Level = LineField(CmdString, 5);
+        return CommandFields{std::string(LineField(line, 1)), std::string(LineField(line, 2)),
+                             std::string(LineField(line, 3)), std::string(LineField(line, 4)),
+                             std::string(LineField(line, 5))};
     } catch (...) {
-        rc = -1;
+        return std::nullopt;
     }
-}
-
-bool SplitCommandLine(std::string_view line, CommandFields& f) {
-    int16_t rc = 0;
-    SplitCommandLine(line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
-    return rc == 0;
 }
 
 } // namespace domira

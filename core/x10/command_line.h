@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,8 @@ struct CommandFields {
 // the line has fewer fields.
 std::string_view LineField(std::string_view line, int n);
 
-// Splits one line into its five fields; text after a fifth "~" is not read. rc is 0 on success
-// and -1 when the split failed (the outputs not yet written keep their values).
-void SplitCommandLine(std::string_view CmdString, int16_t& rc, std::string& Desc,
-                      std::string& House, std::string& Unit, std::string& Cmd, std::string& Level);
-
-// The same, as a struct; returns false when the split failed.
-bool SplitCommandLine(std::string_view line, CommandFields& fields);
+// Splits one line into its five fields; text after a fifth "~" is not read. Empty when the
+// split failed (no memory for the fields).
+std::optional<CommandFields> SplitCommandLine(std::string_view line);
 
 } // namespace domira

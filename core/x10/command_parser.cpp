@@ -43,11 +43,11 @@ constexpr std::array<Keyword, 20> kKeywords = {{
     {"STATUSREQUEST", kRejected, 15},
 }};
 
-bool IsCP290(int16_t Interface) {
-    return Interface == 0;
+bool IsCP290(CommandSet Interface) {
+    return Interface == CommandSet::Cp290;
 }
 
-int16_t FunctionCode(std::string_view field, int16_t Interface) {
+int16_t FunctionCode(std::string_view field, CommandSet Interface) {
     const std::string upper = AsciiUpper(field);
     for (const Keyword& k : kKeywords)
         if (k.text == upper)
@@ -55,24 +55,23 @@ int16_t FunctionCode(std::string_view field, int16_t Interface) {
     return kRejected;
 }
 
-bool HouseOk(std::string_view field, int16_t& House) {
+std::optional<int16_t> HouseOf(std::string_view field) {
     if (field.empty())
-        return false;
-    House = static_cast<int16_t>(static_cast<unsigned char>(field[0]) - 65);
-    return House >= 0 && House <= 15;
+        return std::nullopt;
+    auto house = static_cast<int16_t>(static_cast<unsigned char>(field[0]) - 65);
+    return house >= 0 && house <= 15 ? std::optional(house) : std::nullopt;
 }
 
-bool UnitOk(std::string_view field, int16_t& Unit) {
-    if (field.empty()) {
-        Unit = -1;
-        return true;
-    }
-    Unit = RoundTo16(NumericValue(field) - 1);
-    return Unit >= 0 && Unit <= 15;
+// -1 for no unit.
+std::optional<int16_t> UnitOf(std::string_view field) {
+    if (field.empty())
+        return int16_t{-1};
+    int16_t unit = RoundTo16(NumericValue(field) - 1);
+    return unit >= 0 && unit <= 15 ? std::optional(unit) : std::nullopt;
 }
 
 // Only the dim-like functions take a level, and each interface has its own range.
-bool LevelOk(int16_t Interface, int16_t Cmd, int16_t Level) {
+bool LevelOk(CommandSet Interface, int16_t Cmd, int16_t Level) {
     if (Level == -1)
         return true;
     if (IsCP290(Interface))
@@ -81,39 +80,39 @@ bool LevelOk(int16_t Interface, int16_t Cmd, int16_t Level) {
 }
 
 // Without a unit only the whole-house functions make sense.
-bool UnitRequirementOk(int16_t Interface, int16_t Unit, int16_t Cmd) {
+bool UnitRequirementOk(CommandSet Interface, int16_t Unit, int16_t Cmd) {
     if (Unit != -1)
         return true;
     const int16_t allLightsOff = IsCP290(Interface) ? 7 : 6;
     return Cmd == 0 || Cmd == 1 || Cmd == allLightsOff;
 }
 
-bool Parse(std::string_view CmdString, int16_t Interface, int16_t& House, int16_t& Unit,
-           int16_t& Cmd, int16_t& Level) {
-    CommandFields f;
-    if (!SplitCommandLine(CmdString, f))
-        return false;
-    if (!HouseOk(f.House, House) || !UnitOk(f.Unit, Unit))
-        return false;
-    const int16_t code = FunctionCode(f.Cmd, Interface);
-    if (code == kRejected)
-        return false;
-    Cmd = code;
-    Level = RoundTo16(NumericValue(f.Level) - 1);
-    return LevelOk(Interface, Cmd, Level) && UnitRequirementOk(Interface, Unit, Cmd);
+std::optional<X10Command> Parse(std::string_view text, CommandSet commands) {
+    std::optional<CommandFields> f = SplitCommandLine(text);
+    if (!f)
+        return std::nullopt;
+    std::optional<int16_t> house = HouseOf(f->House);
+    std::optional<int16_t> unit = house ? UnitOf(f->Unit) : std::nullopt;
+    if (!unit)
+        return std::nullopt;
+    X10Command c{*house, *unit};
+    c.function = FunctionCode(f->Cmd, commands);
+    if (c.function == kRejected)
+        return std::nullopt;
+    c.level = RoundTo16(NumericValue(f->Level) - 1);
+    if (!LevelOk(commands, c.function, c.level) || !UnitRequirementOk(commands, c.unit, c.function))
+        return std::nullopt;
+    return c;
 }
 
 } // namespace
 
-void ParseX10Command(std::string_view CmdString, int16_t& rc, int16_t Interface, int16_t& House,
-                     int16_t& Unit, int16_t& Cmd, int16_t& Level) {
-    rc = 0;
+std::optional<X10Command> ParseX10Command(std::string_view text, CommandSet commands) {
     try {
-        if (!Parse(CmdString, Interface, House, Unit, Cmd, Level))
-            rc = -1;
+        return Parse(text, commands);
     } catch (const std::exception&) {
         // A number that does not fit in 16 bits is a syntax error like any other.
-        rc = -1;
+        return std::nullopt;
     }
 }
 

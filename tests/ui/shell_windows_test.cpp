@@ -297,13 +297,15 @@ TEST(TrayMessages, ActivationsStandForTheMouseMessages) {
     struct Row {
         QSystemTrayIcon::ActivationReason reason;
         bool suspended;
-        int message;
+        TrayClick message;
     };
-    for (Row r :
-         {Row{QSystemTrayIcon::Trigger, false, 513}, Row{QSystemTrayIcon::Trigger, true, 513},
-          Row{QSystemTrayIcon::DoubleClick, false, 515}, Row{QSystemTrayIcon::Context, false, 517},
-          Row{QSystemTrayIcon::Context, true, 516}, Row{QSystemTrayIcon::MiddleClick, false, 0},
-          Row{QSystemTrayIcon::Unknown, true, 0}})
+    for (Row r : {Row{QSystemTrayIcon::Trigger, false, TrayClick::LeftPress},
+                  Row{QSystemTrayIcon::Trigger, true, TrayClick::LeftPress},
+                  Row{QSystemTrayIcon::DoubleClick, false, TrayClick::LeftDoubleClick},
+                  Row{QSystemTrayIcon::Context, false, TrayClick::RightRelease},
+                  Row{QSystemTrayIcon::Context, true, TrayClick::RightPress},
+                  Row{QSystemTrayIcon::MiddleClick, false, TrayClick::None},
+                  Row{QSystemTrayIcon::Unknown, true, TrayClick::None}})
         EXPECT_EQ(TrayMessageFor(r.reason, r.suspended), r.message) << r.reason << r.suspended;
 }
 

@@ -1,5 +1,5 @@
-#include "core/drivers/x10rf/rf_frames.h"
 #include "core/modules/module_table.h"
+#include "core/x10/rf_frames.h"
 #include "tools/domira-ctl/client.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/drivers/x10rf/rf_frames.h"
+#include "core/x10/rf_frames.h"
 #include "tools/x10sim/peer.h"
 
 namespace domira::x10sim {

@@ -109,17 +109,15 @@ int16_t Cm11aInterface::sendAddress(int addressByte) {
 }
 
 // Where the status reply starts in the buffer: 1 when the port echoed the request byte.
-int Cm11aInterface::echoOffset(int16_t& rc) {
+Cm11aInterface::Echo Cm11aInterface::echoOffset() {
     int first = session_.reply().bytes[0];
     if (first != CM11AStatusRequest && first != CP10AStatusRequest)
-        return 0;
-    rc = session_.readOne(EchoWaitSeconds);
+        return {0, Ok};
+    int16_t rc = session_.readOne(EchoWaitSeconds);
     if (session_.reply().received == 1)
-        return 1;
+        return {1, rc};
     // Nothing more came: the first byte was the reply's own. A port error stays the result.
-    if (rc == NoResponse)
-        rc = Ok;
-    return 0;
+    return {0, rc == NoResponse ? int16_t{Ok} : rc};
 }
 
 void Cm11aInterface::takeStatus(int offset, ClockReading& r) {
@@ -148,8 +146,8 @@ ClockReading Cm11aInterface::statusRequest(bool setPcClock) {
     session_.writeByte(isCp10a() ? CP10AStatusRequest : CM11AStatusRequest);
     if (r.result = session_.readReply(session_.settings().waitTime); r.result != Ok)
         return r;
-    int offset = echoOffset(r.result);
-    if (r.result != Ok)
+    const auto [offset, echoResult] = echoOffset();
+    if (r.result = echoResult; r.result != Ok)
         return r;
     takeStatus(offset, r);
     if (setPcClock)

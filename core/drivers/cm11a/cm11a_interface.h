@@ -26,7 +26,11 @@ private:
     bool isCp10a() const { return traits().kind == CP10A; }
     int16_t sendDirect(const X10Command& command);
     int16_t sendAddress(int addressByte);
-    int echoOffset(int16_t& rc);
+    struct Echo {
+        int offset;     // where the status reply starts: 1 when the port echoed the request
+        int16_t result; // of the read that looked for the echo
+    };
+    Echo echoOffset();
     void takeStatus(int offset, ClockReading& reading);
     ClockReading statusRequest(bool setPcClock);
     int16_t setClockNow();

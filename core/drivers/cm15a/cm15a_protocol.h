@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/drivers/x10rf/rf_frames.h"
 #include "core/modules/power_line_event.h"
+#include "core/x10/rf_frames.h"
 #include "platform/clock.h"
 
 #include <cstdint>

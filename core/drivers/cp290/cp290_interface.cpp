@@ -32,15 +32,6 @@ constexpr std::array<int16_t, 8> SentFunctions{x10::AllUnitsOff, x10::AllLightsO
                                                x10::Off,         x10::Off,         x10::Dim,
                                                x10::On,          x10::AllLightsOff};
 
-// Level in the high four bits: dim sends 15 - level, codes 6 and 7 the level, 0 to 4 nothing.
-int FunctionByte(int16_t Cmd, int16_t Level) {
-    if (Cmd >= 0 && Cmd <= 4)
-        return Cmd;
-    int level = Level == -1 ? 0 : Level;
-    int high = Cmd == 5 ? 15 - level : level;
-    return Cmd + ((high * 16) & 0xF0);
-}
-
 struct UnitBytes {
     int units9to16 = 0;
     int units1to8 = 0;
@@ -94,7 +85,7 @@ bool Cp290ChecksumOk(const ReplyBuffer& reply, int s) {
 int16_t Cp290Interface::sendDirect(const X10Command& c) {
     session_.open();
     session_.startReply(DirectReplyLength);
-    int function = FunctionByte(c.function, c.level);
+    int function = CP290FunctionByte(c.function, c.level);
     UnitBytes units = UnitBitmap(c.unit);
     int house = houseCodes_[CheckedIndex(c.house, "house")];
     int checksum = (function + units.units9to16 + units.units1to8 + house) & 0xFF;

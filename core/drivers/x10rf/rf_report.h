@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/drivers/x10rf/rf_frames.h"
+#include "core/x10/rf_frames.h"
 
 #include <cstdint>
 #include <optional>

@@ -28,7 +28,7 @@ protected:
     Lines queued() const {
         Lines lines;
         for (size_t i = 0; i < app.commandQueue.size(); ++i)
-            lines.push_back(app.commandQueue.at(i));
+            lines.push_back(app.commandQueue.at(i).text);
         return lines;
     }
     void expectPlaceholderBox() {
@@ -146,7 +146,7 @@ TEST_F(UserCommandsTest, AFullQueueIsReportedAndKeptAsItWas) {
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     expectWarning(" 7");
     EXPECT_EQ(app.commandQueue.size(), CommandQueue::Capacity);
-    EXPECT_EQ(app.commandQueue.back(), "REFRESHCLOCK");
+    EXPECT_EQ(app.commandQueue.back().text, "REFRESHCLOCK");
 }
 
 struct ScrubCase {

@@ -1,5 +1,5 @@
-#include "core/drivers/x10rf/rf_frames.h"
 #include "core/drivers/x10rf/rf_report.h"
+#include "core/x10/rf_frames.h"
 
 #include <gtest/gtest.h>
 

@@ -207,7 +207,8 @@ TEST_F(CommandInterface, AFloodIsQueuedUntilFullThenRefusedWithAText) {
     EXPECT_EQ(queued, static_cast<int>(CommandQueue::Capacity));
     EXPECT_EQ(refused, flood - queued);
     EXPECT_EQ(app.commandQueue.size(), CommandQueue::Capacity);
-    EXPECT_EQ(app.commandQueue.back(), "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
+    EXPECT_EQ(QueueText(app.commandQueue.back()),
+              "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
     // The words that act at once still work on a full queue.
     EXPECT_FALSE(ExecuteFromBus(app, "SUSPEND"));
     EXPECT_TRUE(app.state.Suspended);
@@ -272,7 +273,7 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
     world.advance(30000);
     EXPECT_EQ(serial.opens(), 1);
     ASSERT_EQ(app.commandQueue.size(), 1u);
-    EXPECT_EQ(app.commandQueue.at(0), "DDE=~A~2~ON");
+    EXPECT_EQ(QueueText(app.commandQueue.at(0)), "DDE=~A~2~ON");
 }
 
 } // namespace

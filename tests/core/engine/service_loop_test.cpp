@@ -260,7 +260,7 @@ TEST_F(ServiceLoop, AFullQueueRefusesTheLineAndSaysSo) {
     EXPECT_FALSE(app.commandQueue.append("SYNC"));
     EXPECT_EQ(app.commandQueue.size(), CommandQueue::Capacity);
     EXPECT_EQ(app.status.label(), QueueFullText);
-    EXPECT_EQ(app.commandQueue.back(), "~A~1~ON");
+    EXPECT_EQ(app.commandQueue.back().text, "~A~1~ON");
 }
 
 TEST_F(ServiceLoop, TrayClockEntriesQueueTheirDirectives) {

@@ -50,10 +50,10 @@ struct World {
             const bool cp290 = s.starts_with("send290 ");
             const std::string text = s.substr(s.find(' ') + 1);
             const int16_t interface = cp290 ? CP290Interface : CM11AInterface;
-            int16_t rc = 0, house = 0, unit = 0, cmd = 0, level = 0;
-            ParseX10Command(text, rc, interface, house, unit, cmd, level);
-            ASSERT_EQ(rc, 0) << text;
-            test::CommandPerformed(table, interface, house, unit, cmd, level);
+            std::optional<X10Command> c =
+                ParseX10Command(text, cp290 ? CommandSet::Cp290 : CommandSet::Cm11a);
+            ASSERT_TRUE(c) << text;
+            test::CommandPerformed(table, interface, c->house, c->unit, c->function, c->level);
         } else if (s.starts_with("wait ")) {
             world.advance(std::stoi(s.substr(5)));
         } else if (s.size() >= 3 && s[1] == ':') {

@@ -57,7 +57,7 @@ TEST_F(RfDeviceTableTest, WhatEachMessageDoes) {
         {Security(0x3F, 0x04), {}}, // the sensor repeats itself: nothing new
         {Security(0x3F, 0x84), {"S3F closed heard"}},
         {Security(0x3F, 0x85), {"S3F low battery", "S3F closed heard"}},
-        {Security(0x3F, 0x85), {}}, // told once
+        {Security(0x3F, 0x85), {}},                 // told once
         {Security(0x3F, 0x04), {"S3F open heard"}}, // battery changed: told in the change
         {Security(0xE2, 0x26), {"SE2 event panic"}},
         {Security(0xE2, 0x26), {"SE2 event panic"}},

@@ -168,9 +168,11 @@ struct Parsed {
 };
 Parsed ParseAsBusCommand(std::string command, int16_t interface) {
     std::replace(command.begin(), command.end(), ',', '~');
-    Parsed p{};
-    ParseX10Command("~" + command, p.rc, interface, p.house, p.unit, p.cmd, p.level);
-    return p;
+    std::optional<X10Command> c =
+        ParseX10Command("~" + command, interface == 0 ? CommandSet::Cp290 : CommandSet::Cm11a);
+    if (!c)
+        return Parsed{-1, 0, 0, 0, 0};
+    return Parsed{0, c->house, c->unit, c->function, c->level};
 }
 
 TEST(DimmingTest, TheCommandsPassTheParserWithTheIntendedAmounts) {

@@ -20,66 +20,67 @@ using Lines = std::vector<std::string>;
 TEST(TrayRouting, NormalStateForBothButtonSettings) {
     using enum TrayAction;
     struct Row {
-        int message;
+        TrayClick message;
         bool rightClickToConfigure, shift, visible;
         TrayAction expected;
     };
     const std::vector<Row> rows = {
         // Right button pops up, left configures.
-        {513, false, false, false, Configure},
-        {515, false, false, false, Configure},
-        {513, false, false, true, BringToTop},
-        {515, false, false, true, BringToTop},
-        {513, false, true, false, AskUnload},
-        {513, false, true, true, AskUnload},
-        {517, false, false, false, PopUp},
-        {517, false, true, false, PopUp}, // Shift counts on the configure path only
-        {517, false, false, true, PopUp},
-        {516, false, false, false, Ignore},
-        {518, false, false, false, Ignore},
+        {TrayClick::LeftPress, false, false, false, Configure},
+        {TrayClick::LeftDoubleClick, false, false, false, Configure},
+        {TrayClick::LeftPress, false, false, true, BringToTop},
+        {TrayClick::LeftDoubleClick, false, false, true, BringToTop},
+        {TrayClick::LeftPress, false, true, false, AskUnload},
+        {TrayClick::LeftPress, false, true, true, AskUnload},
+        {TrayClick::RightRelease, false, false, false, PopUp},
+        {TrayClick::RightRelease, false, true, false,
+         PopUp}, // Shift counts on the configure path only
+        {TrayClick::RightRelease, false, false, true, PopUp},
+        {TrayClick::RightPress, false, false, false, Ignore},
+        {TrayClick::RightDoubleClick, false, false, false, Ignore},
         // Left button pops up, right configures.
-        {513, true, false, false, PopUp},
-        {515, true, false, false, PopUp},
-        {513, true, true, false, PopUp},
-        {517, true, false, false, Configure},
-        {517, true, false, true, BringToTop},
-        {517, true, true, false, AskUnload},
-        {516, true, false, false, Ignore},
-        {518, true, false, false, Ignore},
+        {TrayClick::LeftPress, true, false, false, PopUp},
+        {TrayClick::LeftDoubleClick, true, false, false, PopUp},
+        {TrayClick::LeftPress, true, true, false, PopUp},
+        {TrayClick::RightRelease, true, false, false, Configure},
+        {TrayClick::RightRelease, true, false, true, BringToTop},
+        {TrayClick::RightRelease, true, true, false, AskUnload},
+        {TrayClick::RightPress, true, false, false, Ignore},
+        {TrayClick::RightDoubleClick, true, false, false, Ignore},
     };
     for (const Row& r : rows) {
         TrayContext c{false, r.rightClickToConfigure, r.shift, r.visible};
         EXPECT_EQ(RouteTrayMessage(r.message, c), r.expected)
-            << r.message << " rctc " << r.rightClickToConfigure << " shift " << r.shift
-            << " visible " << r.visible;
+            << static_cast<int>(r.message) << " rctc " << r.rightClickToConfigure << " shift "
+            << r.shift << " visible " << r.visible;
     }
 }
 
 TEST(TrayRouting, OtherMessagesAreIgnoredInEveryState) {
-    for (int message : {0, 512, 514, 519, 520, 521, 522, 0x4000})
+    for (TrayClick message : {TrayClick::None})
         for (bool suspended : {false, true})
             for (bool rctc : {false, true})
                 EXPECT_EQ(RouteTrayMessage(message, {suspended, rctc, false, false}),
-                          TrayAction::Ignore)
-                    << message;
+                          TrayAction::Ignore);
 }
 
 TEST(TrayRouting, SuspendedEveryClickPopsUpAndTheWindowCannotBeReached) {
     struct Row {
-        int message;
+        TrayClick message;
         TrayAction expected;
     };
-    const std::vector<Row> rows = {{513, TrayAction::PopUp},
-                                   {515, TrayAction::PopUp},
-                                   {516, TrayAction::PopUp}, // on the press, not the release
-                                   {518, TrayAction::PopUp},
-                                   {517, TrayAction::Ignore}};
+    const std::vector<Row> rows = {
+        {TrayClick::LeftPress, TrayAction::PopUp},
+        {TrayClick::LeftDoubleClick, TrayAction::PopUp},
+        {TrayClick::RightPress, TrayAction::PopUp}, // on the press, not the release
+        {TrayClick::RightDoubleClick, TrayAction::PopUp},
+        {TrayClick::RightRelease, TrayAction::Ignore}};
     for (const Row& r : rows)
         for (bool rctc : {false, true})
             for (bool shift : {false, true})
                 for (bool visible : {false, true})
                     EXPECT_EQ(RouteTrayMessage(r.message, {true, rctc, shift, visible}), r.expected)
-                        << r.message << " rctc " << rctc << " shift " << shift;
+                        << static_cast<int>(r.message) << " rctc " << rctc << " shift " << shift;
 }
 
 TEST(TrayRouting, PopupEnablingTable) {
@@ -116,22 +117,22 @@ struct Tray : EngineWorld, ::testing::Test {
 };
 
 TEST_F(Tray, LeftDoubleClickOpensOnThePressThenBringsTheWindowUp) {
-    TrayMessage(app, view, 513, false);
-    TrayMessage(app, view, 514, false);
-    TrayMessage(app, view, 515, false);
-    TrayMessage(app, view, 514, false);
+    TrayMessage(app, view, TrayClick::LeftPress, false);
+    TrayMessage(app, view, TrayClick::None, false);
+    TrayMessage(app, view, TrayClick::LeftDoubleClick, false);
+    TrayMessage(app, view, TrayClick::None, false);
     EXPECT_EQ(view.calls, (Lines{"open", "top"}));
 }
 
 TEST_F(Tray, RightClickPopsUpOnTheReleaseOnly) {
-    for (int m : {516, 517})
+    for (TrayClick m : {TrayClick::RightPress, TrayClick::RightRelease})
         TrayMessage(app, view, m, false);
     EXPECT_EQ(view.calls, (Lines{"popup"}));
 }
 
 TEST_F(Tray, ShiftAsksBeforeUnloadingAndNoLeavesEverythingAsItWas) {
     ui.answers = {MsgResult::No};
-    TrayMessage(app, view, 513, true);
+    TrayMessage(app, view, TrayClick::LeftPress, true);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "Unload Domira?");
     EXPECT_EQ(ui.boxes[0].title, "Domira ~ QUESTION");
@@ -146,7 +147,7 @@ TEST_F(Tray, YesToUnloadEndsTheProgramAtOnceWithQueuedCommands) {
     app.commandQueue.append("Lamp~A~1~ON");
     ui.answers = {MsgResult::Yes};
     try {
-        TrayMessage(app, view, 513, true);
+        TrayMessage(app, view, TrayClick::LeftPress, true);
         FAIL() << "the program went on";
     } catch (const fake::ProcessEnded& e) {
         EXPECT_EQ(e.status, 0);
@@ -157,7 +158,7 @@ TEST_F(Tray, YesToUnloadEndsTheProgramAtOnceWithQueuedCommands) {
 
 TEST_F(Tray, SuspendedShiftClickPopsUpWithoutAsking) {
     app.state.Suspended = true;
-    TrayMessage(app, view, 513, true);
+    TrayMessage(app, view, TrayClick::LeftPress, true);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(view.calls, (Lines{"popup"}));
 }
@@ -245,8 +246,9 @@ TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
         int16_t interfaceType;
         std::string clockPanel; // after a clock reading that showed a time
     };
-    for (const Row& r : {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"},
-                         Row{3, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
+    for (const Row& r :
+         {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"}, Row{3, "CM15A"}, Row{4, "CM19A"},
+          Row{5, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
         app.status.setPanel(2, "CM11A Clock: 1:30 PM");
         app.state.InterfaceType = r.interfaceType;
         ShowInterfaceInClockPanel(app);
@@ -373,7 +375,7 @@ TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
         app.state.DisplayClock = r.displayClock;
         app.state.ClockRefreshRate = r.rate;
         OpenConfigWindow(app, view);
-        WindowButtonClick(app, view, 1);
+        WindowButtonClick(app, view, WindowButton::Cancel);
         OpenConfigWindow(app, view);
         EXPECT_EQ(queue(), Lines(2 * r.refreshes, "REFRESHCLOCK")) << r.displayClock << r.rate;
     }
@@ -404,7 +406,7 @@ TEST_F(Window, OkAppliesRebuildsTheMenuAndHides) {
     open();
     app.userCommands.lines = {"Lamp~A~1~ON"};
     int rebuilds = ui.trayRebuilds;
-    WindowButtonClick(app, view, 0);
+    WindowButtonClick(app, view, WindowButton::Ok);
     EXPECT_EQ(view.calls, (Lines{"applySettings", "hide"}));
     EXPECT_EQ(ui.trayRebuilds, rebuilds + 1);
     EXPECT_EQ(app.userCommands.trayCaptions, (Lines{"Lamp~A~1~ON"}));
@@ -424,7 +426,7 @@ TEST_F(Window, OkReleasesOnlyAnIdlePort) {
             app.commandQueue.append("~A~1~ON");
         app.state.MonopolizeCommPort = r.monopolize;
         app.serviceLoop.setBusy(r.commandRunning);
-        WindowButtonClick(app, view, 0);
+        WindowButtonClick(app, view, WindowButton::Ok);
         EXPECT_EQ(ops.calls, r.closes ? Lines{"close"} : Lines{})
             << r.queued << r.monopolize << r.commandRunning;
         app.serviceLoop.setBusy(false);
@@ -438,7 +440,7 @@ TEST_F(Window, OkScrubsOnlyWhenAnInterfaceChangeWasPending) {
         app.userCommands.lines = lines;
         open();
         view.enabled[page::MenuBuilder] = !pending;
-        WindowButtonClick(app, view, 0);
+        WindowButtonClick(app, view, WindowButton::Ok);
         EXPECT_TRUE(view.enabled[page::MenuBuilder]);
         EXPECT_EQ(app.userCommands.lines, pending ? Lines{"Lamp~A~2~ON"} : lines) << pending;
         EXPECT_EQ(app.userCommands.trayCaptions, app.userCommands.lines);
@@ -452,7 +454,7 @@ TEST_F(Window, CancelRestoresTheListAndTheControlsWithoutScrubOrRebuild) {
     app.userCommands.lines = {"Edited~A~1~ON", "New~A~2~OFF"};
     view.enabled[page::MenuBuilder] = false;
     int rebuilds = ui.trayRebuilds;
-    WindowButtonClick(app, view, 1);
+    WindowButtonClick(app, view, WindowButton::Cancel);
     EXPECT_EQ(view.calls, (Lines{"showSettings", "builder reload", "hide"}));
     EXPECT_EQ(app.userCommands.lines, (Lines{"Up~A~1~BRIGHTEN"}));
     EXPECT_TRUE(view.enabled[page::MenuBuilder]);
@@ -461,12 +463,13 @@ TEST_F(Window, CancelRestoresTheListAndTheControlsWithoutScrubOrRebuild) {
 }
 
 TEST_F(Window, OkOrCancelOnTheOptionsPageRestartsTheLoopSilently) {
-    for (int button : {0, 1}) {
+    for (WindowButton button : {WindowButton::Ok, WindowButton::Cancel}) {
         open();
         select(page::Options);
         WindowButtonClick(app, view, button);
-        EXPECT_EQ(app.serviceLoop.period(), 1500) << button;
-        EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...") << button;
+        EXPECT_EQ(app.serviceLoop.period(), 1500) << static_cast<int>(button);
+        EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...")
+            << static_cast<int>(button);
         // The selected page stays until the window opens again.
         EXPECT_EQ(view.page, page::Options);
     }
@@ -475,7 +478,7 @@ TEST_F(Window, OkOrCancelOnTheOptionsPageRestartsTheLoopSilently) {
 TEST_F(Window, HelpOpensThePageAndLeavesTheWindowAsItWas) {
     open();
     select(page::Options);
-    WindowButtonClick(app, view, 2);
+    WindowButtonClick(app, view, WindowButton::Help);
     EXPECT_EQ(view.calls, (Lines{"help /nonexistent/domira/Domira.html"}));
     EXPECT_TRUE(ui.visible);
     EXPECT_EQ(view.page, page::Options);

@@ -24,11 +24,9 @@ TEST(SplitCommandLine, SplitsIntoFiveFields) {
         {" d ~ A ~ 1 ~ ON ~ 2 ", {" d ", " A ", " 1 ", " ON ", " 2 "}},
     };
     for (const auto& c : cases) {
-        // Stale values from an earlier split must not survive.
-        CommandFields f{"old", "old", "old", "old", "old"};
-        int16_t rc = 99;
-        SplitCommandLine(c.line, rc, f.Desc, f.House, f.Unit, f.Cmd, f.Level);
-        EXPECT_EQ(rc, 0) << c.line;
+        std::optional<CommandFields> split = SplitCommandLine(c.line);
+        ASSERT_TRUE(split) << c.line;
+        const CommandFields& f = *split;
         EXPECT_EQ(f.Desc, c.expected.Desc) << c.line;
         EXPECT_EQ(f.House, c.expected.House) << c.line;
         EXPECT_EQ(f.Unit, c.expected.Unit) << c.line;
@@ -38,10 +36,10 @@ TEST(SplitCommandLine, SplitsIntoFiveFields) {
 }
 
 TEST(SplitCommandLine, FillsTheStruct) {
-    CommandFields f;
-    ASSERT_TRUE(SplitCommandLine("Hall~B~ 3~DIM~8", f));
-    EXPECT_EQ(f.Unit, " 3");
-    EXPECT_EQ(f.Level, "8");
+    std::optional<CommandFields> f = SplitCommandLine("Hall~B~ 3~DIM~8");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Unit, " 3");
+    EXPECT_EQ(f->Level, "8");
 }
 
 } // namespace

@@ -127,15 +127,16 @@ const ParseCase kCases[] = {
 TEST(ParseX10Command, Table) {
     for (const auto& c : kCases) {
         const std::string where = "\"" + c.text + "\" interface " + std::to_string(c.interface);
-        int16_t rc = 77, house = 77, unit = 77, cmd = 77, level = 77;
-        ParseX10Command(c.text, rc, c.interface, house, unit, cmd, level);
-        EXPECT_EQ(rc, c.rc) << where;
-        if (rc != OK || c.rc != OK)
+        // Any interface other than the CP290 speaks the CM11A's commands.
+        std::optional<X10Command> command =
+            ParseX10Command(c.text, c.interface == CP290 ? CommandSet::Cp290 : CommandSet::Cm11a);
+        EXPECT_EQ(command ? OK : BAD, c.rc) << where;
+        if (!command || c.rc != OK)
             continue;
-        EXPECT_EQ(house, c.house) << where;
-        EXPECT_EQ(unit, c.unit) << where;
-        EXPECT_EQ(cmd, c.cmd) << where;
-        EXPECT_EQ(level, c.level) << where;
+        EXPECT_EQ(command->house, c.house) << where;
+        EXPECT_EQ(command->unit, c.unit) << where;
+        EXPECT_EQ(command->function, c.cmd) << where;
+        EXPECT_EQ(command->level, c.level) << where;
     }
 }
 

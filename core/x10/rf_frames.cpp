@@ -1,4 +1,4 @@
-#include "core/drivers/x10rf/rf_frames.h"
+#include "core/x10/rf_frames.h"
 
 #include <cstdio>
 
