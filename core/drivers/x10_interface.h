@@ -26,8 +26,9 @@ struct InterfaceEvents {
     // there for a command that succeeded.
     std::function<void(const PowerLineEvent&)> heard;
     std::function<void(const PowerLineEvent&)> sent;
-    // An RF message heard (a remote, a sensor), whatever it did on the power line.
-    std::function<void(const rf::RfMessage&)> rf;
+    // An RF message heard (a remote, a sensor); onPowerLine when the interface relayed it there
+    // (it was then told as heard traffic too).
+    std::function<void(const rf::RfMessage&, bool onPowerLine)> rf;
     // Progress of a long operation, for the status panel ("Processing incoming
     // transmission...").
     std::function<void(const std::string&)> progress;

@@ -30,6 +30,17 @@ Domira::Domira(Platform& p)
 
 Domira::~Domira() = default;
 
+void Domira::RfHeard(const rf::RfMessage& m, bool onPowerLine) {
+    modules.rfDevices().heard(m);
+    // A remote's button that stayed in the air is an event for the hub's triggers, no state.
+    if (m.kind != rf::RfMessage::Kind::Standard || onPowerLine || !modules.table().onFunctionHeard)
+        return;
+    static constexpr int16_t Functions[] = {x10::On, x10::Off, x10::Dim, x10::Bright};
+    const rf::StandardCommand& c = m.standard;
+    modules.table().onFunctionHeard(c.house, c.unit > 0 ? c.unit - 1 : -1,
+                                    Functions[static_cast<int>(c.function)]);
+}
+
 X10Interface& Domira::x10() {
     const InterfaceTraits& wanted = TraitsOf(state.InterfaceType);
     if (!interface_ || &interface_->traits() != &wanted)
@@ -47,7 +58,9 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
             incomingObserver->onTraffic(e);
     };
     interface_->events.sent = [this](const PowerLineEvent& e) { modules.table().sent(e); };
-    interface_->events.rf = [this](const rf::RfMessage& m) { modules.rfDevices().heard(m); };
+    interface_->events.rf = [this](const rf::RfMessage& m, bool onPowerLine) {
+        RfHeard(m, onPowerLine);
+    };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
 }
 

@@ -87,7 +87,7 @@ void RfReceiver::serve() {
             app_.transmissionLog.write(LogSource::RfReceiver, h.text);
         }
         if (h.rf)
-            app_.modules.rfDevices().heard(*h.rf);
+            app_.RfHeard(*h.rf, false);
         if (h.rf && onMessage)
             onMessage(*h.rf);
     }

@@ -117,10 +117,10 @@ sensors)
     }
     domira_options=(--log-stdout)
     start_usb_sim cm15a
-    mosquitto_sub -h 127.0.0.1 -p "$port" -v -t 'domira/rf/#' >"$work/sub.out" 2>&1 &
+    mosquitto_sub -h 127.0.0.1 -p "$port" -v -t 'domira/rf/#' -t 'domira/x10/#' >"$work/sub.out" 2>&1 &
     pids+=($!)
     start_domira $'Interface=CM15A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nDisplayClock=False' \
-        "$(printf 'USB=sim:%s\n[Modules]\nS3F=door,Back door\nS1A=motion,Hall motion,3\nSE2=securityremote,Key fob\n[MQTT]\nHost=127.0.0.1\nPort=%s\n' "$work/usb" "$port")"
+        "$(printf 'USB=sim:%s\n[Modules]\nS3F=door,Back door\nS1A=motion,Hall motion,3\nSE2=securityremote,Key fob\nB5=remote,Door button\n[MQTT]\nHost=127.0.0.1\nPort=%s\n' "$work/usb" "$port")"
     expect_retained homeassistant/binary_sensor/domira_domira_s1a/config '*"device_class":"motion"*'
     expect_retained homeassistant/binary_sensor/domira_domira_s3f/config '*"name":"Back door"*'
     expect_retained homeassistant/binary_sensor/domira_domira_s3f_battery/config '*"device_class":"battery"*'
@@ -150,6 +150,9 @@ sensors)
     # The key fob's panic button is an event for the hub.
     echo "keyfob SE2 panic" >&6
     eventually grep -q "domira/rf/SE2/event panic" "$work/sub.out" || fail "no panic event"
+    # A hand-held remote's button, not relayed to the power line: only an event.
+    echo "remote B5 ON" >&6
+    eventually grep -qE "^domira/x10/B/5/event .*ON" "$work/sub.out" || fail "no remote event"
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac

@@ -59,7 +59,7 @@ std::string UsbInterface::tell(const HeardReport& report) {
         if (events.heard)
             events.heard(e);
     if (report.rf && events.rf)
-        events.rf(*report.rf);
+        events.rf(*report.rf, !report.events.empty());
     return report.text;
 }
 
