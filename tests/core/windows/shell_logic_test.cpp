@@ -356,12 +356,14 @@ TEST_F(Window, OptionsIsRefusedDuringAClockSynchronisation) {
 TEST_F(Window, AboutBuildsItsTextEachTimeItIsSelected) {
     open();
     select(page::About);
-    EXPECT_EQ(view.about, AboutText());
+    EXPECT_EQ(view.about, AboutText(InterfaceName(app.state.InterfaceType)));
     view.about.clear();
     select(page::Log);
     EXPECT_TRUE(view.about.empty());
+    app.state.InterfaceType = CM15A;
     select(page::About);
-    EXPECT_EQ(view.about, AboutText());
+    EXPECT_EQ(view.about, AboutText("CM15A"));
+    EXPECT_NE(view.about.find("  Interface: CM15A\r\n"), std::string::npos);
 }
 
 TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
