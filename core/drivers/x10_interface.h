@@ -5,6 +5,8 @@
 #include "core/x10/rf_frames.h"
 #include "core/x10/x10_command.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +20,19 @@ struct ClockReading {
     int16_t dayOfWeek = 0; // 1 = Sunday .. 7 = Saturday; 0 when the model keeps no weekday
     int16_t hours = 0;
     int16_t minutes = 0;
+};
+
+// What one command put on the line: its address, then its function; nothing for a command that
+// names no module. Kept in place, since a command performed costs no allocation.
+struct SentTraffic {
+    std::array<PowerLineEvent, 2> events{};
+    size_t count = 0;
+
+    SentTraffic() = default;
+    SentTraffic(const PowerLineEvent& address, const PowerLineEvent& function)
+        : events{address, function}, count(2) {}
+    const PowerLineEvent* begin() const { return events.data(); }
+    const PowerLineEvent* end() const { return events.data() + count; }
 };
 
 // What a driver tells the program while it works.

@@ -1,32 +1,12 @@
 #pragma once
 
+#include "core/x10/x10_command.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace domira {
-
-namespace x10 {
-// X10 function codes as they travel on the power line (the CM11A's numbering).
-enum Function : int16_t {
-    AllUnitsOff = 0,
-    AllLightsOn = 1,
-    On = 2,
-    Off = 3,
-    Dim = 4,
-    Bright = 5,
-    AllLightsOff = 6,
-    ExtendedCode = 7,
-    HailRequest = 8,
-    HailAcknowledge = 9,
-    PresetDim1 = 10,
-    PresetDim2 = 11,
-    ExtendedDataTransfer = 12,
-    StatusOn = 13,
-    StatusOff = 14,
-    StatusRequest = 15,
-};
-} // namespace x10
 
 // One piece of X10 traffic: an address (house and unit) or a function for a house. House and
 // unit are indexes, 0..15 for A..P and units 1..16.

@@ -1,5 +1,7 @@
 #include "core/x10/code_tables.h"
 
+#include "core/x10/x10_command.h"
+
 #include <string_view>
 
 namespace domira {
@@ -36,10 +38,6 @@ constexpr std::array<std::string_view, 16> kFunctionNames = {"ALL Units OFF",
 constexpr std::array<std::string_view, 8> kCP290ReportNames = {
     "ALL Units OFF",  "ALL Lights ON", "ON", "(Fade) OFF", "DIM", "X-Light ON",
     "ALL Lights OFF", "ALL Lights OFF"};
-
-constexpr int16_t kCP290Dim = 5;
-constexpr int16_t kCP290XLightOn = 6;
-constexpr int16_t kCP290AllLightsOff = 7;
 
 template <size_t N> std::string Decode(const std::array<std::string_view, N>& table, int code) {
     if (code < 0 || code >= static_cast<int>(N))
@@ -82,10 +80,10 @@ std::string CP290ReportName(int code) {
 int16_t CP290FunctionHighBits(int16_t Cmd, int16_t Level) {
     int16_t level = Level < 0 ? 0 : Level;
     switch (Cmd) {
-    case kCP290Dim:
+    case cp290::Dim:
         return static_cast<int16_t>(15 - level);
-    case kCP290XLightOn:
-    case kCP290AllLightsOff:
+    case cp290::XLightOn:
+    case cp290::AllLightsOff:
         return level;
     default:
         return 0;

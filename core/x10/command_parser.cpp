@@ -21,26 +21,26 @@ struct Keyword {
 };
 
 constexpr std::array<Keyword, 20> kKeywords = {{
-    {"ON", 2, 2},
-    {"OFF", 3, 3},
-    {"DIM", 5, 4},
-    {"BRIGHTEN", kRejected, 5},
-    {"ALL LIGHTS OFF", 7, 6},
-    {"ALLLIGHTSOFF", 7, 6},
-    {"ALOFF", 7, 6},
-    {"ALL LIGHTS ON", 1, 1},
-    {"ALLLIGHTSON", 1, 1},
-    {"ALON", 1, 1},
-    {"ALL UNITS OFF", 0, 0},
-    {"ALLUNITSOFF", 0, 0},
-    {"AUOFF", 0, 0},
-    {"FADE OFF", 4, kRejected},
-    {"FADE", 4, kRejected},
-    {"FADEOFF", 4, kRejected},
-    {"X-LIGHT ON", 6, kRejected},
-    {"XLIGHT", 6, kRejected},
-    {"STATUS REQUEST", kRejected, 15},
-    {"STATUSREQUEST", kRejected, 15},
+    {"ON", cp290::On, x10::On},
+    {"OFF", cp290::Off, x10::Off},
+    {"DIM", cp290::Dim, x10::Dim},
+    {"BRIGHTEN", kRejected, x10::Bright},
+    {"ALL LIGHTS OFF", cp290::AllLightsOff, x10::AllLightsOff},
+    {"ALLLIGHTSOFF", cp290::AllLightsOff, x10::AllLightsOff},
+    {"ALOFF", cp290::AllLightsOff, x10::AllLightsOff},
+    {"ALL LIGHTS ON", cp290::AllLightsOn, x10::AllLightsOn},
+    {"ALLLIGHTSON", cp290::AllLightsOn, x10::AllLightsOn},
+    {"ALON", cp290::AllLightsOn, x10::AllLightsOn},
+    {"ALL UNITS OFF", cp290::AllUnitsOff, x10::AllUnitsOff},
+    {"ALLUNITSOFF", cp290::AllUnitsOff, x10::AllUnitsOff},
+    {"AUOFF", cp290::AllUnitsOff, x10::AllUnitsOff},
+    {"FADE OFF", cp290::FadeOff, kRejected},
+    {"FADE", cp290::FadeOff, kRejected},
+    {"FADEOFF", cp290::FadeOff, kRejected},
+    {"X-LIGHT ON", cp290::XLightOn, kRejected},
+    {"XLIGHT", cp290::XLightOn, kRejected},
+    {"STATUS REQUEST", kRejected, x10::StatusRequest},
+    {"STATUSREQUEST", kRejected, x10::StatusRequest},
 }};
 
 bool IsCP290(CommandSet Interface) {
@@ -75,16 +75,18 @@ bool LevelOk(CommandSet Interface, int16_t Cmd, int16_t Level) {
     if (Level == -1)
         return true;
     if (IsCP290(Interface))
-        return (Cmd == 5 || Cmd == 6 || Cmd == 7) && Level >= 0 && Level <= 15;
-    return (Cmd == 4 || Cmd == 5) && Level >= 0 && Level <= 22;
+        return (Cmd == cp290::Dim || Cmd == cp290::XLightOn || Cmd == cp290::AllLightsOff) &&
+               Level >= 0 && Level <= 15;
+    return (Cmd == x10::Dim || Cmd == x10::Bright) && Level >= 0 && Level <= 22;
 }
 
 // Without a unit only the whole-house functions make sense.
 bool UnitRequirementOk(CommandSet Interface, int16_t Unit, int16_t Cmd) {
     if (Unit != -1)
         return true;
-    const int16_t allLightsOff = IsCP290(Interface) ? 7 : 6;
-    return Cmd == 0 || Cmd == 1 || Cmd == allLightsOff;
+    const int16_t allLightsOff =
+        IsCP290(Interface) ? int16_t{cp290::AllLightsOff} : int16_t{x10::AllLightsOff};
+    return Cmd == x10::AllUnitsOff || Cmd == x10::AllLightsOn || Cmd == allLightsOff;
 }
 
 std::optional<X10Command> Parse(std::string_view text, CommandSet commands) {

@@ -4,6 +4,42 @@
 
 namespace domira {
 
+namespace x10 {
+// X10 function codes as they travel on the power line (the CM11A's numbering).
+enum Function : int16_t {
+    AllUnitsOff = 0,
+    AllLightsOn = 1,
+    On = 2,
+    Off = 3,
+    Dim = 4,
+    Bright = 5,
+    AllLightsOff = 6,
+    ExtendedCode = 7,
+    HailRequest = 8,
+    HailAcknowledge = 9,
+    PresetDim1 = 10,
+    PresetDim2 = 11,
+    ExtendedDataTransfer = 12,
+    StatusOn = 13,
+    StatusOff = 14,
+    StatusRequest = 15,
+};
+} // namespace x10
+
+namespace cp290 {
+// The CP290's own numbering of the functions it sends.
+enum Function : int16_t {
+    AllUnitsOff = 0,
+    AllLightsOn = 1,
+    On = 2,
+    Off = 3,
+    FadeOff = 4,
+    Dim = 5,
+    XLightOn = 6,
+    AllLightsOff = 7,
+};
+} // namespace cp290
+
 // The X10 command language an interface speaks: which numbers a parsed command's function and
 // level carry.
 enum class CommandSet {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// The simulator keeps its own copy of the X10 codes on purpose: written apart from core/x10, it
+// is an independent witness of the bytes Domira puts on the wire, not the same tables checked
+// against themselves.
 namespace domira::x10sim {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -64,11 +64,11 @@ std::string DecodeUpload(const ReplyBuffer& reply, int n) {
         }
         int f = LowNibble(b);
         text += FunctionName(f) + "~";
-        if (f == 4 || f == 5) {
+        if (f == x10::Dim || f == x10::Bright) {
             ++i;
             int brightness = UploadSlot(reply, n, i + 1);
             text += SignedNumber(BrightnessSteps(static_cast<int16_t>(brightness))) + "~";
-        } else if (f == 7) {
+        } else if (f == x10::ExtendedCode) {
             text += SignedNumber(UploadSlot(reply, n, i + 2)) + "~";
             text += SignedNumber(UploadSlot(reply, n, i + 3)) + "~";
             i += 2;
@@ -83,7 +83,7 @@ std::string Undecoded(int c) {
 
 } // namespace
 
-std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& c) {
+SentTraffic Cm11aSentEvents(const X10Command& c) {
     if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
         c.function > 15)
         return {};
@@ -91,8 +91,8 @@ std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& c) {
                     ? std::clamp<int>(c.level, 0, DimStepsFullToOff)
                     : -1;
     // Without a unit the CM11A still sends an address: that of unit 1.
-    return {PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
-            PowerLineEvent::functionFor(c.house, c.function, steps)};
+    return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
+                       PowerLineEvent::functionFor(c.house, c.function, steps));
 }
 
 // Header and code, then the interface's checksum (never compared). Returns the result of the
@@ -190,7 +190,9 @@ int16_t Cm11aInterface::setClockNow() {
 int16_t Cm11aInterface::sendDirect(const X10Command& c) {
     session_.open();
     int16_t u = c.unit == -1 ? 0 : c.unit;
-    int header = (c.function == 4 || c.function == 5) ? CM11AFunctionHeader(c.level) : 6;
+    int header = (c.function == x10::Dim || c.function == x10::Bright)
+                     ? CM11AFunctionHeader(c.level)
+                     : CM11AFunctionHeader(-1);
     int address =
         CM11AAddressByte(houseCodes_, CheckedIndex(c.house, "house"), CheckedIndex(u, "unit"));
     if (int16_t rc = sendAddress(address); rc != Ok)

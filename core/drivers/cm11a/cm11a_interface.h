@@ -40,6 +40,6 @@ private:
 };
 
 // What a command performed put on the power line: the address, then the function.
-std::vector<PowerLineEvent> Cm11aSentEvents(const X10Command& command);
+SentTraffic Cm11aSentEvents(const X10Command& command);
 
 } // namespace domira

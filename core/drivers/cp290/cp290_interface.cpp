@@ -28,6 +28,7 @@ const std::string Incomplete = "Incomplete Transmission";
 const std::string ProcessingText = "Processing incoming transmission...";
 
 // The power line's functions of the CP290's codes 0..7.
+// Fade off ends off, X-light on turns a lamp on: indexed by the CP290's codes.
 constexpr std::array<int16_t, 8> SentFunctions{x10::AllUnitsOff, x10::AllLightsOn, x10::On,
                                                x10::Off,         x10::Off,         x10::Dim,
                                                x10::On,          x10::AllLightsOff};
@@ -98,7 +99,7 @@ int16_t Cp290Interface::sendDirect(const X10Command& c) {
     return Cp290ChecksumOk(session_.reply(), 14) ? Ok : ChecksumMismatch;
 }
 
-std::vector<PowerLineEvent> Cp290SentEvents(const X10Command& c) {
+SentTraffic Cp290SentEvents(const X10Command& c) {
     if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
         c.function >= static_cast<int>(SentFunctions.size()))
         return {};
@@ -106,7 +107,7 @@ std::vector<PowerLineEvent> Cp290SentEvents(const X10Command& c) {
     if (function.function == x10::Dim)
         function.cp290Level = static_cast<int16_t>(std::clamp<int>(c.level, 0, CP290TopLevel));
     // Without a unit the CP290's unit bits name unit 2.
-    return {PowerLineEvent::address(c.house, c.unit < 0 ? 1 : c.unit), function};
+    return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 1 : c.unit), function);
 }
 
 void Cp290Interface::tellSent(const X10Command& c) {

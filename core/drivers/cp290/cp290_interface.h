@@ -31,7 +31,7 @@ private:
 };
 
 // What a command performed put on the power line: the address, then the function.
-std::vector<PowerLineEvent> Cp290SentEvents(const X10Command& command);
+SentTraffic Cp290SentEvents(const X10Command& command);
 // The CP290's attention sequence, after discarding what is waiting.
 void SendCp290Sync(SerialSession& session);
 // Whether the four reply bytes from slot start add up to the fifth.
