@@ -65,6 +65,12 @@ cm15a)
     expect_sim usb "plugged in"
     ok_after_replug() { [[ $("$ctl" send A,1,ON --timeout 10 2>&1) == "~A~1~ON;OK" ]]; }
     eventually ok_after_replug || fail "no command works after the replug"
+    # Pulled and plugged in again while nothing was under way: the next command just works.
+    echo "unplug" >&6
+    expect_sim usb "unplugged"
+    sleep 1
+    echo "replug" >&6
+    eventually ok_after_replug || fail "no command works after an idle replug"
     grep -q "out 04 66" "$work/usb.trace" || fail "the trace holds no transfer"
     grep -q "unplugged" "$work/usb.trace" || fail "the trace holds no unplug"
     ;;
