@@ -109,7 +109,7 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
         std::vector<domira::BusModule> list;
         for (const domira::Module& m : app.modules.table().modules())
             list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
-                            std::string(domira::StateWord(m.state)), m.level,
+                            std::string(domira::StateWord(m.state)), m.percent(),
                             std::string(domira::SourceWord(m.source))});
         // The security devices: no level, and a remote no state.
         for (const domira::RfDeviceState& d : app.modules.rfDevices().devices())
@@ -121,8 +121,15 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
         [&bus](const domira::RfDeviceState& d, const std::string& source) {
             bus.moduleChanged(d.address(), d.state, -1, source);
         });
+    bus.onForget = [&app](const std::string& address) {
+        int house = -1, unit = -1;
+        if (!address.empty() && !domira::ParseAddressText(address, house, unit))
+            return false;
+        app.modules.table().forget(house, unit);
+        return true;
+    };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
-        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.level,
+        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),
                           std::string(domira::SourceWord(m.source)));
     });
     app.status.observeTraffic([&bus](const std::string& direction, const std::string& text) {

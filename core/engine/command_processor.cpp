@@ -104,7 +104,15 @@ void PerformX10Command(Line& l) {
         ParseX10Command(l.text, TraitsOf(app.state.InterfaceType).commands);
     if (command) {
         l.prePoll();
-        l.rc = DispatchSend(app, *command);
+        app.holdSentTraffic();
+        try {
+            l.rc = DispatchSend(app, *command);
+        } catch (...) {
+            app.releaseSentTraffic();
+            throw;
+        }
+        app.interfaceAnswered(l.rc);
+        app.releaseSentTraffic();
         l.status = l.text + ResultSuffix(l.rc);
         if (l.rc == Ok)
             app.status.reportTraffic("sent", l.status);
@@ -120,6 +128,7 @@ void Perform(Line& l, const std::string& key) {
     if (key == "REFRESHCLOCK") {
         l.prePoll();
         l.rc = RefreshInterfaceClock(app);
+        app.interfaceAnswered(l.rc);
         l.status = "Clock Refresh" + ResultSuffix(l.rc);
         l.show();
     } else if (key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL") {

@@ -1,5 +1,7 @@
 #include "core/engine/domira.h"
 
+#include "core/drivers/result_code.h"
+
 namespace domira {
 
 Domira::Domira(Platform& p)
@@ -57,11 +59,32 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
         if (incomingObserver && incomingObserver->onTraffic)
             incomingObserver->onTraffic(e);
     };
-    interface_->events.sent = [this](const PowerLineEvent& e) { modules.table().sent(e); };
+    interface_->events.sent = [this](const PowerLineEvent& e) {
+        if (holdSent_)
+            heldSent_.push_back(e);
+        else
+            modules.table().sent(e);
+    };
     interface_->events.rf = [this](const rf::RfMessage& m, bool onPowerLine) {
         RfHeard(m, onPowerLine);
     };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
+}
+
+void Domira::releaseSentTraffic() {
+    holdSent_ = false;
+    std::vector<PowerLineEvent> held;
+    held.swap(heldSent_);
+    for (const PowerLineEvent& e : held)
+        modules.table().sent(e);
+}
+
+void Domira::interfaceAnswered(int resultCode) {
+    // Other failures (a refused command, a bad checksum) say nothing of whether it answers.
+    if (resultCode != Ok && resultCode != NoResponse && resultCode != PortProblem)
+        return;
+    for (const auto& observer : interfaceObservers)
+        observer(resultCode == Ok);
 }
 
 } // namespace domira

@@ -45,6 +45,16 @@ struct Domira {
     // Run by the exit sequence before the settings are saved, in the order added.
     std::vector<std::function<void()>> beforeExit;
 
+    // Told whether the interface answered, after each exchange that shows it: false after a
+    // port problem or no response, true after a success.
+    std::vector<std::function<void(bool answered)>> interfaceObservers;
+    void interfaceAnswered(int resultCode);
+    // What the interface puts on the line for a command waits while the command runs, and
+    // reaches the module table once its outcome is told: the interface's availability first,
+    // then the modules it changed.
+    void holdSentTraffic() { holdSent_ = true; }
+    void releaseSentTraffic();
+
     // The check mark of the tray's "Suspend" entry.
     bool suspendChecked = false;
 
@@ -69,6 +79,8 @@ private:
     void replaceInterface(const InterfaceTraits& traits);
 
     IncomingObserver incomingToModules_;
+    bool holdSent_ = false;
+    std::vector<PowerLineEvent> heldSent_;
     DriverContext driverContext_;
     std::unique_ptr<X10Interface> interface_;
 };

@@ -69,9 +69,11 @@ std::string DecodeUpload(const ReplyBuffer& reply, int n) {
             int brightness = UploadSlot(reply, n, i + 1);
             text += SignedNumber(BrightnessSteps(static_cast<int16_t>(brightness))) + "~";
         } else if (f == x10::ExtendedCode) {
-            text += SignedNumber(UploadSlot(reply, n, i + 2)) + "~";
-            text += SignedNumber(UploadSlot(reply, n, i + 3)) + "~";
-            i += 2;
+            // Unit, data and command follow; taking the command for an address would invent
+            // a module and send the next function without address to it.
+            for (int k = 2; k <= 4; ++k)
+                text += SignedNumber(UploadSlot(reply, n, i + k)) + "~";
+            i += 3;
         }
     }
     return text;
@@ -87,12 +89,11 @@ SentTraffic Cm11aSentEvents(const X10Command& c) {
     if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
         c.function > 15)
         return {};
-    int steps = c.function == x10::Dim || c.function == x10::Bright
-                    ? std::clamp<int>(c.level, 0, DimStepsFullToOff)
-                    : -1;
+    // What the wire carries: the dims sent, 22 of them the whole range.
+    int amount = c.function == x10::Dim || c.function == x10::Bright ? AmountOfSteps(c.level) : -1;
     // Without a unit the CM11A still sends an address: that of unit 1.
     return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
-                       PowerLineEvent::functionFor(c.house, c.function, steps));
+                       PowerLineEvent::functionFor(c.house, c.function, amount));
 }
 
 // Header and code, then the interface's checksum (never compared). Returns the result of the
