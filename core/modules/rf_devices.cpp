@@ -29,24 +29,25 @@ constexpr int MaxQuietSeconds = 24 * 3600;
 
 } // namespace
 
-std::string RfKindWord(RfDeviceKind kind) {
+ModuleType TypeOf(RfDeviceKind kind) {
     switch (kind) {
     case RfDeviceKind::Motion:
-        return "motion";
+        return ModuleType::Motion;
     case RfDeviceKind::Door:
-        return "door";
+        return ModuleType::Door;
     case RfDeviceKind::SecurityRemote:
-        return "securityremote";
+        return ModuleType::SecurityRemote;
     }
-    return {};
+    return ModuleType::Unknown;
+}
+
+std::string RfKindWord(RfDeviceKind kind) {
+    return std::string(TypeWord(TypeOf(kind)));
 }
 
 std::optional<RfDeviceKind> ParseRfKindWord(const std::string& word) {
-    std::string w;
-    for (char c : word)
-        w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (RfDeviceKind k : {RfDeviceKind::Motion, RfDeviceKind::Door, RfDeviceKind::SecurityRemote})
-        if (w == RfKindWord(k))
+        if (ParseTypeWord(word) == TypeOf(k))
             return k;
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modules/module_kinds.h"
 #include "core/x10/rf_frames.h"
 #include "platform/clock.h"
 #include "platform/profile_file.h"
@@ -15,8 +16,9 @@
 
 namespace domira {
 
-// The kinds of security device, as [Modules] names them.
+// The kinds of security device: the rows motion, door and securityremote of the module kinds.
 enum class RfDeviceKind { Motion, Door, SecurityRemote };
+ModuleType TypeOf(RfDeviceKind kind);
 
 std::string RfKindWord(RfDeviceKind kind);
 std::optional<RfDeviceKind> ParseRfKindWord(const std::string& word);
