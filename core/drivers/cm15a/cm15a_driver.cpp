@@ -1,6 +1,7 @@
 #include "core/drivers/cm15a/cm15a_driver.h"
 
 #include "core/drivers/result_code.h"
+#include "core/modules/levels.h"
 
 namespace domira {
 
@@ -10,8 +11,8 @@ bool IsReady(const UsbFrame& f) {
     return f.size() == 1 && f[0] == cm15a::Ready;
 }
 
-// A relayed dim or bright moves the lamp by what one press of a remote gives.
-constexpr int16_t RfDimSteps = 2;
+// A relayed dim or bright moves the lamp by what one press of a remote gives: two of the 22 steps.
+constexpr int16_t RfDimAmount = AmountOfSteps(2);
 
 } // namespace
 
@@ -77,10 +78,10 @@ std::vector<PowerLineEvent> RelayedEvents(const rf::RfMessage& m,
         events.push_back(PowerLineEvent::functionFor(c.house, x10::Off));
         break;
     case rf::RfFunction::Dim:
-        events.push_back(PowerLineEvent::functionFor(c.house, x10::Dim, RfDimSteps));
+        events.push_back(PowerLineEvent::functionFor(c.house, x10::Dim, RfDimAmount));
         break;
     case rf::RfFunction::Bright:
-        events.push_back(PowerLineEvent::functionFor(c.house, x10::Bright, RfDimSteps));
+        events.push_back(PowerLineEvent::functionFor(c.house, x10::Bright, RfDimAmount));
         break;
     }
     return events;

@@ -1,6 +1,7 @@
 #include "core/drivers/cm15a/cm15a_protocol.h"
 
 #include "core/drivers/x10rf/rf_report.h"
+#include "core/modules/levels.h"
 #include "core/x10/code_tables.h"
 
 namespace domira::cm15a {
@@ -65,14 +66,18 @@ Received PowerLine(std::span<const uint8_t> f) {
         if (steps > MaxDimSteps)
             steps = MaxDimSteps;
         int fn = LowNibble(data[2]);
-        r.events.push_back(
-            PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(data[2])), fn,
-                                        fn == x10::Dim || fn == x10::Bright ? steps : -1));
+        r.events.push_back(PowerLineEvent::functionFor(
+            HouseIndexOfCode(HighNibble(data[2])), fn,
+            fn == x10::Dim || fn == x10::Bright ? AmountOfSteps(steps) : -1));
         r.text = FunctionText(data[2]) + std::to_string(steps) + "~";
     } else if (data[0] == HeardExtended && data.size() == 5) {
         uint8_t houseAndFunction = data[4];
-        r.events.push_back(PowerLineEvent::address(HouseIndexOfCode(HighNibble(houseAndFunction)),
-                                                   UnitIndexOfCode(LowNibble(data[3]))));
+        PowerLineEvent e = PowerLineEvent::functionFor(
+            HouseIndexOfCode(HighNibble(houseAndFunction)), x10::ExtendedCode);
+        e.extendedUnit = UnitIndexOfCode(LowNibble(data[3]));
+        e.extendedData = data[2];
+        e.extendedCommand = data[1];
+        r.events.push_back(e);
         r.text = HouseLetter(HighNibble(houseAndFunction)) + "~" +
                  UnitNumberText(LowNibble(data[3])) + "~" + FunctionName(x10::ExtendedCode) + "~" +
                  std::to_string(data[2]) + "~" + std::to_string(data[1]) + "~";

@@ -1,4 +1,5 @@
 #include "core/drivers/cm15a/cm15a_protocol.h"
+#include "core/modules/levels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,14 @@ namespace domira::cm15a {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+PowerLineEvent ExtendedB3(int data, int command) {
+    PowerLineEvent e = PowerLineEvent::functionFor(1, x10::ExtendedCode);
+    e.extendedUnit = 2;
+    e.extendedData = static_cast<int16_t>(data);
+    e.extendedCommand = static_cast<int16_t>(command);
+    return e;
+}
 
 // What goes out for each command.
 TEST(Cm15aProtocol, WhatIsSentForEachCommand) {
@@ -75,12 +84,12 @@ TEST(Cm15aProtocol, WhatEachReceivedFrameMeans) {
         {"heard A BRIGHT 2",
          {0x5A, 0x03, 0x02, 0x16, 0x65},
          K::PowerLine,
-         {PowerLineEvent::functionFor(0, x10::Bright, 2)},
+         {PowerLineEvent::functionFor(0, x10::Bright, AmountOfSteps(2))},
          "A~BRIGHT~2~"},
         {"heard extended B3",
          {0x5A, 0x05, 0x08, 0x31, 0x21, 0x02, 0xE7},
          K::PowerLine,
-         {PowerLineEvent::address(1, 2)},
+         {ExtendedB3(0x21, 0x31)},
          "B~3~Extended Code~33~49~"},
         {"RF A1 OFF", {0x5D, 0x20, 0x60, 0x9F, 0x20, 0xDF}, K::Rf, {}, "RF~A~1~OFF~"},
         {"RF repeated report byte",
