@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < rounds; ++i) {
         X10Command c{static_cast<int16_t>(i % 4), static_cast<int16_t>(i % 16),
                      static_cast<int16_t>(i % 3 ? x10::Bright : x10::Off), 3};
-        for (const PowerLineEvent& e : Cm11aSentEvents(c))
-            table.sent(e);
+        table.sent(Cm11aSentEvents(c));
     }
     double sent = NsPer(Steady::now() - start, rounds);
 

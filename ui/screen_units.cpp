@@ -1,6 +1,6 @@
 #include "ui/screen_units.h"
 
-#include "core/windows/window_geometry.h"
+#include "core/engine/window_geometry.h"
 
 #include <QFile>
 #include <QGroupBox>

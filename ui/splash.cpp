@@ -1,7 +1,7 @@
 #include "ui/splash.h"
 
 #include "core/engine/startup.h"
-#include "core/windows/window_geometry.h"
+#include "core/engine/window_geometry.h"
 #include "ui/screen_units.h"
 
 #include <QGuiApplication>

@@ -33,6 +33,8 @@ struct SentTraffic {
         : events{address, function}, count(2) {}
     const PowerLineEvent* begin() const { return events.data(); }
     const PowerLineEvent* end() const { return events.data() + count; }
+    const PowerLineEvent* data() const { return events.data(); }
+    size_t size() const { return count; }
 };
 
 // What a driver tells the program while it works.

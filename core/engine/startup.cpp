@@ -4,9 +4,9 @@
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_panels.h"
+#include "core/engine/window_geometry.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_location.h"
-#include "core/windows/window_geometry.h"
 #include "core/x10/code_tables.h"
 #include "platform/profile_file.h"
 
@@ -40,10 +40,9 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
         app.windowTop = s.SavedTop;
         app.platform.ui.moveConfigWindow(s.SavedLeft, s.SavedTop);
     } else {
-        int left = 0, top = 0;
-        CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight, left, top);
-        app.windowLeft = left;
-        app.windowTop = top;
+        TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
+        app.windowLeft = at.left;
+        app.windowTop = at.top;
     }
     ShowInterfaceInClockPanel(app);
     if (s.DisplayClock && s.ClockRefreshRate != 0)
@@ -57,12 +56,11 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
         app.x10().open();
 }
 
-void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top) {
+TwipsPoint CentreWindow(Domira& app, int widthTwips, int heightTwips) {
     TwipsPoint at = CentredPosition(app.platform.ui.screenWidthTwips(),
                                     app.platform.ui.screenHeightTwips(), widthTwips, heightTwips);
-    left = at.left;
-    top = at.top;
-    app.platform.ui.moveConfigWindow(left, top);
+    app.platform.ui.moveConfigWindow(at.left, at.top);
+    return at;
 }
 
 void UnloadRequest(Domira& app) {

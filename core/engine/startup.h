@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/engine/window_geometry.h"
+
 #include <string>
 
 namespace domira {
@@ -22,8 +24,8 @@ public:
 void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& programDirectory);
 
 // Places a window of the given size (twips) in the middle of the screen, 100 twips from the
-// edges when it does not fit. Returns the new left and top through the out-parameters.
-void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top);
+// edges when it does not fit. Returns where it went.
+TwipsPoint CentreWindow(Domira& app, int widthTwips, int heightTwips);
 
 // Unload request: the exit sequence. Never returns.
 [[noreturn]] void UnloadRequest(Domira& app);

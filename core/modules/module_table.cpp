@@ -73,27 +73,12 @@ std::optional<ChangeSource> ParseSourceWord(std::string_view word) {
     return std::nullopt;
 }
 
-std::string AddressText(int house, int unit) {
-    return std::string(1, static_cast<char>('A' + house)) + std::to_string(unit + 1);
-}
-
 bool ParseAddressText(std::string_view text, int& house, int& unit) {
-    if (text.size() < 2 || text.size() > 3)
+    std::optional<HouseUnit> address = ParseHouseUnit(text, LetterCase::Either);
+    if (!address)
         return false;
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'p')
-        letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'P')
-        return false;
-    std::string_view digits = text.substr(1);
-    if (digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    int number = std::stoi(std::string(digits));
-    if (number < 1 || number > 16)
-        return false;
-    house = letter - 'A';
-    unit = number - 1;
+    house = address->house;
+    unit = address->unit;
     return true;
 }
 

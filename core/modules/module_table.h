@@ -3,6 +3,7 @@
 #include "core/modules/levels.h"
 #include "core/modules/module_kinds.h"
 #include "core/modules/power_line_event.h"
+#include "core/x10/address.h"
 #include "platform/timer.h"
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +29,7 @@ std::string_view SourceWord(ChangeSource source);
 std::optional<PowerState> ParseStateWord(std::string_view word);
 std::optional<ChangeSource> ParseSourceWord(std::string_view word);
 
-// "A1" .. "P16" for house and unit indexes 0..15.
-std::string AddressText(int house, int unit);
-// "A1" .. "P16", the letter in either case, the unit without leading zeros.
+// "A1" .. "P16", the letter in either case, the unit without leading zeros (ParseHouseUnit).
 bool ParseAddressText(std::string_view text, int& house, int& unit);
 
 struct Module {
@@ -74,6 +74,11 @@ public:
 
     // One piece of traffic that an interface put on the line for a command performed.
     void sent(const PowerLineEvent& event);
+    // What one command put on the line, in order.
+    void sent(std::span<const PowerLineEvent> events) {
+        for (const PowerLineEvent& e : events)
+            sent(e);
+    }
     // One piece of traffic that the incoming monitor decoded.
     void heard(const PowerLineEvent& event);
     // A state read back at start, levels out of FullLevel.

@@ -1,19 +1,14 @@
 #include "core/mqtt/module_view.h"
 
+#include "core/x10/address.h"
+
 namespace domira::mqtt {
 
 std::optional<X10Address> ParseX10Address(std::string_view text) {
-    if (text.size() < 2 || text.size() > 3 || text[0] < 'A' || text[0] > 'P')
+    std::optional<HouseUnit> address = ParseHouseUnit(text, LetterCase::UpperOnly);
+    if (!address)
         return std::nullopt;
-    int unit = 0;
-    for (char c : text.substr(1)) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        unit = unit * 10 + (c - '0');
-    }
-    if (text[1] == '0' || unit < 1 || unit > 16)
-        return std::nullopt;
-    return X10Address{text[0], unit};
+    return X10Address{static_cast<char>('A' + address->house), address->unit + 1};
 }
 
 bool IsHouseWide(X10Function function) {

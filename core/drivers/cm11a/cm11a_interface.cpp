@@ -85,17 +85,6 @@ std::string Undecoded(int c) {
 
 } // namespace
 
-SentTraffic Cm11aSentEvents(const X10Command& c) {
-    if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
-        c.function > 15)
-        return {};
-    // What the wire carries: the dims sent, 22 of them the whole range.
-    int amount = c.function == x10::Dim || c.function == x10::Bright ? AmountOfSteps(c.level) : -1;
-    // Without a unit the CM11A still sends an address: that of unit 1.
-    return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
-                       PowerLineEvent::functionFor(c.house, c.function, amount));
-}
-
 // Header and code, then the interface's checksum (never compared). Returns the result of the
 // last of at most four attempts.
 int16_t Cm11aInterface::sendAddress(int addressByte) {

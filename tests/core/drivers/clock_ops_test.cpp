@@ -1,3 +1,4 @@
+#include "core/drivers/result_code.h"
 #include "monitor_world.h"
 
 #include "core/engine/clock_ops.h"
@@ -70,7 +71,7 @@ TEST(ClockRefresh, AFailedReadLeavesTheNameAndClock) {
         w.app.status.setPanel(2, "CM11A Clock: 9:00 AM");
         int16_t rc = 0;
         rc = RefreshInterfaceClock(w.app);
-        EXPECT_EQ(rc, 99);
+        EXPECT_EQ(rc, ResultCode::NoResponse);
         EXPECT_EQ(w.app.status.panel(2), InterfaceName(type) + " Clock: ");
     }
 }
@@ -107,7 +108,7 @@ TEST(ClockRefresh, AnUnusablePortIsRefusedWithoutTouchingThePanel) {
     w.ui.panelTexts.clear();
     int16_t rc = 0;
     rc = RefreshInterfaceClock(w.app);
-    EXPECT_EQ(rc, 100);
+    EXPECT_EQ(rc, ResultCode::PortProblem);
     EXPECT_EQ(w.app.status.panel(2), "CM11A");
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.serial.writtenBytes().empty());
@@ -168,7 +169,7 @@ TEST(ClockSync, AnUnusablePortIsRefused) {
     w.app.link.portError = 5;
     int16_t rc = 0;
     rc = SyncInterfaceClock(w.app);
-    EXPECT_EQ(rc, 100);
+    EXPECT_EQ(rc, ResultCode::PortProblem);
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.serial.writtenBytes().empty());
     EXPECT_TRUE(w.queue().empty());

@@ -1,4 +1,5 @@
 #include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/result_code.h"
 
 #include "core/drivers/serial/serial_session.h"
 #include "driver_fixture.h"
@@ -90,7 +91,7 @@ TEST_F(CM11ATest, SilentInterfaceCostsFourAddressAttemptsThen99) {
     useWaitTime(8); // ShortWait 3
     Session(app).open();
     int64_t start = world.nowMs();
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), ResultCode::NoResponse);
     EXPECT_EQ(serial.writtenBytes(),
               Concat({{0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66}}));
     EXPECT_EQ(world.nowMs() - start, 4 * 3000);
@@ -353,7 +354,7 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
         useInterface(c.type);
         app.link.monitoredHouseCode = c.house;
         app.link.statusValue = c.cp10aValue;
-        EXPECT_EQ(setClock(), 95);
+        EXPECT_EQ(setClock(), ResultCode::StatusUnknown);
         EXPECT_TRUE(serial.written().empty());
         EXPECT_FALSE(serial.isOpen());
     }
@@ -362,7 +363,7 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
 TEST_F(CM11ATest, SetClockFailures) {
     useWaitTime(3);
     app.link.monitoredHouseCode = 0x60;
-    EXPECT_EQ(setClock(), 99); // no checksum
+    EXPECT_EQ(setClock(), ResultCode::NoResponse); // no checksum
     EXPECT_EQ(serial.written().size(), 7u);
     serial.disappear();
     world.advance(1);

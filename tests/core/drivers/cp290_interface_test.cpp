@@ -1,4 +1,5 @@
 #include "core/drivers/cp290/cp290_interface.h"
+#include "core/drivers/result_code.h"
 
 #include "core/drivers/serial/serial_session.h"
 #include "driver_fixture.h"
@@ -97,7 +98,7 @@ TEST_F(CP290Test, DirectCommandWaitsWaitTimeForTheReply) {
     useWaitTime(3);
     Session(app).open();
     int64_t start = world.nowMs();
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), ResultCode::NoResponse);
     EXPECT_EQ(world.nowMs() - start, 3000);
 }
 
@@ -106,7 +107,8 @@ TEST_F(CP290Test, StaleInputIsDiscardedBeforeTheMessage) {
     serial.arrive(DirectReply(0x03, 0x00, 0x80)); // a late reply to an earlier command
     world.advance(1);
     serial.expect({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, DirectReply(0x02, 0x00, 0x80, 1));
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 97); // judged on the new reply, not the stale one
+    EXPECT_EQ(sendDirect(0, 0, 2, -1),
+              ResultCode::ChecksumMismatch); // judged on the new reply, not the stale one
     EXPECT_EQ(serial.discards(), 1);
 }
 
@@ -114,10 +116,10 @@ TEST_F(CP290Test, EveryRunTimeErrorOfTheDirectCommandIs99) {
     Session(app).open();
     serial.disappear();
     world.advance(1);
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 99);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), ResultCode::NoResponse);
     serial.reappear();
-    EXPECT_EQ(sendDirect(16, 0, 2, -1), 99); // house index outside the table
-    EXPECT_EQ(sendDirect(0, 16, 2, -1), 99);
+    EXPECT_EQ(sendDirect(16, 0, 2, -1), ResultCode::NoResponse); // house index outside the table
+    EXPECT_EQ(sendDirect(0, 16, 2, -1), ResultCode::NoResponse);
 }
 
 // ---------- clock request ----------
@@ -162,7 +164,7 @@ TEST_F(CP290Test, ClockRequestWaitsShortWait) {
     Session(app).open();
     int64_t start = world.nowMs();
     int16_t day = 0, hours = 0, minutes = 0;
-    EXPECT_EQ(readClock(false, day, hours, minutes), 99);
+    EXPECT_EQ(readClock(false, day, hours, minutes), ResultCode::NoResponse);
     EXPECT_EQ(world.nowMs() - start, 3000);
 }
 
@@ -206,7 +208,7 @@ TEST_F(CP290Test, SetClockFailures) {
     int16_t rc = -7, day = 1, hours = 7, minutes = 30;
     serial.expect({0x65}, Bytes(3, 0x00));
     rc = Cp290(app).setClockTo(day, hours, minutes);
-    EXPECT_EQ(rc, 98);
+    EXPECT_EQ(rc, ResultCode::ReplyIncomplete);
 
     day = 8;
     serial.clearWritten();
@@ -277,7 +279,7 @@ TEST_F(CP290SyncTest, FailureOfTheClockSettingIsTheResult) {
     serial.setSilent(true);
     int16_t rc = -7;
     rc = app.x10().setClock();
-    EXPECT_EQ(rc, 99);
+    EXPECT_EQ(rc, ResultCode::NoResponse);
 }
 
 } // namespace

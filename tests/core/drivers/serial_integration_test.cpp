@@ -3,6 +3,7 @@
 
 #include "core/drivers/cm11a/cm11a_interface.h"
 #include "core/drivers/cp290/cp290_interface.h"
+#include "core/drivers/result_code.h"
 #include "core/drivers/serial/serial_session.h"
 #include "core/engine/domira.h"
 #include "core/x10/code_tables.h"
@@ -225,7 +226,7 @@ TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
 
 TEST_F(SerialIntegration, SilentCM11ACostsFourAddressAttemptsThen99) {
     start("cm11a", {"--fault", "silent"});
-    EXPECT_EQ(cm11aSend(0, 0, 2, -1), 99);
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), ResultCode::NoResponse);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(sim->waitPrefix("rx ")) << i;
     EXPECT_EQ(RxLines(*sim), std::vector<std::string>(4, "04 66"));
@@ -257,7 +258,7 @@ TEST_F(SerialIntegration, CP290PowerFailureStatusGives96) {
     start("cp290", {"--fault", "status0"});
     int16_t rc = -7, day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
-    EXPECT_EQ(rc, 96);
+    EXPECT_EQ(rc, ResultCode::InterfacePowerfail);
     EXPECT_EQ(hours, -1);
 }
 
@@ -279,7 +280,7 @@ TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
     fault("none");
     app.state.WaitTime = 1;
     fault("late 1.5");
-    EXPECT_EQ(cm11aStatus(hours, minutes), 99);
+    EXPECT_EQ(cm11aStatus(hours, minutes), ResultCode::NoResponse);
     // The reply comes after the read gave up, and waits for whoever reads next.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (serial.waitingCount() < 14 && std::chrono::steady_clock::now() < deadline)

@@ -146,7 +146,7 @@ TEST_F(ReadTest, SilentInterfaceGives99AfterTheWaitAndBlocksInsteadOfSpinning) {
     int waitsBefore = world.waits();
     int16_t rc = 0;
     rc = Session(app).readReply(1);
-    EXPECT_EQ(rc, 99);
+    EXPECT_EQ(rc, ResultCode::NoResponse);
     EXPECT_EQ(elapsed(), 1000);
     EXPECT_LE(world.waits() - waitsBefore, 2);
 }
@@ -156,7 +156,7 @@ TEST_F(ReadTest, PartialReplyGives98WithTheBytesAndEmptySlots) {
     serial.arrive({0x10, 0x20, 0x30}, 100, 5);
     int16_t rc = 0;
     rc = Session(app).readReply(2);
-    EXPECT_EQ(rc, 98);
+    EXPECT_EQ(rc, ResultCode::ReplyIncomplete);
     EXPECT_EQ(link().received, 3);
     std::vector<int16_t> slots(link().bytes.begin(), link().bytes.begin() + 7);
     EXPECT_EQ(slots, (std::vector<int16_t>{0x10, 0x20, 0x30, -1, -1, -1, -1}));
@@ -187,7 +187,7 @@ TEST_F(ReadTest, ReadAcrossMidnightEndsAfterItsWait) {
     prepare(1);
     int16_t rc = 0;
     rc = Session(app).readReply(2);
-    EXPECT_EQ(rc, 99);
+    EXPECT_EQ(rc, ResultCode::NoResponse);
     EXPECT_EQ(elapsed(), 2000);
 }
 
@@ -209,7 +209,7 @@ TEST_F(ReadTest, MoreExpectedThanSlotsStopsAtTheLastSlot) {
     link().bytes.fill(-1);
     int16_t rc = 0;
     rc = Session(app).readReply(1);
-    EXPECT_EQ(rc, 98);
+    EXPECT_EQ(rc, ResultCode::ReplyIncomplete);
     EXPECT_EQ(link().received, ReplyBuffer::Slots);
     EXPECT_EQ(serial.buffered(), 25 - ReplyBuffer::Slots);
 }

@@ -1,3 +1,4 @@
+#include "core/drivers/result_code.h"
 #include "engine_world.h"
 
 #include "core/engine/command_processor.h"
@@ -212,7 +213,7 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     EXPECT_EQ(Join(ops.calls), "inbound|close");
 
     app.link.monitoredHouseCode = 0x60;
-    ops.clockRc = 99;
+    ops.clockRc = ResultCode::NoResponse;
     ProcessCommand(app, "SYNC");
     EXPECT_EQ(app.status.label(),
               "Synchronize Interface Clock to PC Clock;No response from Interface");
@@ -258,7 +259,7 @@ TEST_F(Processor, OnlyAPerformedCommandReachesTheModulesAndTheTraffic) {
     app.link.portError = 2;
     ProcessCommand(app, "~A~1~ON");
     app.link.portError = 0;
-    ops.sendRc = 99;
+    ops.sendRc = ResultCode::NoResponse;
     ProcessCommand(app, "~A~2~ON");
     ops.sendRc = 0;
     ops.throwOnSend = 8005;

@@ -128,10 +128,9 @@ TEST_F(Startup, CentreWindowFallsBackTo100TwipsWhenTheWindowDoesNotFit) {
                   Row{28800, 5000, 10560, 100}, Row{7800, 6150, 100, 100}}) {
         ui.screenWidth = r.screenW;
         ui.screenHeight = r.screenH;
-        int left = 0, top = 0;
-        CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight, left, top);
-        EXPECT_EQ(left, r.left) << r.screenW;
-        EXPECT_EQ(top, r.top) << r.screenH;
+        TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
+        EXPECT_EQ(at.left, r.left) << r.screenW;
+        EXPECT_EQ(at.top, r.top) << r.screenH;
         EXPECT_EQ(ui.movedLeft, r.left);
     }
 }

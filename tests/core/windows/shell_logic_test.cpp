@@ -1,10 +1,10 @@
 #include "tests/core/engine/engine_world.h"
 
 #include "core/engine/status_panels.h"
+#include "core/engine/window_geometry.h"
 #include "core/windows/config_window_logic.h"
 #include "core/windows/panel_click.h"
 #include "core/windows/tray_routing.h"
-#include "core/windows/window_geometry.h"
 
 #include <gtest/gtest.h>
 
