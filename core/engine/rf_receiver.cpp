@@ -88,8 +88,6 @@ void RfReceiver::serve() {
         }
         if (h.rf)
             app_.RfHeard(*h.rf, false);
-        if (h.rf && onMessage)
-            onMessage(*h.rf);
     }
 }
 

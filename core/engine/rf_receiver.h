@@ -3,7 +3,6 @@
 #include "core/drivers/w800rf32/w800rf32_receiver.h"
 #include "platform/serial_port.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,9 +31,6 @@ public:
     bool start(const RfReceiverSettings& settings);
     bool running() const { return running_; }
     void serve();
-
-    // Told every message heard, for the module table's RF devices and the hub.
-    std::function<void(const rf::RfMessage&)> onMessage;
 
 private:
     Domira& app_;
