@@ -6,8 +6,6 @@
 #include "tools/x10sim/console.h"
 #include "tools/x10sim/rf_commands.h"
 
-#include <cctype>
-
 namespace domira::x10sim {
 
 namespace {
@@ -102,18 +100,8 @@ void UsbSimulator::rfSent(const Bytes& payload) {
 }
 
 void UsbSimulator::commandLine(const std::string& line) {
-    Words words = splitWords(line);
-    if (words.empty() || words[0][0] == '#')
-        return;
-    for (char& c : words[0])
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string error;
-    if (!command(words, error))
-        error = "unknown command '" + words[0] + "' (see x10sim --help)";
-    std::string shown = words[0];
-    for (std::size_t i = 1; i < words.size(); ++i)
-        shown += " " + words[i];
-    log_.line(error.empty() ? "ok " + shown : "error " + error);
+    answerLine(log_, line,
+               [this](const Words& words, std::string& error) { return command(words, error); });
 }
 
 bool UsbSimulator::command(const Words& words, std::string& error) {
