@@ -27,13 +27,13 @@ forbid core '"(ui|app|platform/qt|platform/fake)/' "the core includes a higher l
 forbid ui '"app/' "the windows include the program"
 # The rooms of the core below the application, each seeing only those below it: the X10
 # language, the module state, the interface drivers.
-forbid core/x10 '"core/(modules|drivers|engine|settings|commands|windows|mqtt)/' "the X10 language includes another room of the core"
-forbid core/modules '"core/(drivers|engine|settings|commands|windows|mqtt)/' "the module state includes a room above it"
-forbid core/drivers '"core/(engine|settings|commands|windows|mqtt)/' "a driver includes the application"
-# Above them the application (engine, with the settings and the user commands it holds), then the
-# windows' rules, then the MQTT hub: no room includes one above it.
-forbid core/engine '"core/(windows|mqtt)/' "the application includes the windows' rules or the hub"
-forbid core/settings '"core/(windows|mqtt)/' "the settings include the windows' rules or the hub"
-forbid core/commands '"core/(windows|mqtt)/' "the user commands include the windows' rules or the hub"
-forbid core/windows '"core/mqtt/' "the windows' rules include the hub"
+forbid core/x10 '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt)/' "the X10 language includes another room of the core"
+forbid core/modules '"core/(drivers|engine|settings|commands|window_rules|mqtt)/' "the module state includes a room above it"
+forbid core/drivers '"core/(engine|settings|commands|window_rules|mqtt)/' "a driver includes the application"
+# Above them the user commands, the application (engine, with the settings it reads into it),
+# then the windows' rules, then the MQTT hub: no room includes one above it.
+forbid core/engine '"core/(window_rules|mqtt)/' "the application includes the windows' rules or the hub"
+forbid core/settings '"core/(window_rules|mqtt)/' "the settings include the windows' rules or the hub"
+forbid core/commands '"core/(engine|settings|window_rules|mqtt)/' "the user commands include the application"
+forbid core/window_rules '"core/mqtt/' "the windows' rules include the hub"
 exit $status

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/windows/command_builder_rules.h"
+#include "core/window_rules/command_builder_rules.h"
 
 #include <QGroupBox>
 

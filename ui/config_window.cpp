@@ -2,7 +2,7 @@
 
 #include "core/engine/domira.h"
 #include "core/engine/startup.h"
-#include "core/windows/panel_click.h"
+#include "core/window_rules/panel_click.h"
 #include "ui/about_page.h"
 #include "ui/keyboard_access.h"
 #include "ui/log_page.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/windows/config_window_logic.h"
-#include "core/windows/window_controls.h"
+#include "core/window_rules/config_window_logic.h"
+#include "core/window_rules/window_controls.h"
 
 #include <QDialog>
 

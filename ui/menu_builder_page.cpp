@@ -1,8 +1,8 @@
 #include "ui/menu_builder_page.h"
 
 #include "core/engine/domira.h"
-#include "core/windows/command_builder_rules.h"
-#include "core/windows/window_controls.h"
+#include "core/window_rules/command_builder_rules.h"
+#include "core/window_rules/window_controls.h"
 #include "ui/command_builder_panel.h"
 #include "ui/keyboard_access.h"
 #include "ui/screen_units.h"

@@ -1,8 +1,8 @@
 #include "ui/options_page.h"
 
 #include "core/engine/domira.h"
-#include "core/windows/options_apply.h"
-#include "core/windows/window_controls.h"
+#include "core/window_rules/options_apply.h"
+#include "core/window_rules/window_controls.h"
 #include "ui/keyboard_access.h"
 #include "ui/screen_units.h"
 

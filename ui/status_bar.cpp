@@ -1,6 +1,6 @@
 #include "ui/status_bar.h"
 
-#include "core/windows/status_elision.h"
+#include "core/window_rules/status_elision.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/windows/tray_routing.h"
+#include "core/window_rules/tray_routing.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

@@ -1,7 +1,7 @@
 #include "core/commands/user_commands.h"
 #include "core/x10/text_case.h"
 
-#include "core/engine/state.h"
+#include "core/drivers/interface_traits.h"
 #include "core/x10/command_line.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"
@@ -112,7 +112,7 @@ void DropIncompatibleUserCommands(UserCommands& commands, int16_t interfaceType)
     commands.lines = std::move(kept);
 }
 
-void UserCommandClick(UserCommands& commands, CommandQueue& queue, UiSink& ui, int index) {
+void UserCommandClick(UserCommands& commands, LineTaker& queue, UiSink& ui, int index) {
     try {
         const auto& captions = commands.trayCaptions;
         if (index < 0 || static_cast<size_t>(index) >= captions.size())
@@ -125,7 +125,7 @@ void UserCommandClick(UserCommands& commands, CommandQueue& queue, UiSink& ui, i
         const auto& list = ui.configWindowVisible() ? commands.linesBeforeEdit : commands.lines;
         if (static_cast<size_t>(index) >= list.size())
             throw RunError(SubscriptOutOfRange, "Subscript out of range");
-        if (!queue.append(list[index]))
+        if (!queue.take(list[index]))
             throw RunError(OutOfMemory, "Out of memory");
     } catch (const RunError& e) {
         Warn(ui, e.number());

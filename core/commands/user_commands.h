@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/command_queue.h"
+#include "core/commands/line_taker.h"
 #include "platform/ui_sink.h"
 
 #include <cstdint>
@@ -27,6 +27,6 @@ void RebuildTrayMenu(UserCommands& commands, bool showDescriptionOnly, UiSink& u
 void DropIncompatibleUserCommands(UserCommands& commands, int16_t interfaceType);
 
 // The user chose tray entry `index`: its line goes to the queue.
-void UserCommandClick(UserCommands& commands, CommandQueue& queue, UiSink& ui, int index);
+void UserCommandClick(UserCommands& commands, LineTaker& queue, UiSink& ui, int index);
 
 } // namespace domira

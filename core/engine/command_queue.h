@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/commands/line_taker.h"
 #include "core/engine/status_board.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@ struct QueuedLine {
 
 // The lines waiting for the service loop, first in, first out. A full queue refuses a line and
 // says so in the status label.
-class CommandQueue {
+class CommandQueue : public LineTaker {
 public:
     static constexpr size_t Capacity = 32767;
 
@@ -43,6 +44,8 @@ public:
             onAppended();
         return true;
     }
+    // A line the user chose in the tray.
+    bool take(std::string line) override { return append(std::move(line)); }
     QueuedLine takeFirst() {
         QueuedLine line = std::move(lines_.front());
         lines_.pop_front();

@@ -7,7 +7,7 @@
 
 #include "tests/core/engine/engine_world.h"
 
-#include "core/windows/window_controls.h"
+#include "core/window_rules/window_controls.h"
 #include "ui/screen_units.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "page_world.h"
 #include "shell_world.h"
 
-#include "core/windows/command_builder_rules.h"
+#include "core/window_rules/command_builder_rules.h"
 #include "ui/menu_builder_page.h"
 #include "ui/status_bar.h"
 

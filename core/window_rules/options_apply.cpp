@@ -1,9 +1,9 @@
-#include "core/windows/options_apply.h"
+#include "core/window_rules/options_apply.h"
 
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_panels.h"
-#include "core/windows/window_controls.h"
+#include "core/window_rules/window_controls.h"
 
 namespace domira {
 

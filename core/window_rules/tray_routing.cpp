@@ -1,4 +1,4 @@
-#include "core/windows/tray_routing.h"
+#include "core/window_rules/tray_routing.h"
 
 #include "core/engine/domira.h"
 #include "core/engine/startup.h"

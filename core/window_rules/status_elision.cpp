@@ -1,4 +1,4 @@
-#include "core/windows/status_elision.h"
+#include "core/window_rules/status_elision.h"
 
 #include <array>
 #include <vector>

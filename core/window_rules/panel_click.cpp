@@ -1,4 +1,4 @@
-#include "core/windows/panel_click.h"
+#include "core/window_rules/panel_click.h"
 
 #include "core/engine/domira.h"
 

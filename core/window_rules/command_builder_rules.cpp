@@ -1,4 +1,4 @@
-#include "core/windows/command_builder_rules.h"
+#include "core/window_rules/command_builder_rules.h"
 #include "core/x10/text_case.h"
 
 #include "core/engine/state.h"

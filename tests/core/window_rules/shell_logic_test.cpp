@@ -2,9 +2,9 @@
 
 #include "core/engine/status_panels.h"
 #include "core/engine/window_geometry.h"
-#include "core/windows/config_window_logic.h"
-#include "core/windows/panel_click.h"
-#include "core/windows/tray_routing.h"
+#include "core/window_rules/config_window_logic.h"
+#include "core/window_rules/panel_click.h"
+#include "core/window_rules/tray_routing.h"
 
 #include <gtest/gtest.h>
 

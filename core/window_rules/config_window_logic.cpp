@@ -1,4 +1,4 @@
-#include "core/windows/config_window_logic.h"
+#include "core/window_rules/config_window_logic.h"
 
 #include "core/version.h"
 
