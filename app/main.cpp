@@ -35,8 +35,10 @@ namespace {
 const char* HelpText =
     "Usage: domira [--headless] [--log-stdout] [--system-bus] | --help | --version\n\n"
     "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
-    "CP10A interface on a serial port. Click its tray icon for the menu of your\n"
-    "commands and for the configuration window; its Help button opens the manual.\n\n"
+    "CP10A interface on a serial port, or a CM15A or CM19A on USB, and hears RF\n"
+    "remotes and sensors (also through a W800RF32A). Click its tray icon for the\n"
+    "menu of your commands and for the configuration window; its Help button opens\n"
+    "the manual.\n\n"
     "  --headless    run without windows, tray icon or splash (also the default when\n"
     "                no display is set: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM);\n"
     "                message boxes become lines on standard error\n"
@@ -44,7 +46,8 @@ const char* HelpText =
     "  --system-bus  offer the command interface on the system bus, not the session bus\n\n"
     "Settings: Domira.INI beside the program, or ~/.config/Domira/Domira.INI when\n"
     "the program's folder is not writable. Serial port n is the device in key COMn\n"
-    "of its [Ports] section (default /dev/ttyS<n-1>).\n"
+    "of its [Ports] section (default /dev/ttyS<n-1>); key USB there picks a USB\n"
+    "interface (empty: the first), USBTrace writes every USB transfer to a file.\n"
     "Other programs drive it with domira-ctl or over D-Bus (org.domira.Domira).\n";
 
 struct RunOptions {
