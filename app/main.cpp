@@ -1,6 +1,7 @@
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/engine/no_window_hooks.h"
+#include "core/engine/rf_receiver.h"
 #include "core/engine/startup.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
@@ -18,6 +19,7 @@
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/service_manager.h"
+#include "platform/qt/usb/qt_usb_device.h"
 #if DOMIRA_WINDOWS
 #include "ui/shell.h"
 #include "ui/splash.h"
@@ -43,8 +45,10 @@ const char* ProgramName = "domira";
 const char* HelpText =
     "Usage: domira [--headless] [--log-stdout] [--system-bus] | --help | --version\n\n"
     "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
-    "CP10A interface on a serial port. Click its tray icon for the menu of your\n"
-    "commands and for the configuration window; its Help button opens the manual.\n\n"
+    "CP10A interface on a serial port, or a CM15A or CM19A on USB, and hears RF\n"
+    "remotes and sensors (also through a W800RF32A). Click its tray icon for the\n"
+    "menu of your commands and for the configuration window; its Help button opens\n"
+    "the manual.\n\n"
     "  --headless    run without windows, tray icon or splash (also the default when\n"
     "                no display is set: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM);\n"
     "                message boxes become lines on standard error\n"
@@ -52,7 +56,9 @@ const char* HelpText =
     "  --system-bus  offer the command interface on the system bus, not the session bus\n\n"
     "Settings: Domira.INI beside the program, or ~/.config/Domira/Domira.INI when\n"
     "the program is installed or its folder is not writable. Serial port n is the\n"
-    "device in key COMn of its [Ports] section (default /dev/ttyS<n-1>).\n"
+    "device in key COMn of its [Ports] section (default /dev/ttyS<n-1>); key USB\n"
+    "there picks a USB interface (empty: the first), USBTrace writes every USB\n"
+    "transfer to a file.\n"
     "Other programs drive it with domira-ctl or over D-Bus (org.domira.Domira).\n";
 #else
 const char* ProgramName = "domirad";
@@ -159,8 +165,16 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
             list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
                             std::string(domira::StateWord(m.state)), m.percent(),
                             std::string(domira::SourceWord(m.source))});
+        // The security devices: no level, and a remote no state.
+        for (const domira::RfDeviceState& d : app.modules.rfDevices().devices())
+            list.push_back({d.address(), d.device.name, domira::RfKindWord(d.device.kind), d.state,
+                            -1, d.lastHeard ? "heard" : ""});
         return list;
     };
+    app.modules.rfDevices().changeObservers.push_back(
+        [&bus](const domira::RfDeviceState& d, const std::string& source) {
+            bus.moduleChanged(d.address(), d.state, -1, source);
+        });
     bus.onForget = [&app](const std::string& address) {
         int house = -1, unit = -1;
         if (!address.empty() && !domira::ParseAddressText(address, house, unit))
@@ -223,7 +237,17 @@ int main(int argc, char** argv) {
         window = shell.get();
     }
 #endif
+    // The USB interface named in [Ports], read at every open as the serial port's device is.
+    domira::QtUsbDevice usb([&appRef] {
+        domira::UsbPortSetting p = domira::UsbForPorts(appRef->state.IniPath);
+        return domira::UsbChoice{p.device, p.traceFile};
+    });
+    // An RF receiver's own serial port: the device of [RF] Port.
+    domira::QtSerialPort rfSerial(
+        [&appRef](int) { return domira::ReadRfReceiverSettings(appRef->state.IniPath).port; });
     domira::LinkTable links(domira::linkname::Serial, serial);
+    links.add(domira::linkname::RfSerial, rfSerial);
+    links.add(domira::linkname::Usb, usb);
     domira::Platform platform{timers, pump, clock, links, *ui, process};
     domira::Domira app(platform);
     appRef = &app;
@@ -261,6 +285,8 @@ int main(int argc, char** argv) {
 #endif
     domira::MainStartSequence(app, *window, programDirectory);
     app.state.PortDirectivesClearPortError = run.headless;
+    domira::RfReceiver rfReceiver(app, rfSerial);
+    rfReceiver.start(domira::ReadRfReceiverSettings(app.state.IniPath));
     // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.
     domira::MosquittoClient mqttClient;
     domira::mqtt::ApplicationBridge mqtt(app, mqttClient);

@@ -37,7 +37,7 @@ struct OptionsPage::Impl {
     std::array<QGroupBox*, 6> frmOptions{}; // 0 is the page itself
     std::array<QRadioButton*, 9> optComm{}; // 1..8
     QCheckBox* chkMonopolize = nullptr;
-    std::array<QRadioButton*, 3> optInterface{};
+    std::array<QRadioButton*, 5> optInterface{};
     std::array<QCheckBox*, 3> chkInterfaceOpts{};
     std::array<QRadioButton*, 4> optClockRefreshRate{};
     std::array<QCheckBox*, 3> chkGeneralOpts{};
@@ -140,10 +140,14 @@ void OptionsPage::Impl::buildCommPort() {
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
     const auto models = AllInterfaceTraits();
-    const std::array<Place, 3> places{
-        {{500, 240, 1000, 330}, {500, 690, 1815, 330}, {500, 1200, 1000, 330}}};
+    // The USB models to the right of the CP290 and the CP10A; the serial ones stay where they are.
+    const std::array<Place, 5> places{{{500, 240, 1000, 330},
+                                       {500, 690, 1815, 330},
+                                       {500, 1200, 1000, 330},
+                                       {1950, 240, 1550, 330},
+                                       {1950, 1200, 1550, 330}}};
     auto* group = new QButtonGroup(&page);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         optInterface[static_cast<size_t>(i)] =
             button<QRadioButton>(QStringLiteral("optInterface%1").arg(i),
                                  QString::fromLatin1(models[static_cast<size_t>(i)].optionCaption),

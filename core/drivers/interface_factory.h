@@ -23,6 +23,8 @@ struct DriverSettings {
     int16_t waitTime = 15;
     int16_t shortWait = 10;
     int16_t longWait = 20;
+    // The houses whose RF commands the interface relays to the power line ("A,B").
+    std::string rfRelay;
 };
 
 // What the program keeps of an interface across drivers: the link's problem and what a status

@@ -9,7 +9,7 @@ namespace domira {
 namespace {
 
 // clang-format off
-constexpr std::array<InterfaceTraits, 3> Table{{
+constexpr std::array<InterfaceTraits, 5> Table{{
     // kind   name     option caption  option tip
     //   link                 line settings  usb     power line  rf           receive clock  status polls  commands            levels
     {CP290, "CP290", "CP290", "An X10 CP290 interface",
@@ -21,6 +21,12 @@ constexpr std::array<InterfaceTraits, 3> Table{{
     {CP10A, "CP10A", "CP10A", "An X10 CP10A interface",
         &linkname::Serial, LinkKind::Serial, "4800,N,8,1", 0, 0,
         true, false, true, false, false, true, true, true, CommandSet::Cm11a, 22},
+    {CM15A, "CM15A", "CM15A (USB)", "An X10 CM15A interface on USB: the power line and RF",
+        &linkname::Usb, LinkKind::Usb, "", 0x0BC7, 0x0001,
+        true, true, true, true, false, false, false, false, CommandSet::Cm11a, 22},
+    {CM19A, "CM19A", "CM19A (USB)", "An X10 CM19A RF transceiver on USB",
+        &linkname::Usb, LinkKind::Usb, "", 0x0BC7, 0x0002,
+        false, true, false, true, false, false, false, false, CommandSet::Cm11a, 22},
 }};
 // clang-format on
 

@@ -11,7 +11,7 @@ namespace domira {
 
 // The models Domira drives; the Interface setting and the Options page's radio buttons keep this
 // order, so a new model takes the next number.
-enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2 };
+enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2, CM15A = 3, CM19A = 4 };
 
 // What one model of X10 interface is and can do. Everything outside a model's driver asks this
 // row instead of testing the model.

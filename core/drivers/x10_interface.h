@@ -2,6 +2,7 @@
 
 #include "core/drivers/interface_traits.h"
 #include "core/modules/power_line_event.h"
+#include "core/x10/rf_frames.h"
 #include "core/x10/x10_command.h"
 
 #include <array>
@@ -42,6 +43,9 @@ struct InterfaceEvents {
     // there for a command that succeeded.
     std::function<void(const PowerLineEvent&)> heard;
     std::function<void(const PowerLineEvent&)> sent;
+    // An RF message heard (a remote, a sensor); onPowerLine when the interface relayed it there
+    // (it was then told as heard traffic too).
+    std::function<void(const rf::RfMessage&, bool onPowerLine)> rf;
     // Progress of a long operation, for the status panel ("Processing incoming
     // transmission...").
     std::function<void(const std::string&)> progress;

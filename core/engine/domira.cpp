@@ -6,7 +6,7 @@ namespace domira {
 
 Domira::Domira(Platform& p)
     : platform(p), status(p.ui), commandQueue(status), serviceLoop(p.timers),
-      transmissionLog(p.clock, status, p.ui), modules(p.timers),
+      transmissionLog(p.clock, status, p.ui), modules(p.timers, p.clock),
       exitTimer(p.timers.createTimer()), driverContext_{p.links,
                                                         p.clock,
                                                         p.pump,
@@ -14,7 +14,8 @@ Domira::Domira(Platform& p)
                                                         [this] {
                                                             return DriverSettings{
                                                                 state.CommPort, state.WaitTime,
-                                                                state.ShortWait, state.LongWait};
+                                                                state.ShortWait, state.LongWait,
+                                                                state.RfRelay};
                                                         },
                                                         link} {
     incomingToModules_.onTraffic = [this](const PowerLineEvent& e) { modules.table().heard(e); };
@@ -22,9 +23,25 @@ Domira::Domira(Platform& p)
         status.reportTraffic("heard", text);
     };
     commandQueue.onAppended = [this] { RequestPromptTick(*this); };
+    // Told once, when the flag first shows, not at every message of a sensor that keeps sending.
+    modules.rfDevices().onLowBattery = [this](const RfDeviceState& d) {
+        transmissionLog.write(LogSource::Program,
+                              d.address() + " " + d.device.name + ": low battery");
+    };
 }
 
 Domira::~Domira() = default;
+
+void Domira::RfHeard(const rf::RfMessage& m, bool onPowerLine) {
+    modules.rfDevices().heard(m);
+    // A remote's button that stayed in the air is an event for the hub's triggers, no state.
+    if (m.kind != rf::RfMessage::Kind::Standard || onPowerLine || !modules.table().onFunctionHeard)
+        return;
+    static constexpr int16_t Functions[] = {x10::On, x10::Off, x10::Dim, x10::Bright};
+    const rf::StandardCommand& c = m.standard;
+    modules.table().onFunctionHeard(c.house, c.unit > 0 ? c.unit - 1 : -1,
+                                    Functions[static_cast<int>(c.function)]);
+}
 
 X10Interface& Domira::x10() {
     const InterfaceTraits& wanted = TraitsOf(state.InterfaceType);
@@ -47,6 +64,9 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
             heldSent_.push_back(e);
         else
             modules.table().sent(e);
+    };
+    interface_->events.rf = [this](const rf::RfMessage& m, bool onPowerLine) {
+        RfHeard(m, onPowerLine);
     };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
 }

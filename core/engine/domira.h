@@ -72,6 +72,8 @@ struct Domira {
     // Told what the incoming monitor decoded: the module table and the traffic observers,
     // unless a test put another observer here.
     IncomingObserver* incomingObserver = &incomingToModules_;
+    // An RF message from any receiver: the security devices, and a remote's button for the hub.
+    void RfHeard(const rf::RfMessage& message, bool onPowerLine);
 
 private:
     void replaceInterface(const InterfaceTraits& traits);

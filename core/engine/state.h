@@ -12,6 +12,8 @@ struct State {
     // Settings (kept in the settings file unless noted).
     int16_t CommPort = 0;
     int16_t InterfaceType = 0;
+    // [RF] Relay: the houses whose RF commands the interface puts on the power line ("A,B").
+    std::string RfRelay;
     bool MonopolizeCommPort = false;
     bool LogIncomingTransmissions = false;
     bool LogOutgoingTransmissions = false;

@@ -32,6 +32,8 @@ std::string TransmissionLog::clipboardText() const {
 
 std::string LogTag(LogSource source) {
     switch (source) {
+    case LogSource::RfReceiver:
+        return " [W800RF32A] ";
     case LogSource::Program:
         return " [Domira] ";
     case LogSource::Bus:

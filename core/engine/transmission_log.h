@@ -18,6 +18,8 @@ enum class LogSource : int16_t {
     Cp290 = 0,
     Cm11a = 1,
     Cp10a = 2,
+    // The RF receiver on its own port, beside the interface.
+    RfReceiver = 100,
     Program = -1,
     Bus = -2,
     Mqtt = -3

@@ -9,7 +9,18 @@
 namespace domira {
 
 // What kind of module sits at an address, as [Modules] names it.
-enum class ModuleType { Unknown, Lamp, WallSwitch, Lamp2Way, Socket, Appliance, Remote };
+enum class ModuleType {
+    Unknown,
+    Lamp,
+    WallSwitch,
+    Lamp2Way,
+    Socket,
+    Appliance,
+    Remote,
+    Motion,
+    Door,
+    SecurityRemote
+};
 
 // How a kind of module shows to a home automation hub.
 enum class HubShape {
@@ -18,6 +29,7 @@ enum class HubShape {
     SwitchLight,  // a light that only switches
     Switch,       // a switch
     Triggers,     // a remote: events, no state
+    BinarySensor, // a sensor: on or off, told, never commanded
 };
 
 // The documented behaviour of one kind of X10 module, from the makers' sheets and from other
@@ -47,7 +59,7 @@ using enum HubShape;
 // two-way lamp module fades up to its last level, answers a status request and takes
 // extended-code presets; appliance modules never dim and ignore All Lights On/Off. A row names
 // only what its kind does; the rest is false. Rows stand in the order of the enum.
-inline constexpr std::array<ModuleKind, 7> Kinds = {{
+inline constexpr std::array<ModuleKind, 10> Kinds = {{
     {.type = Unknown, .word = "unknown", .dims = true, .allUnitsOff = true, .fits = ""},
     {.type = Lamp,
      .word = "lamp",
@@ -92,6 +104,23 @@ inline constexpr std::array<ModuleKind, 7> Kinds = {{
      .keepsState = false,
      .hub = Triggers,
      .fits = "hand-held, keychain and wall-mount transmitters: their signals are events"},
+    // The RF sensors: on an X10 address they send ON and OFF; by a security id (S1A) the
+    // security protocol's alert and normal, and a low battery.
+    {.type = Motion,
+     .word = "motion",
+     .hub = BinarySensor,
+     .fits = "motion sensors: on when they trip, off after their quiet time or their own OFF "
+             "(MS13A and MS14A on an X10 address, MS10A by its security id)"},
+    {.type = Door,
+     .word = "door",
+     .hub = BinarySensor,
+     .fits = "door and window sensors, open or closed, by their security id (DS10A, DS12A)"},
+    {.type = SecurityRemote,
+     .word = "securityremote",
+     .keepsState = false,
+     .hub = Triggers,
+     .fits = "security remotes and key fobs by their security id (SH624, KR10A): arm, "
+             "disarm, panic and lights, each an event"},
 }};
 
 } // namespace detail
@@ -105,7 +134,8 @@ inline const ModuleKind& KindOf(ModuleType type) {
     return index < detail::Kinds.size() ? detail::Kinds[index] : detail::Kinds[0];
 }
 
-// "unknown", "lamp", "wallswitch", "lamp2way", "socket", "appliance", "remote".
+// "unknown", "lamp", "wallswitch", "lamp2way", "socket", "appliance", "remote", "motion",
+// "door", "securityremote".
 std::string_view TypeWord(ModuleType type);
 // Any letter case; "light", the word of before, means a lamp. Not "unknown".
 std::optional<ModuleType> ParseTypeWord(std::string_view word);

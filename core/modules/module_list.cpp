@@ -1,5 +1,7 @@
 #include "core/modules/module_list.h"
 
+#include "core/x10/rf_frames.h"
+
 #include <set>
 
 namespace domira {
@@ -38,6 +40,9 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
     };
     for (const std::string& key : settings.keys(ModulesSection)) {
         if (key.starts_with(";") || key.starts_with("#"))
+            continue;
+        // Security devices (S3F) are the RF device list's.
+        if (rf::ParseSecurityAddress(key))
             continue;
         const std::string value = settings.read(ModulesSection, key).value_or("");
         ModuleDefinition d;

@@ -4,6 +4,7 @@ namespace domira {
 
 void ModuleState::start(const ProfileFile& settings, ProblemSink problem) {
     table_.define(ReadModuleList(settings, problem));
+    rfDevices_.setDevices(ReadRfDeviceList(settings, problem));
     file_ = std::make_unique<ModuleStateFile>(table_, timers_, StateFilePath(settings.path()),
                                               std::move(problem));
     file_->load();

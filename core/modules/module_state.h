@@ -2,6 +2,7 @@
 
 #include "core/modules/module_list.h"
 #include "core/modules/module_table.h"
+#include "core/modules/rf_devices.h"
 #include "core/modules/state_file.h"
 #include "platform/profile_file.h"
 #include "platform/timer.h"
@@ -15,7 +16,8 @@ namespace domira {
 // the file that keeps it across restarts.
 class ModuleState {
 public:
-    explicit ModuleState(TimerFactory& timers) : timers_(timers), table_(timers) {}
+    ModuleState(TimerFactory& timers, Clock& clock)
+        : timers_(timers), table_(timers), rfDevices_(timers, clock) {}
 
     // Once, at start, after the settings file was read: the modules of [Modules], then the states
     // saved in Domira.state beside the settings file. Each line left out and a state file refused
@@ -26,10 +28,13 @@ public:
 
     ModuleTable& table() { return table_; }
     const ModuleTable& table() const { return table_; }
+    // The security devices of [Modules] (S3F=door,Back door), fed by what RF brings.
+    RfDeviceTable& rfDevices() { return rfDevices_; }
 
 private:
     TimerFactory& timers_;
     ModuleTable table_;
+    RfDeviceTable rfDevices_;
     std::unique_ptr<ModuleStateFile> file_;
 };
 

@@ -68,6 +68,13 @@ ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app
     app.interfaceObservers.push_back(
         [this](bool answered) { bridge_->interfaceAnswered(answered); });
     app.beforeExit.push_back([this] { bridge_->shutdown(); });
+    rf_ = std::make_unique<RfHub>(*bridge_);
+    RfDeviceTable& rf = app.modules.rfDevices();
+    bridge_->onAnnounced = [this] { rf_->announce(app_.modules.rfDevices().devices()); };
+    rf.changeObservers.push_back(
+        [this](const RfDeviceState& d, const std::string&) { rf_->changed(d); });
+    rf.eventObservers.push_back(
+        [this](const RfDeviceState& d, const std::string& e) { rf_->event(d, e); });
 }
 
 void ApplicationBridge::start() {

@@ -2,6 +2,7 @@
 
 #include "core/engine/line_budget.h"
 #include "core/mqtt/mqtt_bridge.h"
+#include "core/mqtt/rf_hub.h"
 #include "platform/mqtt_client.h"
 
 #include <memory>
@@ -41,6 +42,7 @@ private:
     MqttBridge::Log said_;
     std::unique_ptr<MqttBridge> bridge_;
     std::unique_ptr<LineBudget> ignoredLines_;
+    std::unique_ptr<RfHub> rf_;
 };
 
 // The bridge's view of a module of the state table.

@@ -130,6 +130,15 @@ std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, c
                                    ",\"device\":" + device + "}"});
         return configs;
     }
+    case HubShape::BinarySensor: {
+        std::string name = module.name.empty() ? module.address.text() : module.name;
+        return {{ConfigTopic(context, "binary_sensor", id),
+                 "{" + Member("unique_id", id) + "," + Member("name", name) + "," +
+                     Member("state_topic", topics.state(module.address)) + "," +
+                     Member("device_class", std::string(TypeWord(module.type))) + "," +
+                     Member("payload_on", "ON") + "," + Member("payload_off", "OFF") + "," +
+                     Availability(topics) + ",\"device\":" + BridgeDevice(context) + "}"}};
+    }
     case HubShape::Nothing:
         break;
     }
@@ -144,6 +153,8 @@ std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const Mod
         return {ConfigTopic(context, "light", id)};
     case HubShape::Switch:
         return {ConfigTopic(context, "switch", id)};
+    case HubShape::BinarySensor:
+        return {ConfigTopic(context, "binary_sensor", id)};
     case HubShape::Triggers: {
         std::vector<std::string> topics;
         for (const Trigger& trigger : RemoteTriggers)
@@ -229,7 +240,20 @@ bool IsEarlierClientConfig(const Topics& topics, const std::string& payload) {
 
 std::vector<std::string> ConfigFilters(const DiscoveryContext& context) {
     return {context.prefix + "/light/+/config", context.prefix + "/switch/+/config",
+            context.prefix + "/binary_sensor/+/config",
             context.prefix + "/device_automation/+/config"};
+}
+
+std::string BridgeDeviceJson(const DiscoveryContext& context) {
+    return BridgeDevice(context);
+}
+
+std::string AvailabilityMembers(const Topics& topics) {
+    return Availability(topics);
+}
+
+std::string BridgeObjectId(const DiscoveryContext& context) {
+    return Id(context);
 }
 
 } // namespace domira::mqtt

@@ -47,4 +47,10 @@ bool IsEarlierClientConfig(const Topics& topics, const std::string& payload);
 // Filters under which own configs can lie, to learn what the broker still retains.
 std::vector<std::string> ConfigFilters(const DiscoveryContext& context);
 
+// The bridge's device in a discovery config, and its availability members, for configs made
+// elsewhere (the RF devices) that belong to the same device.
+std::string BridgeDeviceJson(const DiscoveryContext& context);
+std::string AvailabilityMembers(const Topics& topics);
+std::string BridgeObjectId(const DiscoveryContext& context);
+
 } // namespace domira::mqtt

@@ -235,6 +235,8 @@ void MqttBridge::announceAll() {
         announce(module);
         publishState(module);
     }
+    if (onAnnounced)
+        onAnnounced();
 }
 
 std::set<std::string> MqttBridge::wantedConfigTopics() const {

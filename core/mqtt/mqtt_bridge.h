@@ -58,6 +58,12 @@ public:
     // Where lines about ignored or refused input go (anyone on the broker can send it); the log
     // until set.
     void logIgnoredWith(Log log) { ignored_ = std::move(log); }
+    const DiscoveryContext& discovery() const { return discovery_; }
+    const Topics& topics() const { return topics_; }
+    MqttClient& client() { return client_; }
+    // Told after everything was announced again (a connect, the hub coming back), so that
+    // what is announced elsewhere (the RF devices) follows.
+    std::function<void()> onAnnounced;
 
 private:
     void connected();

@@ -57,6 +57,8 @@ SetParse ParseSetPayload(ModuleType type, std::string_view payload) {
     switch (KindOf(type).hub) {
     case HubShape::Triggers:
         return Refuse("a remote takes no commands");
+    case HubShape::BinarySensor:
+        return Refuse("a sensor takes no commands");
     case HubShape::Nothing:
         return Refuse("the module is not configured in [Modules]");
     case HubShape::Switch:

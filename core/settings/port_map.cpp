@@ -13,4 +13,9 @@ std::string DeviceForPort(const std::string& iniPath, int port) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+UsbPortSetting UsbForPorts(const std::string& iniPath) {
+    ProfileFile file(iniPath);
+    return {file.read("Ports", "USB").value_or(""), file.read("Ports", "USBTrace").value_or("")};
+}
+
 } // namespace domira

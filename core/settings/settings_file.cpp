@@ -139,6 +139,8 @@ void ReadSettings(Domira& app, const ProfileFile& ini) {
     for (const SettingKey& key : SettingKeys())
         ReadKey(ini, key, app.state);
     ReadCommands(ini, app.userCommands.lines);
+    // Not Domira's to write: [RF] is kept as it stands.
+    app.state.RfRelay = ini.read("RF", "Relay").value_or("");
 }
 
 void SaveSettings(Domira& app) {

@@ -28,13 +28,16 @@ void DiscardAndClose(Domira& app, ConfigWindowView& view) {
 
 } // namespace
 
-std::string AboutText() {
-    return std::string("  ") + "Domira" + " ~ " + "Domira" + " v" + ProgramVersion + "\r\n" +
-           "  Build Date: " + "1998/11/11" + "\r\n";
+std::string AboutText(const std::string& interfaceModel) {
+    std::string text = std::string("  ") + "Domira" + " ~ " + "Domira" + " v" + ProgramVersion +
+                       "\r\n" + "  Build Date: " + "1998/11/11" + "\r\n";
+    if (!interfaceModel.empty())
+        text += "  Interface: " + interfaceModel + "\r\n";
+    return text;
 }
 
-void ShowAboutText(ConfigWindowView& view) {
-    view.setAboutText(AboutText());
+void ShowAboutText(ConfigWindowView& view, const std::string& interfaceModel) {
+    view.setAboutText(AboutText(interfaceModel));
 }
 
 bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
@@ -51,7 +54,7 @@ bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
     if (app.serviceLoop.resume(app.state.Interval))
         app.status.setPanel(1, ResumingText);
     if (newPage == page::About)
-        ShowAboutText(view);
+        ShowAboutText(view, InterfaceName(app.state.InterfaceType));
     return false;
 }
 

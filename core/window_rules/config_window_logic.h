@@ -49,9 +49,10 @@ bool SelectPage(Domira& app, ConfigWindowView& view, int index);
 enum class WindowButton { Ok, Cancel, Help };
 void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button);
 
-// The two lines of the About page, each ended by CR LF.
-std::string AboutText();
-void ShowAboutText(ConfigWindowView& view);
+// The lines of the About page, each ended by CR LF: the program and its build, then the model
+// of the interface in use when one is given.
+std::string AboutText(const std::string& interfaceModel = {});
+void ShowAboutText(ConfigWindowView& view, const std::string& interfaceModel);
 
 inline constexpr const char* SuspendingText = "Suspending Interface Communications...";
 inline constexpr const char* ResumingText = "Resuming Interface Communications...";

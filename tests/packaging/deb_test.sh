@@ -29,6 +29,7 @@ holds "$server" './usr/bin/domira-ctl
 ./usr/sbin/domirad
 ./usr/lib/systemd/system/domira@.service
 ./usr/lib/systemd/user/domira.service
+./usr/lib/udev/rules.d/60-domira-x10.rules
 ./usr/share/bash-completion/completions/domira-ctl
 ./usr/share/dbus-1/interfaces/org.domira.Domira.xml
 ./usr/share/dbus-1/system.d/org.domira.Domira.conf

@@ -92,6 +92,23 @@ TEST_F(Options, SetupControlsShowsEverySetting) {
     EXPECT_TRUE(window.tabs[0]);
 }
 
+TEST_F(Options, TheUsbModelsBesideTheSerialOnesEachInAPlaceOfItsOwn) {
+    app.state.InterfaceType = CM15A;
+    open();
+    EXPECT_TRUE(kind(3)->isChecked());
+    EXPECT_EQ(kind(3)->text(), "CM15A (USB)");
+    EXPECT_EQ(kind(4)->text(), "CM19A (USB)");
+    QWidget* frame = kind(0)->parentWidget();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(frame->rect().contains(kind(i)->geometry())) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(kind(i)->geometry().intersects(kind(j)->geometry())) << i << " " << j;
+    }
+    kind(4)->click();
+    page->applySettings();
+    EXPECT_EQ(app.state.InterfaceType, CM19A);
+}
+
 TEST_F(Options, RefreshRatesAndTheirButtons) {
     struct Row {
         int16_t rate;

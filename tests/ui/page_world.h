@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // A configuration-window page on the fake platform: the engine world, a window double, and the
 // one QApplication of the test program (offscreen).
 
@@ -101,8 +103,11 @@ inline void ExpectTidyLayout(const QWidget* root) {
             EXPECT_LE(l->heightForWidth(l->width()), l->height())
                 << name.toStdString() << " clips its text";
         } else if (l) {
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
-                << name.toStdString() << " clips its text";
+            // The widest of its lines, each on a line of its own.
+            int widest = 0;
+            for (const QString& line : l->text().split('\n'))
+                widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
+            EXPECT_LE(widest, l->contentsRect().width()) << name.toStdString() << " clips its text";
         }
     }
 }

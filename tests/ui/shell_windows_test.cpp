@@ -131,9 +131,11 @@ TEST_F(Windows, TabClicksFollowThePageRules) {
     tabs().setCurrentIndex(3);
     EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(panel(1), "Resuming Interface Communications...");
-    EXPECT_EQ(window().aboutPage()->aboutText(), AboutText());
-    EXPECT_EQ(window().aboutPage()->label()->text(),
-              "  Domira ~ Domira v1.12\n  Build Date: 1998/11/11\n");
+    EXPECT_EQ(window().aboutPage()->aboutText(), AboutText(InterfaceName(app.state.InterfaceType)));
+    EXPECT_EQ(
+        window().aboutPage()->label()->text(),
+        QString::fromStdString("  Domira ~ Domira v1.12\n  Build Date: 1998/11/11\n  Interface: " +
+                               InterfaceName(app.state.InterfaceType) + "\n"));
 }
 
 TEST_F(Windows, OptionsTabIsRefusedDuringASync) {

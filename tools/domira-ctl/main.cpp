@@ -1,5 +1,6 @@
 #include "core/modules/module_table.h"
 #include "core/mqtt/dimming.h"
+#include "core/x10/rf_frames.h"
 #include "tools/domira-ctl/client.h"
 
 #include <QCoreApplication>
@@ -258,8 +259,10 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
         QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
         int house = 0, unit = 0;
         // A malformed address is a failure of the lookup, as a script tests it (exit 1).
-        if (needs(2) && !domira::ParseAddressText(args[1], house, unit)) {
-            Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
+        if (needs(2) && !domira::ParseAddressText(args[1], house, unit) &&
+            !domira::rf::ParseSecurityAddress(args[1])) {
+            Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1, or a security "
+                  "device's id, as S3F");
             return Status::Failed;
         }
         return client.state(address);

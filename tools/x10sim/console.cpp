@@ -36,20 +36,26 @@ bool parseTimeOfDay(const std::string& text, int& hours, int& minutes, int& seco
     return true;
 }
 
-void Console::line(const std::string& text) {
+void answerLine(EventLog& log, const std::string& text,
+                const std::function<bool(const Words&, std::string&)>& perform) {
     Words words = splitWords(text);
     if (words.empty() || words[0][0] == '#')
         return;
     for (char& c : words[0])
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string error;
-    bool known = common(words, error) || peer_.command(words, error);
-    if (!known)
+    if (!perform(words, error))
         error = "unknown command '" + words[0] + "' (see x10sim --help)";
     std::string shown = words[0];
     for (std::size_t i = 1; i < words.size(); ++i)
         shown += " " + words[i];
-    ctx_.log.line(error.empty() ? "ok " + shown : "error " + error);
+    log.line(error.empty() ? "ok " + shown : "error " + error);
+}
+
+void Console::line(const std::string& text) {
+    answerLine(ctx_.log, text, [this](const Words& words, std::string& error) {
+        return common(words, error) || peer_.command(words, error);
+    });
 }
 
 bool Console::common(const Words& words, std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tools/x10sim/faults.h"
@@ -29,6 +30,10 @@ private:
 };
 
 Words splitWords(const std::string& text);
+// One console line: its verb in lower case to perform (false: no such command), then the
+// answer "ok <line>" or "error <why>" to the log. Blank lines and # comments are skipped.
+void answerLine(EventLog& log, const std::string& text,
+                const std::function<bool(const Words&, std::string&)>& perform);
 // "13:25" or "13:25:40"
 bool parseTimeOfDay(const std::string& text, int& hours, int& minutes, int& seconds);
 

@@ -14,6 +14,7 @@
 #include "tools/x10sim/options.h"
 #include "tools/x10sim/pty_device.h"
 #include "tools/x10sim/simulator.h"
+#include "tools/x10sim/usb_simulator.h"
 
 namespace domira::x10sim {
 namespace {
@@ -101,6 +102,53 @@ int run(Simulator& sim, int masterFd, const sigset_t& waitMask) {
     return 0;
 }
 
+// The USB models: the listening socket, the one connection, stdin.
+int runUsb(UsbSimulator& sim, UsbSocket& socket, const sigset_t& waitMask) {
+    bool stdinOpen = true;
+    std::string pending;
+    while (!sim.quitRequested()) {
+        pollfd fds[3] = {{socket.connected() ? -1 : socket.listenFd(), POLLIN, 0},
+                         {socket.peerFd(), POLLIN, 0},
+                         {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        int r = ::ppoll(fds, 3, nullptr, &waitMask);
+        if (r < 0 && errno == EINTR)
+            return 0;
+        if (r < 0)
+            throw std::runtime_error("poll failed");
+        if ((fds[0].revents & POLLIN) && socket.accept())
+            sim.connected();
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) &&
+            !socket.readFrames([&](const Bytes& f) { sim.frameFromDomira(f); }))
+            StdoutLog().line("note the host closed the connection");
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            char buf[1024];
+            ssize_t n = (fds[2].revents & POLLNVAL) ? 0 : ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0 && !(n < 0 && errno == EINTR)) {
+                stdinOpen = false;
+                continue;
+            }
+            pending.append(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                sim.commandLine(line);
+            }
+        }
+    }
+    return 0;
+}
+
+int mainUsb(const Options& options) {
+    std::string path =
+        options.link.empty() ? "/tmp/x10sim-" + std::to_string(::getpid()) + ".usb" : options.link;
+    UsbSocket socket(path);
+    StdoutLog log;
+    log.line(socket.path());
+    sigset_t waitMask = blockStopSignals();
+    UsbSimulator sim(options, socket, log);
+    return runUsb(sim, socket, waitMask);
+}
+
 int main(int argc, char** argv) {
     Options options;
     if (std::string error = parseOptions(argc, argv, options); !error.empty()) {
@@ -112,6 +160,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        if (isUsb(options.model))
+            return mainUsb(options);
         PtyDevice pty;
         std::unique_ptr<DeviceLink> link;
         if (!options.link.empty())

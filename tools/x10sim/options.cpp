@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tools/x10sim/console.h"
+#include "tools/x10sim/rf_commands.h"
 #include "tools/x10sim/x10_codes.h"
 
 namespace domira::x10sim {
@@ -18,8 +19,23 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
             o.model = Model::Cp10a;
         else if (v == "CP290")
             o.model = Model::Cp290;
+        else if (v == "CM15A")
+            o.model = Model::Cm15a;
+        else if (v == "CM19A")
+            o.model = Model::Cm19a;
+        else if (v == "W800RF32" || v == "W800RF32A")
+            o.model = Model::W800rf32;
         else
-            return "--interface takes cm11a, cp10a or cp290";
+            return "--interface takes cm11a, cp10a, cp290, cm15a, cm19a or w800rf32";
+    } else if (name == "--relay") {
+        for (char c : value) {
+            if (c == ',')
+                continue;
+            auto h = parseHouse(std::string(1, c));
+            if (!h)
+                return "--relay takes house letters, e.g. A,B";
+            o.relay[static_cast<std::size_t>(*h)] = true;
+        }
     } else if (name == "--link") {
         o.link = value;
     } else if (name == "--fault") {
@@ -87,6 +103,12 @@ std::string modelName(Model model) {
         return "CP10A";
     case Model::Cp290:
         return "CP290";
+    case Model::Cm15a:
+        return "CM15A";
+    case Model::Cm19a:
+        return "CM19A";
+    case Model::W800rf32:
+        return "W800RF32A";
     }
     return {};
 }
@@ -96,7 +118,8 @@ std::string versionText() {
 }
 
 std::string helpText() {
-    return R"(Usage: x10sim [--interface cm11a|cp10a|cp290] [options]
+    std::string text =
+        R"(Usage: x10sim [--interface cm11a|cp10a|cp290|cm15a|cm19a|w800rf32] [options]
 
 x10sim pretends to be an X10 computer interface (CM11A, CP10A or CP290) on a
 pseudo-terminal, so that Domira can be run and tested without hardware. It
@@ -105,11 +128,15 @@ clock of its own, and can be told on its standard input to send polls and
 uploads of heard traffic, or to misbehave.
 
 Options:
-  --interface MODEL   cm11a (the default; cm10a is the same), cp10a or cp290
+  --interface MODEL   cm11a (the default; cm10a is the same), cp10a, cp290,
+                      w800rf32 (the RF receiver, on a pseudo-terminal), or the
+                      USB interfaces cm15a and cm19a on a simulated USB socket
   --link PATH         also make PATH a symbolic link to the device (a stale
                       link is replaced; the link is removed at exit)
   --house L           monitored house code of the CM11A/CP10A, base house
                       code of the CP290 (default A)
+  --relay HOUSES      the CM15A puts RF commands for these houses on the
+                      power line as well, e.g. --relay A,B
   --cp10a-status HEX  the CP10A's status byte in its status reply (default 2A)
   --clock HH:MM[:SS]  start the interface clock at this time of day
                       (default: the host's local time)
@@ -124,6 +151,10 @@ Using it with Domira:
          [Ports]
          COM1=/dev/pts/7            (or COM1=/tmp/x10sim)
      and choose the same interface and CommPort 1 in Domira's Options.
+  The USB interfaces: x10sim --interface cm15a --link /tmp/cm15a makes a
+  Unix socket at /tmp/cm15a (default: /tmp/x10sim-PID.usb; the first line
+  printed is its path) and Domira opens it with [Ports] USB=sim:/tmp/cm15a.
+  Each USB transfer is one frame on it: a length byte (1..64), then the bytes.
   Domira may close and reopen the port as often as it likes; the device stays
   until x10sim ends. x10sim ends on "quit", SIGTERM or SIGINT, not at the end
   of its input, so it can run in the background with </dev/null.
@@ -159,6 +190,12 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       the clock is read by Domira as the clock's checksum;
                       powerfail 1 avoids that.
   filterfail          CP10A input-filter-fail poll F3
+ CM15A, CM19A, W800RF32A (the RF they hear):
+@RF@ CM15A, CM19A:
+  unplug              pull the adapter: the connection closes and the socket
+                      is gone until replug
+  replug              plug it in again
+  silent on|off       the CM15A answers no command (as one that hangs)
  CP290:
   report FUNC HOUSE [UNIT...]  send a 12-byte report of a transmitted command;
                       FUNC AUOFF ALON ON OFF DIM XLIGHT ALOFF or a code 0..15,
@@ -185,6 +222,8 @@ Output, one line per event after the device line:
   note ...            what the simulator did not do, and why
   ok ... / error ...  the answer to a command
 )";
+    text.replace(text.find("@RF@"), 4, rfCommandHelp());
+    return text;
 }
 
 } // namespace domira::x10sim

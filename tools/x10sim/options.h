@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -7,7 +8,12 @@
 
 namespace domira::x10sim {
 
-enum class Model { Cm11a, Cp10a, Cp290 };
+enum class Model { Cm11a, Cp10a, Cp290, Cm15a, Cm19a, W800rf32 };
+
+// The models on the simulated USB socket rather than a pseudo-terminal.
+inline bool isUsb(Model m) {
+    return m == Model::Cm15a || m == Model::Cm19a;
+}
 
 struct Options {
     Model model = Model::Cm11a;
@@ -15,6 +21,7 @@ struct Options {
     Faults faults;
     int house = 0; // monitored house (CM11A, CP10A), base house code (CP290)
     int cp10aStatus = 0x2A;
+    std::array<bool, 16> relay{};     // houses whose RF commands the CM15A puts on the power line
     std::optional<std::string> clock; // HH:MM[:SS] to start the interface clock at
     bool help = false;
     bool version = false;

@@ -38,8 +38,8 @@ TEST(ModuleList, ReadsGoodLinesAndLeavesOutBadOnesOneByOne) {
     EXPECT_EQ(read, (std::vector<std::string>{"A1=lamp,Hall lamp", "A3=appliance,Heater, left",
                                               "B16=remote,Door", "C1=lamp,Kitchen", "C2=lamp,C2",
                                               "C3=lamp,C3"}));
-    const std::string kinds = "unknown type (lamp, wallswitch, lamp2way, socket, appliance or "
-                              "remote); line ignored";
+    const std::string kinds = "unknown type (lamp, wallswitch, lamp2way, socket, appliance, "
+                              "remote, motion, door or securityremote); line ignored";
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "[Modules] Q1=light,Nowhere: not an address A1 to P16; line ignored",
                             "[Modules] A0=light,Nowhere: not an address A1 to P16; line ignored",

@@ -253,7 +253,7 @@ TEST(ModuleState, StartsFromTheSettingsAndTheStateFileAndSavesAtExit) {
     fake::FakeWorld world;
     std::vector<std::string> problems;
     {
-        ModuleState state(world);
+        ModuleState state(world, world);
         state.start(ProfileFile(ini), [&](const std::string& p) { problems.push_back(p); });
         const Module* a1 = state.table().find(0, 0);
         ASSERT_NE(a1, nullptr);

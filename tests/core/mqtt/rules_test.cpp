@@ -292,6 +292,20 @@ TEST_F(DiscoveryTest, AnApplianceIsASwitchAndNamesAreEscaped) {
     EXPECT_EQ(o.count("brightness"), 0u);
 }
 
+TEST_F(DiscoveryTest, AMotionSensorOnAnX10AddressIsABinarySensorThatTakesNoCommands) {
+    ModuleView motion{{'D', 4}, "Porch", ModuleType::Motion, ModuleState::On, 0};
+    auto configs = DiscoveryConfigs(context, topics, motion);
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].topic, "homeassistant/binary_sensor/domira_attic_1_d4/config");
+    JsonValue::Object o = parsed(configs[0]);
+    EXPECT_EQ(text(o, "device_class"), "motion");
+    EXPECT_EQ(text(o, "state_topic"), "domira/x10/D/4/state");
+    EXPECT_EQ(o.count("command_topic"), 0u);
+    EXPECT_EQ(ConfigTopics(context, motion), std::vector<std::string>{configs[0].topic});
+    EXPECT_EQ(StatePayload(motion), "ON");
+    EXPECT_FALSE(ParseSetPayload(ModuleType::Door, "ON").request);
+}
+
 TEST_F(DiscoveryTest, ARemoteIsDeviceTriggersOnItsEventTopic) {
     ModuleView remote{{'C', 3}, "Door", ModuleType::Remote, ModuleState::Unknown, 0};
     auto configs = DiscoveryConfigs(context, topics, remote);

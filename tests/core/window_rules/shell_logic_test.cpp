@@ -246,8 +246,9 @@ TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
         int16_t interfaceType;
         std::string clockPanel; // after a clock reading that showed a time
     };
-    for (const Row& r : {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"},
-                         Row{3, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
+    for (const Row& r :
+         {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"}, Row{3, "CM15A"}, Row{4, "CM19A"},
+          Row{5, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
         app.status.setPanel(2, "CM11A Clock: 1:30 PM");
         app.state.InterfaceType = r.interfaceType;
         ShowInterfaceInClockPanel(app);
@@ -355,12 +356,14 @@ TEST_F(Window, OptionsIsRefusedDuringAClockSynchronisation) {
 TEST_F(Window, AboutBuildsItsTextEachTimeItIsSelected) {
     open();
     select(page::About);
-    EXPECT_EQ(view.about, AboutText());
+    EXPECT_EQ(view.about, AboutText(InterfaceName(app.state.InterfaceType)));
     view.about.clear();
     select(page::Log);
     EXPECT_TRUE(view.about.empty());
+    app.state.InterfaceType = CM15A;
     select(page::About);
-    EXPECT_EQ(view.about, AboutText());
+    EXPECT_EQ(view.about, AboutText("CM15A"));
+    EXPECT_NE(view.about.find("  Interface: CM15A\r\n"), std::string::npos);
 }
 
 TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {

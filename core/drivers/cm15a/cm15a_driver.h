@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/drivers/cm15a/cm15a_protocol.h"
+#include "core/drivers/usb/frame_exchange.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace domira {
+
+// Something a USB interface reported of its own accord, decoded: the text the label and the log
+// show, the power-line traffic it carries, and the RF message.
+struct HeardReport {
+    std::string text;
+    std::vector<PowerLineEvent> events;
+    std::optional<rf::RfMessage> rf;
+};
+
+// The CM15A's work on its frames: the CM11A's commands with the CM11A's outcomes, RF commands,
+// and what it reports (the clock it asks for is set from the PC's).
+class Cm15aDriver {
+public:
+    Cm15aDriver(FrameExchange& frames, Clock& clock) : frames_(frames), clock_(clock) {}
+
+    // Reply waits, in seconds: for the address to be taken, for the function to be on the line.
+    struct Waits {
+        int shortWait = 10;
+        int longWait = 20;
+    };
+
+    // An X10 command in the power line's numbering: house 0..15, unit index 0..15 or -1, the
+    // function, dim steps 0..22 or -1. Returns a ResultCode or a run-time error number.
+    int16_t send(int house, int unit, int function, int level, const Waits& waits);
+    int16_t sendRf(const rf::StandardCommand& command, const Waits& waits);
+    // The interface's clock, set to the PC's, with the house it monitors.
+    int16_t setClock(int monitoredHouse);
+
+    // One report waiting, answered where it asks for something; nullopt when none waits.
+    std::optional<HeardReport> serveOne(int monitoredHouse);
+
+private:
+    int16_t exchange(const std::optional<cm15a::Frame>& frame, int waitSeconds);
+
+    FrameExchange& frames_;
+    Clock& clock_;
+};
+
+// What a standard RF command does on the power line when the interface relays its house there
+// (an address and a function, as if heard on the line); nothing for the houses it does not relay
+// and for security messages.
+std::vector<PowerLineEvent> RelayedEvents(const rf::RfMessage& message,
+                                          const std::array<bool, 16>& relayedHouses);
+
+} // namespace domira

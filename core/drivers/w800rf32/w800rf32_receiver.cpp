@@ -1,0 +1,53 @@
+#include "core/drivers/w800rf32/w800rf32_receiver.h"
+
+#include <cmath>
+
+namespace domira {
+
+namespace {
+// The receiver sends a message's four bytes back to back (8 ms at 4800 baud); a pause longer
+// than this starts a new message.
+constexpr double GapSeconds = 0.1;
+constexpr int HelloWaitMs = 1000;
+} // namespace
+
+bool W800rf32Receiver::hello() {
+    port_.discardInput();
+    for (uint8_t b : w800rf32::Hello)
+        port_.writeByte(b);
+    double start = clock_.now().secondsSinceMidnight();
+    for (;;) {
+        while (port_.waitingCount() > 0)
+            if (port_.readByte() == w800rf32::HelloAnswer)
+                return true;
+        double now = clock_.now().secondsSinceMidnight();
+        double leftMs = HelloWaitMs - (now - start) * 1000.0;
+        if (now < start || leftMs <= 0)
+            return false;
+        pump_.waitForEvents(std::max(1, static_cast<int>(std::ceil(leftMs))));
+    }
+}
+
+std::vector<HeardReport> W800rf32Receiver::serve() {
+    std::vector<HeardReport> heard;
+    double now = clock_.now().secondsSinceMidnight();
+    if (lastByteAt_ >= 0 && (now < lastByteAt_ || now - lastByteAt_ > GapSeconds))
+        deframer_.gap();
+    std::vector<uint8_t> dropped;
+    while (port_.waitingCount() > 0) {
+        auto r = deframer_.push(port_.readByte());
+        dropped.insert(dropped.end(), r.dropped.begin(), r.dropped.end());
+        if (r.message)
+            heard.push_back({rf::RfText(*r.message), {}, r.message});
+        lastByteAt_ = now;
+    }
+    if (!dropped.empty()) {
+        std::string text = "Undecoded transmission:";
+        for (uint8_t b : dropped)
+            text += " " + std::to_string(b);
+        heard.push_back({text, {}, {}});
+    }
+    return heard;
+}
+
+} // namespace domira

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/modules/rf_devices.h"
+#include "core/mqtt/mqtt_bridge.h"
+
+#include <string>
+#include <vector>
+
+namespace domira::mqtt {
+
+// The security devices on the hub, beside the bridge's modules and on the same device and
+// availability: a motion sensor and a door sensor as binary sensors (with one more for the
+// battery), a security remote's buttons as device triggers. Topics under the base topic:
+// rf/S3F/state (ON, OFF), rf/S3F/battery (ON when low), rf/SE2/event (the button's word).
+class RfHub {
+public:
+    explicit RfHub(MqttBridge& bridge) : bridge_(bridge) {}
+
+    void announce(const std::vector<RfDeviceState>& devices);
+    void changed(const RfDeviceState& device);
+    void event(const RfDeviceState& device, const std::string& event);
+
+private:
+    MqttBridge& bridge_;
+};
+
+// The retained discovery configs of one device.
+std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
+                                                const Topics& topics,
+                                                const RfDeviceDefinition& device);
+std::string RfTopic(const Topics& topics, const std::string& address, const char* leaf);
+// ON or OFF for a state, nothing for a state the hub does not know ("unknown", a remote's).
+std::optional<std::string> RfStatePayload(const RfDeviceState& device);
+
+} // namespace domira::mqtt
