@@ -5,8 +5,10 @@
 #include "core/interfaces/real_interface_ops.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
+#include "core/web/application_page.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
+#include "platform/qt/microhttpd_server.h"
 #include "platform/qt/mosquitto_client.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
@@ -194,6 +196,10 @@ int main(int argc, char** argv) {
     domira::MosquittoClient mqttClient;
     domira::mqtt::ApplicationBridge mqtt(app, mqttClient);
     mqtt.start();
+    // With [Web] Listen set, the page; it listens without holding up the start either.
+    domira::MicrohttpdServer webServer;
+    domira::web::ApplicationPage page(app, webServer);
+    page.start();
     // An installed program keeps its help page in the data folder, not beside itself.
     QString installedHelp = QCoreApplication::applicationDirPath() + "/../share/domira/Domira.html";
     if (!QFileInfo::exists(QString::fromStdString(app.state.HelpFilePath)) &&

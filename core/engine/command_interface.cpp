@@ -8,7 +8,15 @@
 namespace domira {
 
 const char* QueuePrefix(CommandSource source) {
-    return source == CommandSource::Mqtt ? "MQTT=" : "DDE=";
+    switch (source) {
+    case CommandSource::Mqtt:
+        return "MQTT=";
+    case CommandSource::Web:
+        return "WEB=";
+    case CommandSource::Bus:
+        break;
+    }
+    return "DDE=";
 }
 
 bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource source) {

@@ -30,9 +30,9 @@ inline std::string AcceptedText(const std::string& upperCommand) {
 }
 
 // Where a command string from another program came from; each is logged with its own tag.
-enum class CommandSource { Bus, Mqtt };
+enum class CommandSource { Bus, Mqtt, Web };
 
-// The queue-line prefixes that mark such a command: "DDE=" and "MQTT=".
+// The queue-line prefixes that mark such a command: "DDE=", "MQTT=" and "WEB=".
 const char* QueuePrefix(CommandSource source);
 
 // A command string from another program. Returns the refuse flag: false acknowledges the

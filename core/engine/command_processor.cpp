@@ -173,7 +173,8 @@ void ProcessCommand(Domira& app, const std::string& queued) {
     bool failed = false;
     try {
         for (auto [from, tag] : {std::pair{CommandSource::Bus, LogSource::Bus},
-                                 std::pair{CommandSource::Mqtt, LogSource::Mqtt}}) {
+                                 std::pair{CommandSource::Mqtt, LogSource::Mqtt},
+                                 std::pair{CommandSource::Web, LogSource::Web}}) {
             const std::string prefix = QueuePrefix(from);
             if (l.text.compare(0, prefix.size(), prefix) == 0) {
                 l.text.erase(0, prefix.size());
