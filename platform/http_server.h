@@ -18,14 +18,14 @@ struct HttpServerOptions {
     std::string keyPem;
     int maxConnections = 32;
     int maxConnectionsPerClient = 12;
-    int idleTimeoutSeconds = 10;     // a connection that sends nothing this long is closed
-    size_t maxHeaderBytes = 16384;   // the request line and headers together
-    size_t maxBodyBytes = 4096;      // a longer body is refused with 413
+    int idleTimeoutSeconds = 10;   // a connection that sends nothing this long is closed
+    size_t maxHeaderBytes = 16384; // the request line and headers together
+    size_t maxBodyBytes = 4096;    // a longer body is refused with 413
 };
 
 struct HttpRequest {
     std::string method;
-    std::string path; // without the query
+    std::string path;                           // without the query
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     std::string peer; // the client's address, for log lines

@@ -34,8 +34,8 @@ Control ControlOf(ModuleType type) {
 
 std::string LocalTime(const LocalDateTime& t) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000,
-                  t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100,
+                  t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
     return text;
 }
 
@@ -69,12 +69,12 @@ ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), s
         page_->moduleChanged(view(m ? *m : only));
     };
     app.status.observeLabel([this](const std::string&) { page_->statusChanged(); });
-    app.transmissionLog.onAppend = [this, earlier = app.transmissionLog.onAppend](
-                                       const std::string& line) {
-        if (earlier)
-            earlier(line);
-        page_->logLine(line);
-    };
+    app.transmissionLog.onAppend =
+        [this, earlier = app.transmissionLog.onAppend](const std::string& line) {
+            if (earlier)
+                earlier(line);
+            page_->logLine(line);
+        };
 }
 
 void ApplicationPage::start() {

@@ -25,7 +25,8 @@ public:
         int64_t lastUsedMs = 0;
     };
 
-    explicit SessionStore(std::function<std::string()> randomKey) : randomKey_(std::move(randomKey)) {}
+    explicit SessionStore(std::function<std::string()> randomKey)
+        : randomKey_(std::move(randomKey)) {}
 
     // A new session's key; the oldest goes when there are MaxSessions already.
     std::string create(int64_t nowMs);

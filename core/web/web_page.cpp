@@ -31,16 +31,24 @@ namespace {
 
 std::string ModuleJson(const PageModule& m) {
     return "{\"address\":" + JsonQuote(m.address) + ",\"name\":" + JsonQuote(m.name) +
-           ",\"kind\":" + JsonQuote(m.kind) + ",\"control\":" +
-           JsonQuote(ControlWord(m.control)) + ",\"state\":" + JsonQuote(m.state) +
-           ",\"level\":" + std::to_string(m.level) + ",\"source\":" + JsonQuote(m.source) +
-           ",\"lastHeard\":" + JsonQuote(m.lastHeard) +
+           ",\"kind\":" + JsonQuote(m.kind) + ",\"control\":" + JsonQuote(ControlWord(m.control)) +
+           ",\"state\":" + JsonQuote(m.state) + ",\"level\":" + std::to_string(m.level) +
+           ",\"source\":" + JsonQuote(m.source) + ",\"lastHeard\":" + JsonQuote(m.lastHeard) +
            ",\"lastFunction\":" + JsonQuote(m.lastFunction) + "}";
 }
 
 std::string StatusJson(House& house) {
     return "{\"label\":" + JsonQuote(house.label()) +
            ",\"interface\":" + JsonQuote(house.interfaceState()) + "}";
+}
+
+// Outside text for a log line: at most max bytes, control characters as "?".
+std::string Printable(const std::string& text, size_t max) {
+    std::string shown = text.substr(0, max);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown;
 }
 
 HttpResponse Json(int status, const std::string& body) {
@@ -86,7 +94,9 @@ WebPage::WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tl
       sessions_([] { return RandomHex(32); }), loginTimer_(timers.createTimer()),
       sweepTimer_(timers.createTimer()) {
     server_.onRequest = [this](const HttpRequest& request, HttpServer::StreamId stream,
-                               HttpServer::Reply reply) { handle(request, stream, std::move(reply)); };
+                               HttpServer::Reply reply) {
+        handle(request, stream, std::move(reply));
+    };
     server_.onStreamClosed = [this](HttpServer::StreamId stream) { streamClosed(stream); };
     server_.onRefusal = [this](const std::string& line) { logRefusal(line); };
     loginTimer_->onTick = [this] { answerDueLogins(); };
@@ -106,8 +116,8 @@ void WebPage::handle(const HttpRequest& request, HttpServer::StreamId stream,
         return;
     }
     HttpResponse response = route(request, stream);
-    AddSafetyHeaders(response, !response.stream && response.contentType.find("json") ==
-                                                        std::string::npos);
+    AddSafetyHeaders(response,
+                     !response.stream && response.contentType.find("json") == std::string::npos);
     reply(std::move(response));
     updateTimers();
 }
@@ -227,8 +237,8 @@ HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId st
 }
 
 HttpResponse WebPage::refuse(const HttpRequest& request, int status, const std::string& why) {
-    logRefusal("refused " + request.method + " " + request.path.substr(0, 80) + " from " +
-               request.peer + ": " + std::to_string(status) + " " + why);
+    logRefusal("refused " + Printable(request.method, 10) + " " + Printable(request.path, 80) +
+               " from " + request.peer + ": " + std::to_string(status) + " " + why);
     return Error(status, why);
 }
 
@@ -242,7 +252,7 @@ void WebPage::logRefusal(const std::string& line) {
         refusalsInWindow_ = 0;
     }
     if (++refusalsInWindow_ <= RefusalLinesPerMinute)
-        log_(line);
+        log_(Printable(line, 300));
 }
 
 void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
@@ -299,8 +309,8 @@ HttpResponse WebPage::login(const HttpRequest& request) {
     }
     throttle_.succeeded();
     std::string key = sessions_.create(house_.nowMs());
-    HttpResponse r = Json(200, "{\"token\":" + JsonQuote(sessions_.use(key, house_.nowMs())->token) +
-                                   "}");
+    HttpResponse r =
+        Json(200, "{\"token\":" + JsonQuote(sessions_.use(key, house_.nowMs())->token) + "}");
     r.headers.emplace_back("Set-Cookie", std::string(CookieName) + "=" + key +
                                              "; Path=/; HttpOnly; SameSite=Strict" +
                                              (tls_ ? "; Secure" : ""));
@@ -337,8 +347,8 @@ void WebPage::streamClosed(HttpServer::StreamId stream) {
 }
 
 void WebPage::broadcast(const std::string& event, const std::string& json) {
-    std::string frame = event.empty() ? ": keep-alive\n\n"
-                                      : "event: " + event + "\ndata: " + json + "\n\n";
+    std::string frame =
+        event.empty() ? ": keep-alive\n\n" : "event: " + event + "\ndata: " + json + "\n\n";
     std::vector<HttpServer::StreamId> gone;
     for (auto& [stream, key] : streams_) {
         // An open page alone does not keep its session: one that ended gets nothing more.

@@ -25,9 +25,9 @@ struct PageModule {
     std::string name;    // empty for an address only heard
     std::string kind;    // the program's word for what it is
     Control control = Control::Unknown;
-    std::string state;  // "on", "off", "unknown", or a sensor's own word
-    int level = -1;     // 0..100 %, -1 while not known
-    std::string source; // "sent", "heard", ... of the last change
+    std::string state;        // "on", "off", "unknown", or a sensor's own word
+    int level = -1;           // 0..100 %, -1 while not known
+    std::string source;       // "sent", "heard", ... of the last change
     std::string lastHeard;    // when it was last heard, as local time "2026-12-20 15:04:16"
     std::string lastFunction; // the last function heard for it ("ON", "DIM", ...)
 };

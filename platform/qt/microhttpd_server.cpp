@@ -70,6 +70,22 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
     return MHD_YES;
 }
 
+// The library's own words for a refusal, without the page it sends along:
+// "Error processing request (HTTP response code is 431 ('<html><head><title>Request too big…"
+// becomes "refused a request: 431 Request too big".
+std::string Readable(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    const std::string marker = "HTTP response code is ";
+    size_t code = line.find(marker);
+    size_t title = line.find("<title>");
+    size_t end = line.find("</title>");
+    if (code == std::string::npos || title == std::string::npos || end < title)
+        return line;
+    return "refused a request: " + line.substr(code + marker.size(), 3) + " " +
+           line.substr(title + 7, end - title - 7);
+}
+
 MHD_Response* MakeResponse(const HttpResponse& answer) {
     MHD_Response* r = MHD_create_response_from_buffer(
         answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
@@ -125,10 +141,7 @@ struct MhdCallbacks {
     static void log(void* cls, const char* format, va_list args) {
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
-        std::string line = text;
-        while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
-            line.pop_back();
-        static_cast<MicrohttpdServer*>(cls)->refuse(line);
+        static_cast<MicrohttpdServer*>(cls)->refuse(Readable(text));
     }
 
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max) {
@@ -204,11 +217,11 @@ std::string MicrohttpdServer::start(const HttpServerOptions& options) {
         {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
         {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&MhdCallbacks::completed), this},
-        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&MhdCallbacks::connection),
-         this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&MhdCallbacks::connection), this},
     };
     if (options.tls) {
-        items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(options_.certPem.c_str())});
+        items.push_back(
+            {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(options_.certPem.c_str())});
         items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(options_.keyPem.c_str())});
     }
     items.push_back({MHD_OPTION_END, 0, nullptr});
@@ -246,7 +259,16 @@ void MicrohttpdServer::stop() {
 void MicrohttpdServer::run() {
     if (!daemon_)
         return;
+    bool resumed = resumed_;
+    resumed_ = false;
     MHD_run(daemon_);
+    // A resumed connection is taken back in one run and served in the next, and this version
+    // of the library does not count it in its time-out: without a second run it would wait
+    // for the next connection's time-out.
+    if (resumed || resumed_) {
+        resumed_ = false;
+        MHD_run(daemon_);
+    }
     MHD_UNSIGNED_LONG_LONG wait = 0;
     if (MHD_get_timeout(daemon_, &wait) == MHD_YES)
         timer_.start(static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60000)));
@@ -255,6 +277,7 @@ void MicrohttpdServer::run() {
 }
 
 void MicrohttpdServer::runSoon() {
+    resumed_ = true;
     if (daemon_)
         timer_.start(0);
 }
@@ -283,9 +306,8 @@ int MicrohttpdServer::access(MHD_Connection* connection, const char* url, const 
             static_cast<ConnectionRecord*>(info->socket_context)->requested = true;
         // A body announced too large is refused before the client sends it.
         std::string length = exchange->request.header("content-length");
-        bool digits = !length.empty() && std::all_of(length.begin(), length.end(), [](char c) {
-                          return c >= '0' && c <= '9';
-                      });
+        bool digits = !length.empty() && std::all_of(length.begin(), length.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
         if (digits && (length.size() > 9 || std::stoul(length) > options_.maxBodyBytes))
             exchange->tooLarge = true;
         else

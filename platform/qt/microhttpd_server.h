@@ -50,6 +50,7 @@ private:
     std::map<StreamId, Exchange*> exchanges_; // requests handed over and not yet answered
     std::map<StreamId, Stream*> streams_;
     bool running_ = false;
+    bool resumed_ = false; // a connection was resumed since the last run
 };
 
 } // namespace domira

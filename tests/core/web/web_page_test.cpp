@@ -38,7 +38,8 @@ public:
     std::string password() override { return passwordText; }
     int64_t nowMs() override { return world_.nowMs(); }
 
-    std::vector<PageModule> list{{"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", ""}};
+    std::vector<PageModule> list{
+        {"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", ""}};
     std::string labelText = "A~1~OFF;OK";
     std::string passwordText = "correct horse";
     bool acceptCommands = true;
@@ -127,10 +128,14 @@ TEST_F(WebPageTest, ServesItsOwnFilesOnlyAndRefusesOtherPaths) {
         const char* path;
         int status;
     } cases[] = {
-        {"GET", "/../etc/passwd", 404}, {"GET", "/index.html/..", 404},
-        {"GET", "/Domira.INI", 404},     {"GET", "/api/nothing", 404},
-        {"POST", "/", 405},              {"DELETE", "/app.js", 405},
-        {"POST", "/api/state", 405},     {"GET", "/api/execute", 405},
+        {"GET", "/../etc/passwd", 404},
+        {"GET", "/index.html/..", 404},
+        {"GET", "/Domira.INI", 404},
+        {"GET", "/api/nothing", 404},
+        {"POST", "/", 405},
+        {"DELETE", "/app.js", 405},
+        {"POST", "/api/state", 405},
+        {"GET", "/api/execute", 405},
     };
     for (const Case& c : cases)
         EXPECT_EQ(status(make(c.method, c.path)), c.status) << c.method << " " << c.path;
@@ -268,7 +273,8 @@ TEST_F(WebPageTest, AModuleChangeTakesAnAddressOnAndAWholeLevel) {
     for (const char* body :
          {R"({"address":"A1"})", R"({"on":true})", R"({"address":"A1","on":"yes"})",
           R"({"address":"A1","on":true,"level":101})", R"({"address":"A1","on":true,"level":-1})",
-          R"({"address":"A1","on":true,"level":40.5})", R"({"address":"A1","on":true,"level":"4"})"})
+          R"({"address":"A1","on":true,"level":40.5})",
+          R"({"address":"A1","on":true,"level":"4"})"})
         EXPECT_EQ(status(fromPage("POST", "/api/module", body)), 400) << body;
     EXPECT_EQ(status(fromPage("POST", "/api/module", R"({"address":"B7","on":false})")), 422);
 }
@@ -343,8 +349,8 @@ TEST(SessionRulesTest, ComparesSecretsWholly) {
         const char* secret;
         const char* attempt;
         bool equal;
-    } cases[] = {{"pass", "pass", true},  {"pass", "pasS", false}, {"pass", "pas", false},
-                 {"pass", "passpass", false}, {"pass", "", false}, {"", "", false}};
+    } cases[] = {{"pass", "pass", true},      {"pass", "pasS", false}, {"pass", "pas", false},
+                 {"pass", "passpass", false}, {"pass", "", false},     {"", "", false}};
     for (const Case& c : cases)
         EXPECT_EQ(ConstantTimeEqual(c.secret, c.attempt), c.equal) << c.secret << "/" << c.attempt;
 }
@@ -394,12 +400,18 @@ TEST_F(WebSettingsTest, ReadsListenAddresses) {
         int port;
         bool loopback;
     } cases[] = {
-        {"127.0.0.1:8080", "127.0.0.1", 8080, true}, {"localhost:80", "127.0.0.1", 80, true},
-        {"[::1]:8443", "::1", 8443, true},           {"192.168.1.5:1", "192.168.1.5", 1, false},
-        {"[::]:8080", "::", 8080, false},            {"127.0.0.1", "", 0, false},
-        {"127.0.0.1:0", "", 0, false},               {"127.0.0.1:65536", "", 0, false},
-        {"127.0.0.1:80a", "", 0, false},             {"house.local:8080", "", 0, false},
-        {"::1:8080", "", 0, false},                  {":8080", "", 0, false},
+        {"127.0.0.1:8080", "127.0.0.1", 8080, true},
+        {"localhost:80", "127.0.0.1", 80, true},
+        {"[::1]:8443", "::1", 8443, true},
+        {"192.168.1.5:1", "192.168.1.5", 1, false},
+        {"[::]:8080", "::", 8080, false},
+        {"127.0.0.1", "", 0, false},
+        {"127.0.0.1:0", "", 0, false},
+        {"127.0.0.1:65536", "", 0, false},
+        {"127.0.0.1:80a", "", 0, false},
+        {"house.local:8080", "", 0, false},
+        {"::1:8080", "", 0, false},
+        {":8080", "", 0, false},
     };
     for (const Case& c : cases) {
         WebSettingsRead r = read(std::string("Listen=") + c.listen + "\r\nPasswordFile=/pw\r\n");
@@ -420,7 +432,8 @@ TEST_F(WebSettingsTest, StaysOffWithoutWhatALoginOrTlsNeeds) {
     EXPECT_NE(r.problems[0].find("PasswordFile"), std::string::npos);
     r = read("Listen=127.0.0.1:8080\r\nPasswordFile=/pw\r\nTLS=true\r\nCertFile=/c.pem\r\n");
     EXPECT_FALSE(r.settings.enabled());
-    r = read("Listen=127.0.0.1:8080\r\nPasswordFile=/pw\r\nTLS=yes\r\nCertFile=/c\r\nKeyFile=/k\r\n");
+    r = read(
+        "Listen=127.0.0.1:8080\r\nPasswordFile=/pw\r\nTLS=yes\r\nCertFile=/c\r\nKeyFile=/k\r\n");
     EXPECT_TRUE(r.settings.enabled());
     EXPECT_TRUE(r.settings.tls);
     r = read("Listen=127.0.0.1:8080\r\nPasswordFile=/pw\r\nTLS=perhaps\r\n");
