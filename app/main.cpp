@@ -109,12 +109,19 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
         std::vector<domira::BusModule> list;
         for (const domira::Module& m : app.modules.table().modules())
             list.push_back({m.address(), m.name, std::string(domira::TypeWord(m.type)),
-                            std::string(domira::StateWord(m.state)), m.level,
+                            std::string(domira::StateWord(m.state)), m.percent(),
                             std::string(domira::SourceWord(m.source))});
         return list;
     };
+    bus.onForget = [&app](const std::string& address) {
+        int house = -1, unit = -1;
+        if (!address.empty() && !domira::ParseAddressText(address, house, unit))
+            return false;
+        app.modules.table().forget(house, unit);
+        return true;
+    };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
-        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.level,
+        bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),
                           std::string(domira::SourceWord(m.source)));
     });
     app.status.observeTraffic([&bus](const std::string& direction, const std::string& text) {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             return false;
         },
         [](const std::string&) {});
-    ModuleView lamp{{'A', 1}, "Lamp", ModuleType::Light, ModuleState::On, 100};
+    ModuleView lamp{{'A', 1}, "Lamp", ModuleType::Lamp, ModuleState::On, 100};
     bridge.setInterface("CM11A", DimScheme::Steps22);
     bridge.setModules({lamp});
     bridge.start();

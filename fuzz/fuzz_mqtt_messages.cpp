@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             },
             [](const std::string&) {});
         bridge.setInterface("CM11A", scheme);
-        bridge.setModules({{{'A', 1}, "Lamp", ModuleType::Light, ModuleState::On, 60},
-                           {{'A', 2}, "Off lamp", ModuleType::Light, ModuleState::Off, 0},
-                           {{'A', 3}, "Lamp", ModuleType::Light, ModuleState::Unknown, 0},
-                           {{'A', 4}, "Lamp", ModuleType::Light, ModuleState::On, -1},
+        bridge.setModules({{{'A', 1}, "Lamp", ModuleType::Lamp, ModuleState::On, 60},
+                           {{'A', 2}, "Off lamp", ModuleType::Lamp, ModuleState::Off, 0},
+                           {{'A', 3}, "Lamp", ModuleType::Lamp, ModuleState::Unknown, 0},
+                           {{'A', 4}, "Lamp", ModuleType::Lamp, ModuleState::On, -1},
                            {{'B', 1}, "Fan", ModuleType::Appliance, ModuleState::Off, 0},
                            {{'C', 1}, "Remote", ModuleType::Remote, ModuleState::Unknown, 0}});
         bridge.start();

@@ -103,6 +103,7 @@ void X10Command(Line& l) {
     if (l.rc == 0) {
         l.prePoll();
         l.rc = DispatchSend(app, house, unit, cmd, level);
+        app.interfaceAnswered(l.rc);
         l.status = l.text + ResultSuffix(l.rc);
         if (l.rc == Ok) {
             app.modules.table().commandPerformed(app.state.InterfaceType, house, unit, cmd, level);
@@ -120,6 +121,7 @@ void Perform(Line& l, const std::string& key) {
     if (key == "REFRESHCLOCK") {
         l.prePoll();
         l.rc = app.ops->RefreshInterfaceClock();
+        app.interfaceAnswered(l.rc);
         l.status = "Clock Refresh" + ResultSuffix(l.rc);
         l.show();
     } else if (key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL") {

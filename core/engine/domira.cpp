@@ -1,5 +1,7 @@
 #include "core/engine/domira.h"
 
+#include "core/interfaces/result_code.h"
+
 namespace domira {
 
 Domira::Domira(Platform& p)
@@ -15,6 +17,14 @@ Domira::Domira(Platform& p)
 
 Domira::~Domira() {
     platform.serial.onBytesArrived = nullptr;
+}
+
+void Domira::interfaceAnswered(int resultCode) {
+    // Other failures (a refused command, a bad checksum) say nothing of whether it answers.
+    if (resultCode != Ok && resultCode != NoResponse && resultCode != PortProblem)
+        return;
+    for (const auto& observer : interfaceObservers)
+        observer(resultCode == Ok);
 }
 
 } // namespace domira

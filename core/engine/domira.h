@@ -43,6 +43,11 @@ struct Domira {
     // Run by the exit sequence before the settings are saved, in the order added.
     std::vector<std::function<void()>> beforeExit;
 
+    // Told whether the interface answered, after each exchange that shows it: false after a
+    // port problem or no response, true after a success.
+    std::vector<std::function<void(bool answered)>> interfaceObservers;
+    void interfaceAnswered(int resultCode);
+
     // The check mark of the tray's "Suspend" entry.
     bool suspendChecked = false;
 

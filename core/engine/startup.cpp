@@ -53,6 +53,9 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
     app.serviceLoop.onTick = [&app](TickKind kind) { ServiceTick(app, kind); };
     app.serviceLoop.start(s.Interval);
+    // A monopolised port is open from the start, so the first traffic heard is not missed.
+    if (s.MonopolizeCommPort && app.ops)
+        app.ops->OpenPort();
 }
 
 void CentreWindow(Domira& app, int widthTwips, int heightTwips, int& left, int& top) {

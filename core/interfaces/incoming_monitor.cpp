@@ -100,9 +100,11 @@ std::string DecodeUpload(const SerialLinkState& link, int n) {
             int brightness = UploadSlot(link, n, i + 1);
             text += SignedNumber(BrightnessSteps(static_cast<int16_t>(brightness))) + "~";
         } else if (f == 7) {
-            text += SignedNumber(UploadSlot(link, n, i + 2)) + "~";
-            text += SignedNumber(UploadSlot(link, n, i + 3)) + "~";
-            i += 2;
+            // Unit, data and command follow; taking the command for an address would invent
+            // a module and send the next function without address to it.
+            for (int k = 2; k <= 4; ++k)
+                text += SignedNumber(UploadSlot(link, n, i + k)) + "~";
+            i += 3;
         }
     }
     return text;

@@ -10,6 +10,32 @@ namespace domira {
 constexpr int DimStepsFullToOff = 22;
 constexpr int CP290TopLevel = 15;
 
+// A dimming module's level as the table keeps it: out of 210, the scale in which a CM11A
+// reports a heard dim's amount, so five small dims are not rounded away. 0 is the floor: on,
+// at the lowest level.
+constexpr int FullLevel = 210;
+
+// The level a number of dims on the wire moves: 22 of them span the whole range.
+constexpr int AmountOfSteps(int steps) {
+    return (std::clamp(steps, 0, DimStepsFullToOff) * FullLevel + DimStepsFullToOff / 2) /
+           DimStepsFullToOff;
+}
+// The nearest whole number of dims to a level.
+constexpr int StepsOfAmount(int amount) {
+    return (std::clamp(amount, 0, FullLevel) * DimStepsFullToOff + FullLevel / 2) / FullLevel;
+}
+// A level as percent, rounded, never 0 while on; -1 for a level not known.
+constexpr int PercentOfLevel(int level, bool on) {
+    if (level < 0)
+        return -1;
+    if (!on)
+        return 0;
+    return std::max(1, (std::min(level, FullLevel) * 100 + FullLevel / 2) / FullLevel);
+}
+constexpr int LevelOfPercent(int percent) {
+    return (std::clamp(percent, 0, 100) * FullLevel + 50) / 100;
+}
+
 // The nearest number of steps above off, and the level that many steps give.
 constexpr int StepsOfLevel(int percent) {
     return (std::clamp(percent, 0, 100) * DimStepsFullToOff + 50) / 100;

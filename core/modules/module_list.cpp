@@ -14,6 +14,18 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// "lamp, wallswitch, ... or remote".
+std::string KindWords() {
+    std::string words;
+    auto kinds = ModuleKinds().subspan(1);
+    for (size_t i = 0; i < kinds.size(); ++i)
+        words += std::string(i == 0                  ? ""
+                             : i + 1 == kinds.size() ? " or "
+                                                     : ", ") +
+                 std::string(kinds[i].word);
+    return words;
+}
+
 } // namespace
 
 std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
@@ -43,17 +55,16 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
             std::string_view(value).substr(0, comma == std::string::npos ? value.size() : comma));
         auto type = ParseTypeWord(typeWord);
         if (!type) {
-            leaveOut(key, value, "unknown type (light, appliance or remote)");
+            leaveOut(key, value, "unknown type (" + KindWords() + ")");
             continue;
         }
         d.type = *type;
         d.name = comma == std::string::npos
                      ? ""
                      : std::string(Trim(std::string_view(value).substr(comma + 1)));
-        if (d.name.empty()) {
-            leaveOut(key, value, "no name after the type");
-            continue;
-        }
+        // The address serves as the name of a module that has none.
+        if (d.name.empty())
+            d.name = AddressText(d.house, d.unit);
         modules.push_back(std::move(d));
     }
     return modules;

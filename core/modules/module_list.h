@@ -14,9 +14,10 @@ inline constexpr const char* ModulesSection = "Modules";
 // Told of each line that was left out, in a sentence of its own.
 using ProblemSink = std::function<void(const std::string&)>;
 
-// The modules the user named in [Modules], one key each: "A1=light,Hall lamp" (types light,
-// appliance, remote; the name is the rest after the first comma). A line with a bad address,
-// an unknown type or no name is left out and told to problem; the others load. Lines starting
+// The modules the user named in [Modules], one key each: "A1=lamp,Hall lamp" (a kind of
+// module_kinds.h, or "light" for a lamp; the name is the rest after the first comma, the address
+// when there is none). A line with a bad address or an unknown type is left out and told to
+// problem; the others load. Lines starting
 // with ";" or "#" are comments. Only read: the save keeps the section as it stands.
 std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
                                              const ProblemSink& problem);

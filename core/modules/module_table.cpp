@@ -9,36 +9,31 @@ namespace domira {
 
 namespace {
 
-constexpr int Full = 100;
-
 // The sent CP290 codes on the power line: FADE OFF ends off, X-LIGHT ON turns a lamp on.
 constexpr std::array<int16_t, 8> kCP290SentFunctions = {
     x10::AllUnitsOff, x10::AllLightsOn, x10::On, x10::Off,
     x10::Off,         x10::Dim,         x10::On, x10::AllLightsOff};
 
-bool Dimmable(const Module& m) {
-    return m.type == ModuleType::Light || m.type == ModuleType::Unknown;
-}
+// The extended-code command that sets a preset level: data 0..63.
+constexpr int PresetLevelCommand = 0x31;
+constexpr int TopPresetLevel = 63;
 
 bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
-} // namespace
-
-std::string_view TypeWord(ModuleType type) {
-    switch (type) {
-    case ModuleType::Light:
-        return "light";
-    case ModuleType::Appliance:
-        return "appliance";
-    case ModuleType::Remote:
-        return "remote";
-    case ModuleType::Unknown:
-        break;
-    }
-    return "unknown";
+bool IsHouseWide(int function) {
+    return function == x10::AllUnitsOff || function == x10::AllLightsOn ||
+           function == x10::AllLightsOff;
 }
+
+// Where an ON, or a dim that finds it off, brings a module.
+int OnFromOffLevel(const Module& m) {
+    const ModuleKind& kind = KindOf(m.type);
+    return kind.dims && kind.resumesLevel && m.onLevel >= 0 ? m.onLevel : FullLevel;
+}
+
+} // namespace
 
 std::string_view StateWord(PowerState state) {
     switch (state) {
@@ -66,14 +61,6 @@ std::string_view SourceWord(ChangeSource source) {
         break;
     }
     return "";
-}
-
-std::optional<ModuleType> ParseTypeWord(std::string_view word) {
-    const std::string upper = AsciiUpper(word);
-    for (ModuleType t : {ModuleType::Light, ModuleType::Appliance, ModuleType::Remote})
-        if (AsciiUpper(TypeWord(t)) == upper)
-            return t;
-    return std::nullopt;
 }
 
 std::optional<PowerState> ParseStateWord(std::string_view word) {
@@ -150,9 +137,9 @@ void ModuleTable::commandPerformed(int interfaceType, int house, int unit, int c
     } else {
         if (!InRange(cmd, 0, 15))
             return;
-        int steps =
-            cmd == x10::Dim || cmd == x10::Bright ? std::clamp(level, 0, DimStepsFullToOff) : -1;
-        function = PowerLineEvent::functionFor(house, cmd, steps);
+        // What the wire carries: the dims sent, 22 of them the whole range.
+        int amount = cmd == x10::Dim || cmd == x10::Bright ? AmountOfSteps(level) : -1;
+        function = PowerLineEvent::functionFor(house, cmd, amount);
         // Without a unit the CM11A still sends an address: that of unit 1.
         if (addressed < 0)
             addressed = 0;
@@ -173,10 +160,26 @@ void ModuleTable::restore(int house, int unit, PowerState state, int level, int 
     if (!InRange(house, 0, 15) || !InRange(unit, 0, 15))
         return;
     Module& m = entry(house, unit);
-    if (m.type == ModuleType::Remote)
+    if (!KindOf(m.type).keepsState)
         return;
-    m.onLevel = InRange(onLevel, 1, Full) ? onLevel : -1;
-    set(m, state, InRange(level, 0, Full) ? level : -1, ChangeSource::Restored);
+    m.onLevel = InRange(onLevel, 0, FullLevel) ? onLevel : -1;
+    set(m, state, InRange(level, 0, FullLevel) ? level : -1, ChangeSource::Restored);
+}
+
+void ModuleTable::forget(int house, int unit) {
+    for (auto& [key, m] : modules_) {
+        if (house >= 0 && (m.house != house || m.unit != unit))
+            continue;
+        if (m.state == PowerState::Unknown && m.source == ChangeSource::None)
+            continue;
+        m.state = PowerState::Unknown;
+        m.level = -1;
+        m.onLevel = -1;
+        m.source = ChangeSource::None;
+        m.pending = false;
+        for (const auto& observer : changeObservers)
+            observer(m);
+    }
 }
 
 std::vector<Module> ModuleTable::modules() const {
@@ -202,31 +205,36 @@ void ModuleTable::apply(const PowerLineEvent& event, ChangeSource source) {
     }
     applyFunction(event, source);
     h.functionSeen = true;
+    // A house-wide function ends the set: a later function without an address reaches nobody.
+    if (IsHouseWide(event.function))
+        h.units = 0;
 }
 
 void ModuleTable::applyFunction(const PowerLineEvent& event, ChangeSource source) {
     const int house = event.house;
     tellHeard(event, source);
-    auto eachOfHouse = [&](auto&& fn) {
+    auto eachOfHouse = [&](bool ModuleKind::*answers, auto&& fn) {
         for (auto& [key, m] : modules_)
-            if (m.house == house && m.type != ModuleType::Remote)
+            if (m.house == house && KindOf(m.type).*answers)
                 fn(m);
     };
+    auto off = [&](Module& m) { set(m, PowerState::Off, 0, source); };
     switch (event.function) {
     case x10::AllUnitsOff:
-        eachOfHouse([&](Module& m) { set(m, PowerState::Off, 0, source); });
+        eachOfHouse(&ModuleKind::allUnitsOff, off);
         return;
     case x10::AllLightsOn:
-        eachOfHouse([&](Module& m) {
-            if (m.type == ModuleType::Light)
-                set(m, PowerState::On, Full, source);
+        // A dimmed lamp stays dimmed; one that is off comes on as an ON brings it.
+        eachOfHouse(&ModuleKind::allLightsOn, [&](Module& m) {
+            if (m.state != PowerState::On)
+                set(m, PowerState::On, OnFromOffLevel(m), source);
         });
         return;
     case x10::AllLightsOff:
-        eachOfHouse([&](Module& m) {
-            if (m.type == ModuleType::Light)
-                set(m, PowerState::Off, 0, source);
-        });
+        eachOfHouse(&ModuleKind::allLightsOff, off);
+        return;
+    case x10::ExtendedCode:
+        applyExtended(event, source);
         return;
     case x10::On:
     case x10::Off:
@@ -237,13 +245,29 @@ void ModuleTable::applyFunction(const PowerLineEvent& event, ChangeSource source
     case x10::StatusRequest:
         break;
     default:
-        // Extended codes, hails and preset dims say nothing this table keeps.
+        // Hails and preset dims say nothing this table keeps.
         return;
     }
     const uint16_t units = houses_[static_cast<size_t>(house)].units;
     for (int unit = 0; unit < 16; ++unit)
         if (units & (1u << unit))
             applyToUnit(entry(house, unit), event, source);
+}
+
+// An extended code names its unit itself; a preset level reaches the modules that take one.
+void ModuleTable::applyExtended(const PowerLineEvent& event, ChangeSource source) {
+    if (event.extendedCommand != PresetLevelCommand || !InRange(event.extendedUnit, 0, 15) ||
+        !InRange(event.extendedData, 0, TopPresetLevel))
+        return;
+    auto it = modules_.find(Key(event.house, event.extendedUnit));
+    if (it == modules_.end() || !KindOf(it->second.type).presetLevels)
+        return;
+    const int preset = event.extendedData;
+    if (preset == 0)
+        set(it->second, PowerState::Off, 0, source);
+    else
+        set(it->second, PowerState::On, (preset * FullLevel + TopPresetLevel / 2) / TopPresetLevel,
+            source);
 }
 
 void ModuleTable::tellHeard(const PowerLineEvent& event, ChangeSource source) {
@@ -261,44 +285,29 @@ void ModuleTable::tellHeard(const PowerLineEvent& event, ChangeSource source) {
 }
 
 void ModuleTable::applyToUnit(Module& m, const PowerLineEvent& event, ChangeSource source) {
-    if (m.type == ModuleType::Remote)
+    const ModuleKind& kind = KindOf(m.type);
+    if (!kind.keepsState)
         return;
-    const bool lamp = Dimmable(m);
-    const int onLevel = lamp && m.onLevel > 0 ? m.onLevel : Full;
     switch (event.function) {
     case x10::On:
-        set(m, PowerState::On, onLevel, source);
+        // A module already on keeps its level.
+        set(m, PowerState::On, m.state == PowerState::On ? m.level : OnFromOffLevel(m), source);
         return;
     case x10::Off:
         set(m, PowerState::Off, 0, source);
         return;
     case x10::Dim:
-    case x10::Bright: {
-        if (!lamp)
-            return;
-        if (event.cp290Level >= 0) {
-            int level = LevelOfCP290(event.cp290Level);
-            set(m, level > 0 ? PowerState::On : PowerState::Off, level, source);
-            return;
-        }
-        if (event.dimSteps < 0 || (m.state == PowerState::On && m.level < 0)) {
-            set(m, PowerState::On, -1, source);
-            return;
-        }
-        // A lamp module that is off starts a dim from full.
-        int from = m.state == PowerState::On ? m.level : Full;
-        int delta = event.function == x10::Dim ? -event.dimSteps : event.dimSteps;
-        int level = LevelOfSteps(std::clamp(StepsOfLevel(from) + delta, 0, DimStepsFullToOff));
-        set(m, level > 0 ? PowerState::On : PowerState::Off, level, source);
+    case x10::Bright:
+        if (kind.dims)
+            dim(m, event, source);
         return;
-    }
     case x10::StatusOn:
     case x10::StatusOff: {
         m.pending = false;
         if (auto t = replyTimers_.find(Key(m.house, m.unit)); t != replyTimers_.end())
             t->second->setPeriod(0);
         const bool on = event.function == x10::StatusOn;
-        int level = !on ? 0 : (m.state == PowerState::On && m.level >= 0 ? m.level : onLevel);
+        int level = !on ? 0 : (m.state == PowerState::On ? m.level : OnFromOffLevel(m));
         set(m, on ? PowerState::On : PowerState::Off, level, ChangeSource::Reported);
         return;
     }
@@ -310,6 +319,23 @@ void ModuleTable::applyToUnit(Module& m, const PowerLineEvent& event, ChangeSour
     }
 }
 
+// A dim never turns a lamp off: at the floor it is on at its lowest level.
+void ModuleTable::dim(Module& m, const PowerLineEvent& event, ChangeSource source) {
+    if (event.cp290Level >= 0) {
+        int percent = LevelOfCP290(event.cp290Level);
+        set(m, percent > 0 ? PowerState::On : PowerState::Off, LevelOfPercent(percent), source);
+        return;
+    }
+    if (event.dimAmount < 0 || (m.state == PowerState::On && m.level < 0)) {
+        set(m, PowerState::On, -1, source);
+        return;
+    }
+    // A lamp module that is off comes on before it dims.
+    int from = m.state == PowerState::On ? m.level : OnFromOffLevel(m);
+    int delta = event.function == x10::Dim ? -event.dimAmount : event.dimAmount;
+    set(m, PowerState::On, std::clamp(from + delta, 0, FullLevel), source);
+}
+
 void ModuleTable::set(Module& m, PowerState state, int level, ChangeSource source) {
     if (m.state == state && m.level == level && source != ChangeSource::Reported &&
         source != ChangeSource::Restored)
@@ -317,7 +343,7 @@ void ModuleTable::set(Module& m, PowerState state, int level, ChangeSource sourc
     m.state = state;
     m.level = level;
     m.source = source;
-    if (state == PowerState::On && level > 0 && Dimmable(m))
+    if (state == PowerState::On && level >= 0 && KindOf(m.type).dims)
         m.onLevel = level;
     for (const auto& observer : changeObservers)
         observer(m);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/modules/levels.h"
+#include "core/modules/module_kinds.h"
 #include "core/modules/power_line_event.h"
 #include "platform/timer.h"
 
@@ -15,16 +17,13 @@
 
 namespace domira {
 
-enum class ModuleType { Unknown, Light, Appliance, Remote };
 enum class PowerState { Unknown, On, Off };
 enum class ChangeSource { None, Sent, Heard, Reported, Restored };
 
-// The words users and the bus see: "unknown", "light", "appliance", "remote"; "unknown", "on",
-// "off"; "", "sent", "heard", "reported", "restored".
-std::string_view TypeWord(ModuleType type);
+// The words users and the bus see: "unknown", "on", "off"; "", "sent", "heard", "reported",
+// "restored". The type words are the kinds' (module_kinds.h).
 std::string_view StateWord(PowerState state);
 std::string_view SourceWord(ChangeSource source);
-std::optional<ModuleType> ParseTypeWord(std::string_view word); // any letter case; not "unknown"
 std::optional<PowerState> ParseStateWord(std::string_view word);
 std::optional<ChangeSource> ParseSourceWord(std::string_view word);
 
@@ -39,19 +38,21 @@ struct Module {
     std::string name;
     ModuleType type = ModuleType::Unknown;
     PowerState state = PowerState::Unknown;
-    int level = -1;   // 0..100 %; -1 while not known
-    int onLevel = -1; // the level an ON brings back: the last one above 0; -1: none yet
+    int level = -1;   // 0..FullLevel (0 while off); -1 while not known
+    int onLevel = -1; // the last level while on, which a module that resumes comes back to
     ChangeSource source = ChangeSource::None;
     bool pending = false; // a status request waits for its reply
 
     std::string address() const { return AddressText(house, unit); }
+    // The level as users see it: percent, never 0 while on; -1 while not known.
+    int percent() const { return PercentOfLevel(level, state == PowerState::On); }
 };
 
 // What a module that the user named in [Modules] is.
 struct ModuleDefinition {
     int house = 0;
     int unit = 0;
-    ModuleType type = ModuleType::Light;
+    ModuleType type = ModuleType::Lamp;
     std::string name;
 };
 
@@ -77,8 +78,11 @@ public:
     void commandPerformed(int interfaceType, int house, int unit, int cmd, int level);
     // One piece of traffic that the incoming monitor decoded.
     void heard(const PowerLineEvent& event);
-    // A state read back at start.
+    // A state read back at start, levels out of FullLevel.
     void restore(int house, int unit, PowerState state, int level, int onLevel);
+    // Forgets what is known of one module (its name and kind stay), or of all with house -1:
+    // they show unknown, told to the observers, as if never heard.
+    void forget(int house = -1, int unit = -1);
 
     // Every module known, in address order (A1, A2 .. A16, B1 ..).
     std::vector<Module> modules() const;
@@ -102,6 +106,8 @@ private:
     void applyFunction(const PowerLineEvent& event, ChangeSource source);
     void tellHeard(const PowerLineEvent& event, ChangeSource source);
     void applyToUnit(Module& m, const PowerLineEvent& event, ChangeSource source);
+    void applyExtended(const PowerLineEvent& event, ChangeSource source);
+    void dim(Module& m, const PowerLineEvent& event, ChangeSource source);
     void set(Module& m, PowerState state, int level, ChangeSource source);
     void markPending(Module& m);
     Module& entry(int house, int unit);

@@ -30,12 +30,12 @@ PowerLineEvent PowerLineEvent::address(int house, int unit) {
     return e;
 }
 
-PowerLineEvent PowerLineEvent::functionFor(int house, int function, int dimSteps) {
+PowerLineEvent PowerLineEvent::functionFor(int house, int function, int dimAmount) {
     PowerLineEvent e;
     e.kind = Kind::Function;
     e.house = static_cast<int16_t>(house);
     e.function = static_cast<int16_t>(function);
-    e.dimSteps = static_cast<int16_t>(dimSteps);
+    e.dimAmount = static_cast<int16_t>(dimAmount);
     return e;
 }
 
@@ -64,18 +64,21 @@ std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n) 
             continue;
         }
         const int f = b < 0 ? -1 : LowNibble(b);
-        int steps = -1;
+        PowerLineEvent e = PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(b)), f);
         if (f == x10::Dim || f == x10::Bright) {
             ++i;
-            int brightness = Slot(slots, n, i + 1);
-            if (brightness >= 0 && brightness <= 210)
-                steps = BrightnessSteps(static_cast<int16_t>(brightness));
+            int amount = Slot(slots, n, i + 1);
+            if (amount >= 0 && amount <= 210)
+                e.dimAmount = static_cast<int16_t>(amount);
         } else if (f == x10::ExtendedCode) {
-            i += 2;
+            int unit = Slot(slots, n, i + 2);
+            e.extendedUnit = unit < 0 ? int16_t{-1} : UnitIndexOfCode(LowNibble(unit));
+            e.extendedData = Slot(slots, n, i + 3);
+            e.extendedCommand = Slot(slots, n, i + 4);
+            i += 3;
         }
         if (b >= 0)
-            events.push_back(
-                PowerLineEvent::functionFor(HouseIndexOfCode(HighNibble(b)), f, steps));
+            events.push_back(e);
     }
     return events;
 }

@@ -36,16 +36,22 @@ struct PowerLineEvent {
     int16_t house = 0;
     int16_t unit = 0;        // addresses
     int16_t function = 0;    // functions: an x10::Function
-    int16_t dimSteps = -1;   // DIM and BRIGHT: steps 0..22; -1 when not known
+    int16_t dimAmount = -1;  // DIM and BRIGHT: how far, 0..210 the whole range; -1 when not known
     int16_t cp290Level = -1; // a CP290 DIM: its absolute level 0..15; -1 otherwise
+    // An extended code: the unit it is for, its data and its command byte; -1 when not known.
+    int16_t extendedUnit = -1;
+    int16_t extendedData = -1;
+    int16_t extendedCommand = -1;
 
     static PowerLineEvent address(int house, int unit);
-    static PowerLineEvent functionFor(int house, int function, int dimSteps = -1);
+    static PowerLineEvent functionFor(int house, int function, int dimAmount = -1);
     bool operator==(const PowerLineEvent&) const = default;
 };
 
 // The events of a CM11A/CP10A upload of size n: slots[0] is the mask, then the data bytes, -1
-// where nothing arrived. A missing byte names nothing, so it gives no event.
+// where nothing arrived. A missing byte names nothing, so it gives no event. A dim or bright
+// takes the byte after it (its amount), an extended code the three after it (unit, data,
+// command), whatever their mask bits say.
 std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n);
 
 // The events of a 12-byte CP290 report of a transmitted command: an address for every unit in

@@ -15,8 +15,8 @@ std::string LevelText(int level) {
     return level < 0 ? "-" : std::to_string(level);
 }
 
-// "-" or 0..100.
-bool ParseLevel(const std::string& word, int& level) {
+// "-" or 0..FullLevel; a file of the first version counts in percent.
+bool ParseLevel(const std::string& word, bool percent, int& level) {
     if (word == "-") {
         level = -1;
         return true;
@@ -25,7 +25,12 @@ bool ParseLevel(const std::string& word, int& level) {
         word.find_first_not_of("0123456789") != std::string::npos)
         return false;
     level = std::stoi(word);
-    return level <= 100;
+    if (percent) {
+        if (level > 100)
+            return false;
+        level = LevelOfPercent(level);
+    }
+    return level <= FullLevel;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -47,7 +52,7 @@ std::string StateFilePath(const std::string& settingsPath) {
 std::string StateFileText(const std::vector<Module>& modules) {
     std::string text = std::string(StateFileHeader) + "\n";
     for (const Module& m : modules) {
-        if (m.state == PowerState::Unknown || m.type == ModuleType::Remote)
+        if (m.state == PowerState::Unknown || !KindOf(m.type).keepsState)
             continue;
         text += m.address() + " " + std::string(StateWord(m.state)) + " " + LevelText(m.level) +
                 " " + LevelText(m.onLevel) + "\n";
@@ -62,7 +67,10 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
         problem = "it is empty";
         return false;
     }
-    const std::string header = std::string(StateFileHeader) + "\n";
+    std::string header = std::string(StateFileHeader) + "\n";
+    const bool percent = text.starts_with(StateFileHeaderInPercent + std::string("\n"));
+    if (percent)
+        header = std::string(StateFileHeaderInPercent) + "\n";
     if (!text.starts_with(header)) {
         problem = "it does not begin with \"" + std::string(StateFileHeader) + "\"";
         return false;
@@ -81,8 +89,9 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
             continue;
         SavedModuleState s;
         std::optional<PowerState> state = w.size() == 4 ? ParseStateWord(w[1]) : std::nullopt;
-        if (!state || !ParseAddressText(w[0], s.house, s.unit) || !ParseLevel(w[2], s.level) ||
-            !ParseLevel(w[3], s.onLevel) || !seen.insert(s.house * 16 + s.unit).second) {
+        if (!state || !ParseAddressText(w[0], s.house, s.unit) ||
+            !ParseLevel(w[2], percent, s.level) || !ParseLevel(w[3], percent, s.onLevel) ||
+            !seen.insert(s.house * 16 + s.unit).second) {
             problem = "line " + std::to_string(number) + " is damaged";
             return false;
         }

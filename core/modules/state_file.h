@@ -13,7 +13,9 @@
 namespace domira {
 
 inline constexpr const char* StateFileName = "Domira.state";
-inline constexpr const char* StateFileHeader = "Domira.state 1";
+// Levels out of 210 since version 2; version 1 counted in percent and is still read.
+inline constexpr const char* StateFileHeader = "Domira.state 2";
+inline constexpr const char* StateFileHeaderInPercent = "Domira.state 1";
 // The table has at most 256 lines of a few bytes: anything near this bound is not ours.
 inline constexpr size_t MaxStateFileBytes = 1024 * 1024;
 inline constexpr int StateSaveDelayMs = 2000;
@@ -31,7 +33,7 @@ struct SavedModuleState {
 };
 
 // The file: the header line, then one line a module whose state is known,
-// "ADDRESS STATE LEVEL ONLEVEL" (A1 on 60 60), "-" for a level not known.
+// "ADDRESS STATE LEVEL ONLEVEL" (A1 on 126 126), levels out of 210, "-" for one not known.
 std::string StateFileText(const std::vector<Module>& modules);
 // The states of such a text; false, with the reason in problem, for anything else.
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,

@@ -22,7 +22,9 @@ ModuleView ViewOf(const Module& module) {
     view.name = module.name;
     view.type = module.type;
     view.state = module.state;
-    view.level = module.level;
+    view.level = module.percent();
+    view.fineLevel = module.level;
+    view.onFineLevel = module.onLevel;
     return view;
 }
 
@@ -58,6 +60,8 @@ ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app
         updateInterface();
         bridge_->statusLabelChanged(text);
     });
+    app.interfaceObservers.push_back(
+        [this](bool answered) { bridge_->interfaceAnswered(answered); });
     app.beforeExit.push_back([this] { bridge_->shutdown(); });
 }
 
@@ -65,6 +69,9 @@ void ApplicationBridge::start() {
     if (!enabled())
         return;
     updateInterface();
+    // A monopolised port opened at start: one that failed shows at once.
+    if (app_.link.portError > 0)
+        bridge_->interfaceAnswered(false);
     bridge_->setModules(modules());
     bridge_->start();
 }

@@ -31,7 +31,7 @@ int NearestCp290Level(int percent) {
 std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest& request,
                                      DimScheme scheme) {
     X10Address a = module.address;
-    bool dimmable = module.type == ModuleType::Light && request.brightness;
+    bool dimmable = KindOf(module.type).dims && request.brightness;
     if (!request.on || (dimmable && *request.brightness == 0))
         return {Command(a, "OFF")};
     if (!dimmable)
@@ -41,14 +41,19 @@ std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest&
         return {Command(a, "DIM," + std::to_string(NearestCp290Level(wanted)))};
 
     std::vector<std::string> commands;
-    int from = module.level;
+    // Counted on the table's finer level, so that small heard dims are not lost to rounding.
+    int from = module.fineLevel >= 0 ? module.fineLevel
+               : module.level >= 0   ? LevelOfPercent(module.level)
+                                     : -1;
     if (module.state == ModuleState::Unknown || (module.state == ModuleState::On && from < 0)) {
         commands = {Command(a, "ON"), StepCommand(a, "BRIGHTEN", DimStepsFullToOff)};
-        from = 100;
+        from = FullLevel;
     } else if (module.state == ModuleState::Off) {
-        from = 100;
+        from = KindOf(module.type).resumesLevel && module.onFineLevel >= 0 ? module.onFineLevel
+                                                                           : FullLevel;
     }
-    int steps = StepsOfLevel(wanted) - StepsOfLevel(from);
+    // A brightness above 0 never dims to the floor: the lowest the hub gets is one dim above it.
+    int steps = std::max(1, StepsOfLevel(wanted)) - StepsOfAmount(from);
     if (steps < 0)
         commands.push_back(StepCommand(a, "DIM", -steps));
     else if (steps > 0)

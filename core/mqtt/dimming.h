@@ -20,9 +20,10 @@ int NearestCp290Level(int percent);
 
 // The commands, in the form a bus client sends them ("A,1,DIM,14"), that bring the module from
 // its tracked state to what the request asks. Relative dimming counts the steps between the
-// tracked and the wanted level; a light that is off dims from full, as lamp modules do, and one
-// whose state or level is unknown is first brightened to full. Empty when the light is already as
-// near as the steps allow.
+// tracked and the wanted level; a light that is off dims from where an ON would bring it (full,
+// or its last level for a kind that resumes), and one whose state or level is unknown is first
+// brightened to full. A brightness above 0 never goes below one dim above the floor. Empty when the
+// light is already as near as the steps allow.
 std::vector<std::string> CommandsFor(const ModuleView& module, const SetRequest& request,
                                      DimScheme scheme);
 

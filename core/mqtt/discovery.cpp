@@ -50,8 +50,11 @@ std::string BridgeDevice(const DiscoveryContext& context) {
            Member("manufacturer", "Domira") + "," + Member("model", context.interfaceModel) + "}";
 }
 
+// Available only while both Domira and its interface are: a state shown while the interface
+// answers nothing would be stale.
 std::string Availability(const Topics& topics) {
-    return Member("availability_topic", topics.status()) + "," +
+    return "\"availability\":[{" + Member("topic", topics.status()) + "},{" +
+           Member("topic", topics.interface()) + "}]," + Member("availability_mode", "all") + "," +
            Member("payload_available", "online") + "," + Member("payload_not_available", "offline");
 }
 
@@ -65,6 +68,15 @@ std::string Common(const DiscoveryContext& context, const Topics& topics,
            ",\"device\":" + BridgeDevice(context);
 }
 
+// "A/1" of "A/1/state" as "A1"; "" when the rest is not a house and a unit.
+std::string AddressOfTopic(const std::string& rest, const std::string& tail) {
+    std::string middle = rest.substr(0, rest.size() - tail.size());
+    size_t slash = middle.find('/');
+    if (slash != 1)
+        return "";
+    return middle.substr(0, 1) + middle.substr(2);
+}
+
 } // namespace
 
 std::string ObjectId(const DiscoveryContext& context, X10Address address) {
@@ -76,17 +88,22 @@ std::string ObjectId(const DiscoveryContext& context, X10Address address) {
 std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, const Topics& topics,
                                               const ModuleView& module) {
     std::string id = ObjectId(context, module.address);
-    switch (module.type) {
-    case ModuleType::Light:
-        return {{ConfigTopic(context, "light", id),
-                 "{" + Common(context, topics, module) +
-                     ",\"schema\":\"json\",\"brightness\":true,\"brightness_scale\":100,"
-                     "\"supported_color_modes\":[\"brightness\"]}"}};
-    case ModuleType::Appliance:
+    // X10 lamps neither flash nor fade on request: HA must not offer either.
+    const std::string light = ",\"schema\":\"json\",\"flash\":false,\"transition\":false,";
+    switch (KindOf(module.type).hub) {
+    case HubShape::DimmingLight:
+        return {
+            {ConfigTopic(context, "light", id), "{" + Common(context, topics, module) + light +
+                                                    "\"brightness\":true,\"brightness_scale\":100,"
+                                                    "\"supported_color_modes\":[\"brightness\"]}"}};
+    case HubShape::SwitchLight:
+        return {{ConfigTopic(context, "light", id), "{" + Common(context, topics, module) + light +
+                                                        "\"supported_color_modes\":[\"onoff\"]}"}};
+    case HubShape::Switch:
         return {{ConfigTopic(context, "switch", id), "{" + Common(context, topics, module) + "," +
                                                          Member("payload_on", "ON") + "," +
                                                          Member("payload_off", "OFF") + "}"}};
-    case ModuleType::Remote: {
+    case HubShape::Triggers: {
         std::string name = module.name.empty() ? module.address.text() : module.name;
         std::string device = "{\"identifiers\":[" + JsonQuote(id) + "]," + Member("name", name) +
                              "," + Member("manufacturer", "Domira") + "," +
@@ -103,7 +120,7 @@ std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, c
                                    ",\"device\":" + device + "}"});
         return configs;
     }
-    case ModuleType::Unknown:
+    case HubShape::Nothing:
         break;
     }
     return {};
@@ -111,18 +128,19 @@ std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, c
 
 std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const ModuleView& module) {
     std::string id = ObjectId(context, module.address);
-    switch (module.type) {
-    case ModuleType::Light:
+    switch (KindOf(module.type).hub) {
+    case HubShape::DimmingLight:
+    case HubShape::SwitchLight:
         return {ConfigTopic(context, "light", id)};
-    case ModuleType::Appliance:
+    case HubShape::Switch:
         return {ConfigTopic(context, "switch", id)};
-    case ModuleType::Remote: {
+    case HubShape::Triggers: {
         std::vector<std::string> topics;
         for (const Trigger& trigger : RemoteTriggers)
             topics.push_back(ConfigTopic(context, "device_automation", TriggerId(id, trigger)));
         return topics;
     }
-    case ModuleType::Unknown:
+    case HubShape::Nothing:
         break;
     }
     return {};
@@ -153,6 +171,48 @@ bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic)
         return true;
     for (const Trigger& trigger : RemoteTriggers)
         if (rest.substr(underscore + 1) == trigger.key)
+            return true;
+    return false;
+}
+
+bool IsEarlierClientConfig(const Topics& topics, const std::string& payload) {
+    if (payload.size() > MaxPayloadLength)
+        return false;
+    JsonResult json = ParseJson(payload);
+    const JsonValue::Object* config = json.value ? json.value->object() : nullptr;
+    if (!config)
+        return false;
+    auto text = [](const JsonValue::Object& object, const char* key) -> std::string {
+        auto it = object.find(key);
+        const std::string* value = it == object.end() ? nullptr : it->second.string();
+        return value ? *value : std::string();
+    };
+    const std::string modules = topics.base() + "/x10/";
+    auto ownModuleTopic = [&](const std::string& topic, const std::string& tail) {
+        return topic.starts_with(modules) && topic.ends_with(tail) &&
+               ParseX10Address(AddressOfTopic(topic.substr(modules.size()), tail));
+    };
+    if (!text(*config, "unique_id").starts_with("domira_") &&
+        text(*config, "automation_type") != "trigger")
+        return false;
+    // A trigger has no availability; its device hangs off a Domira bridge.
+    if (text(*config, "automation_type") == "trigger") {
+        auto device = config->find("device");
+        const JsonValue::Object* d = device == config->end() ? nullptr : device->second.object();
+        return d && text(*d, "via_device").starts_with("domira_") &&
+               ownModuleTopic(text(*config, "topic"), "/event");
+    }
+    if (!ownModuleTopic(text(*config, "state_topic"), "/state"))
+        return false;
+    if (text(*config, "availability_topic") == topics.status())
+        return true;
+    auto availability = config->find("availability");
+    const JsonValue::Array* list =
+        availability == config->end() ? nullptr : availability->second.array();
+    if (!list)
+        return false;
+    for (const JsonValue& entry : *list)
+        if (const JsonValue::Object* o = entry.object(); o && text(*o, "topic") == topics.status())
             return true;
     return false;
 }

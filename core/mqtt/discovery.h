@@ -40,6 +40,10 @@ std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const Mod
 // configured module announces belongs to a module since removed.
 bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic);
 
+// Whether a config under another client id is one that Domira announced for the same base
+// topic: its state (or a trigger's event) topic and its availability are this bridge's topics.
+bool IsEarlierClientConfig(const Topics& topics, const std::string& payload);
+
 // Filters under which own configs can lie, to learn what the broker still retains.
 std::vector<std::string> ConfigFilters(const DiscoveryContext& context);
 

@@ -19,6 +19,7 @@ struct JsonValue {
 
     bool isObject() const { return std::holds_alternative<Object>(value); }
     const Object* object() const { return std::get_if<Object>(&value); }
+    const Array* array() const { return std::get_if<Array>(&value); }
     const std::string* string() const { return std::get_if<std::string>(&value); }
     const double* number() const { return std::get_if<double>(&value); }
 };

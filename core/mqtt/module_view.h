@@ -33,6 +33,9 @@ struct ModuleView {
     ModuleType type = ModuleType::Unknown;
     ModuleState state = ModuleState::Unknown;
     int level = 0; // 0..100 %, lights only; below 0 while not known
+    // The same level out of FullLevel, which the dimming counts from; below 0: take level.
+    int fineLevel = -1;
+    int onFineLevel = -1; // the last level while on, which a module that resumes comes back to
 
     // Named in [Modules]; the others are only tracked from traffic.
     bool configured() const { return type != ModuleType::Unknown; }

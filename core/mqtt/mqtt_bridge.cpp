@@ -100,6 +100,9 @@ void MqttBridge::moduleChanged(const ModuleView& module) {
                  TopicSet(ConfigTopics(discovery_, module)));
         announce(module);
     }
+    if (module.state == ModuleState::Unknown && before.state != ModuleState::Unknown)
+        // Forgotten: the broker must not hand the old state to the next subscriber.
+        client_.publish(topics_.state(module.address), "", true);
     publishState(module);
 }
 
@@ -115,10 +118,19 @@ void MqttBridge::statusLabelChanged(const std::string& text) {
     client_.publish(topics_.result(), text, false);
 }
 
+void MqttBridge::interfaceAnswered(bool answered) {
+    if (answered == interfaceAnswers_)
+        return;
+    interfaceAnswers_ = answered;
+    if (client_.isConnected())
+        client_.publish(topics_.interface(), answered ? "online" : "offline", true);
+}
+
 void MqttBridge::connected() {
     saidDown_ = false;
     log_("MQTT: connected to " + where());
     client_.publish(topics_.status(), "online", true);
+    client_.publish(topics_.interface(), interfaceAnswers_ ? "online" : "offline", true);
     announceAll();
 }
 
@@ -139,6 +151,10 @@ void MqttBridge::message(const std::string& topic, const std::string& payload) {
             announceAll();
     } else if (IsOwnConfigTopic(discovery_, topic)) {
         configSeen(topic, payload);
+    } else if (!payload.empty() && IsEarlierClientConfig(topics_, payload)) {
+        // Left by this Domira under an earlier ClientId: the hub would show it twice.
+        client_.publish(topic, "", true);
+        log_("MQTT: withdrew " + Shown(topic) + ", announced under an earlier ClientId");
     } else if (topic.compare(0, discovery_.prefix.size() + 1, discovery_.prefix + "/") != 0) {
         // Configs of other devices arrive through the same filters and are none of ours.
         log_("MQTT: message on unknown topic " + Shown(topic) + " ignored");

@@ -50,6 +50,9 @@ public:
     // Every new text of the status label, published on the result topic as the bus shows it; the
     // outcome of commands from the command topic shows there.
     void statusLabelChanged(const std::string& text);
+    // Whether the X10 interface answered the last exchange that shows it; retained on the
+    // interface topic, which the hub takes as a second availability.
+    void interfaceAnswered(bool answered);
 
     const MqttSettings& settings() const { return settings_; }
 
@@ -79,6 +82,7 @@ private:
     std::map<X10Address, ModuleView> modules_;
     bool started_ = false;
     bool saidDown_ = false; // a failed attempt was logged since the last connect
+    bool interfaceAnswers_ = true;
 };
 
 } // namespace domira::mqtt

@@ -54,16 +54,17 @@ SetParse ParseLightJson(std::string_view payload) {
 SetParse ParseSetPayload(ModuleType type, std::string_view payload) {
     if (payload.size() > MaxPayloadLength)
         return Refuse("the payload is too long (" + std::to_string(payload.size()) + " bytes)");
-    switch (type) {
-    case ModuleType::Remote:
+    switch (KindOf(type).hub) {
+    case HubShape::Triggers:
         return Refuse("a remote takes no commands");
-    case ModuleType::Unknown:
+    case HubShape::Nothing:
         return Refuse("the module is not configured in [Modules]");
-    case ModuleType::Appliance:
+    case HubShape::Switch:
         if (std::optional<bool> on = OnOffWord(payload))
             return {SetRequest{*on, std::nullopt}, {}};
         return Refuse("an appliance takes ON or OFF");
-    case ModuleType::Light:
+    case HubShape::SwitchLight:
+    case HubShape::DimmingLight:
         if (std::optional<bool> on = OnOffWord(payload))
             return {SetRequest{*on, std::nullopt}, {}};
         return ParseLightJson(payload);
@@ -72,14 +73,15 @@ SetParse ParseSetPayload(ModuleType type, std::string_view payload) {
 }
 
 std::optional<std::string> StatePayload(const ModuleView& module) {
-    if (module.state == ModuleState::Unknown || module.type == ModuleType::Remote)
+    const HubShape hub = KindOf(module.type).hub;
+    if (module.state == ModuleState::Unknown || hub == HubShape::Triggers)
         return std::nullopt;
     bool on = module.state == ModuleState::On;
-    if (module.type != ModuleType::Light)
+    if (hub != HubShape::DimmingLight && hub != HubShape::SwitchLight)
         return on ? "ON" : "OFF";
     if (!on)
         return "{\"state\":\"OFF\"}";
-    if (module.level < 0)
+    if (module.level < 0 || hub == HubShape::SwitchLight)
         return "{\"state\":\"ON\"}";
     return "{\"state\":\"ON\",\"brightness\":" + std::to_string(module.level) + "}";
 }

@@ -14,6 +14,8 @@ public:
 
     const std::string& base() const { return base_; }
     std::string status() const { return base_ + "/status"; }
+    // Online while the X10 interface answers, offline after it failed to.
+    std::string interface() const { return base_ + "/interface"; }
     std::string command() const { return base_ + "/command"; }
     std::string result() const { return base_ + "/result"; }
     std::string set(X10Address a) const { return module(a) + "/set"; }

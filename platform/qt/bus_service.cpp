@@ -182,6 +182,11 @@ BusModuleList DomiraBusAdaptor::Modules() {
     return rows;
 }
 
+void DomiraBusAdaptor::Forget(const QString& address) {
+    if (service_.onForget && !service_.onForget(address.toStdString()) && service_.calledFromDBus())
+        service_.sendErrorReply(RefusedError, "Not an address A1 to P16: " + address);
+}
+
 BusSourceMap DomiraBusAdaptor::ModuleSources() {
     BusSourceMap sources;
     if (service_.currentModules)

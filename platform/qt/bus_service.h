@@ -53,6 +53,9 @@ public:
     std::function<std::string()> currentLabel;
     // The module state table, in address order.
     std::function<std::vector<BusModule>()> currentModules;
+    // Forgets the state of the module at address ("A1".."P16"), or of all for ""; false for an
+    // address that is none.
+    std::function<bool(const std::string& address)> onForget;
 
     // How often the connection is checked; a check that finds the last one unanswered, or the
     // connection gone, connects again.
@@ -120,6 +123,9 @@ public slots:
     domira::BusModuleList Modules();
     // The source of each module's last change, by address: sent, heard, reported, restored.
     domira::BusSourceMap ModuleSources();
+    // Forgets what is known of the module at address, or of every module for "": it shows
+    // unknown until it is heard again. A malformed address answers org.domira.Domira.Refused.
+    void Forget(const QString& address);
 
 signals:
     void ModuleChanged(const QString& address, const QString& state, int level,

@@ -46,7 +46,8 @@ expect_state A2 "A2 off 0 heard Kettle"
 # The bad lines of [Modules] were left out, one log line each; the good ones are there.
 modules=$(gdbus call --session --dest org.domira.Domira --object-path /Domira \
     --method org.domira.Domira.Modules)
-[[ $modules == *"'A1', 'Hall lamp', 'light', 'on', 50"* ]] || fail "Modules(): $modules"
+# "light", the word of before, is a lamp.
+[[ $modules == *"'A1', 'Hall lamp', 'lamp', 'on', 50"* ]] || fail "Modules(): $modules"
 [[ $modules != *"Nothing we know"* && $modules != *Nowhere* ]] || fail "bad lines kept: $modules"
 
 # A restart brings the table back, with source restored.
@@ -56,4 +57,21 @@ wait "$domira_pid" || fail "Domira ended with $?"
 run_domira
 expect_state A1 "A1 on 50 restored Hall lamp"
 expect_state A2 "A2 off 0 restored Kettle"
+
+# The verbs a script types: a never-heard address is unknown, not an error; names in any case.
+[[ $("$ctl" state A9) == "A9 unknown - -" ]] || fail "state A9: $("$ctl" state A9 2>&1)"
+"$ctl" state Q9 2>/dev/null && fail "state Q9 succeeded"
+"$ctl" off "hall LAMP" >/dev/null || fail "off by name failed"
+expect_state A1 "A1 off 0 sent Hall lamp"
+"$ctl" level "HALL lamp" 40 >/dev/null || fail "level by name failed"
+line=$("$ctl" state A1)
+level=$(awk '{ print $3 }' <<<"$line")
+((level >= 36 && level <= 44)) || fail "level 40 from off gave: $line"
+refusal=$("$ctl" on Hal 2>&1) && fail "on Hal succeeded"
+[[ $refusal == *'no module is named "Hal"'*'"Hall lamp"'* ]] || fail "on Hal: $refusal"
+"$ctl" forget A1 || fail "forget A1 failed"
+expect_state A1 "A1 unknown - - Hall lamp"
+"$ctl" forget || fail "forget failed"
+expect_state A2 "A2 unknown - - Kettle"
+"$ctl" forget Q9 2>/dev/null && fail "forget Q9 succeeded"
 echo "PASS"

@@ -38,7 +38,7 @@ sim_performed() { eventually grep -q "$1" "$work/sim.out" || fail "x10sim never 
 
 start_sim
 # No broker yet: Domira starts, runs on and says so once.
-start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nLogOutgoingTransmissions=True\nDisplayClock=False' \
+start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nLogOutgoingTransmissions=True\nDisplayClock=False\nWaitTime=2' \
     $'[Modules]\nA1=light,Hall lamp\nA2=appliance,Kettle\nB5=remote,Door button\n[MQTT]\nHost=127.0.0.1\nPort='"$port"
 "$BIN/domira-ctl" send A,2,OFF --timeout 30 >/dev/null || fail "a command without a broker"
 sleep 3
@@ -91,6 +91,18 @@ mosquitto_pub -h 127.0.0.1 -p "$port" -t domira/x10/A/1/set -l <"$work/flood" ||
 rss=$(awk '/VmRSS/ { print $2 }' "/proc/$domira_pid/status")
 ((rss < 100000)) || fail "resident memory after the flood: $rss kB"
 
+# A silent interface: the hub shows the modules unavailable until a command succeeds again.
+expect_retained domira/interface online
+echo "fault silent" >&5
+"$BIN/domira-ctl" send A,7,ON --timeout 90 >/dev/null && fail "a command to a silent interface succeeded"
+expect_retained domira/interface offline
+echo "fault none" >&5
+"$BIN/domira-ctl" send A,7,ON --timeout 30 >/dev/null || fail "a command after the fault"
+expect_retained domira/interface online
+# The hub's lowest brightness leaves the lamp on, one dim above its floor.
+pub domira/x10/A/1/set '{"state":"ON","brightness":1}'
+expect_retained domira/x10/A/1/state '{"state":"ON","brightness":5}'
+
 # The broker goes away and comes back: availability and states are there again.
 kill "$broker_pid"; wait "$broker_pid" 2>/dev/null || true
 "$BIN/domira-ctl" send A,5,ON --timeout 30 >/dev/null || fail "a command while the broker is down"
@@ -102,4 +114,11 @@ expect_retained domira/x10/A/2/state ON
 kill -TERM "$domira_pid"
 wait "$domira_pid" || fail "Domira ended with $?"
 expect_retained domira/status offline
+
+# A new ClientId: the configs announced under the old one are withdrawn, so no module shows twice.
+sed -i 's/^\[MQTT\]$/[MQTT]\nClientId=attic/' "$work/prog/Domira.INI"
+run_domira
+expect_retained homeassistant/light/domira_attic_a1/config '*"unique_id":"domira_attic_a1"*'
+expect_retained homeassistant/light/domira_domira_a1/config ''
+expect_retained homeassistant/device_automation/domira_domira_b5_on/config ''
 echo "PASS"

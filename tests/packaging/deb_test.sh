@@ -25,6 +25,7 @@ expected=$(sort <<'LIST'
 ./usr/lib/systemd/system/domira@.service
 ./usr/lib/systemd/user/domira.service
 ./usr/share/applications/org.domira.Domira.desktop
+./usr/share/bash-completion/completions/domira-ctl
 ./usr/share/dbus-1/interfaces/org.domira.Domira.xml
 ./usr/share/dbus-1/system.d/org.domira.Domira.conf
 ./usr/share/domira/Domira.html

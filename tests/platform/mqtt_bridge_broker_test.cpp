@@ -21,7 +21,7 @@ namespace {
 using test::WaitUntil;
 using S = ModuleState;
 
-const ModuleView Lamp{{'A', 1}, "Hall lamp", ModuleType::Light, S::On, 100};
+const ModuleView Lamp{{'A', 1}, "Hall lamp", ModuleType::Lamp, S::On, 100};
 const ModuleView Fan{{'B', 9}, "Fan", ModuleType::Appliance, S::Off, 0};
 
 QCoreApplication& QtApp() {
@@ -181,7 +181,7 @@ TEST_F(MqttBridgeBrokerTest, MosquittoSubSeesItAllAndMosquittoPubSwitchesALamp) 
     QString port = QString::number(broker.port());
     QProcess sub;
     sub.start("mosquitto_sub", {"-h", "127.0.0.1", "-p", port, "-t", "homeassistant/#", "-t",
-                                "domira/#", "-v", "-C", "3", "-W", "10"});
+                                "domira/#", "-v", "-C", "4", "-W", "10"});
     ASSERT_TRUE(sub.waitForFinished(15000)) << "mosquitto_sub (scripts/setup-deps --test)";
     QString seen = QString::fromUtf8(sub.readAllStandardOutput());
     EXPECT_TRUE(seen.contains("domira/status online")) << seen.toStdString();

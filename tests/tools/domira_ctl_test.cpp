@@ -101,13 +101,13 @@ TEST_F(CtlTest, StatePrintsOneModuleALine) {
     Outcome one = ctl({"state", "a3"});
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.out.toStdString(), "A3 off 0 restored Heater\n");
-    Outcome unknown = ctl({"state", "B2"});
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.out.toStdString(), "");
-    EXPECT_EQ(unknown.err.toStdString(), "domira-ctl: no module B2 is known\n");
+    // An address never heard has a state too: unknown. Only a malformed one fails.
+    Outcome unknown = ctl({"state", "b2"});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_EQ(unknown.out.toStdString(), "B2 unknown - -\n");
     for (const char* bad : {"Q1", "A0", "A17", "A01", "1A"}) {
         Outcome wrong = ctl({"state", bad});
-        EXPECT_EQ(wrong.status, 64) << bad;
+        EXPECT_EQ(wrong.status, 1) << bad;
     }
     EXPECT_EQ(ctl({"state", "A1", "A2"}).status, 64);
 }

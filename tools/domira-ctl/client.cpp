@@ -28,6 +28,16 @@ void Complain(const QString& text) {
     std::fprintf(stderr, "domira-ctl: %s\n", text.toUtf8().constData());
 }
 
+// The exit status of a call that answers nothing: refused is a failure, any other error means
+// Domira could not be asked.
+int Answer(QDBusPendingReply<> reply) {
+    reply.waitForFinished();
+    if (!reply.isError())
+        return Succeeded;
+    Complain(reply.error().message());
+    return reply.error().name() == RefusedError ? Failed : Unavailable;
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -52,12 +62,7 @@ bool Client::reachable() {
 int Client::execute(const QString& command) {
     if (!reachable())
         return Unavailable;
-    QDBusPendingReply<> reply = proxy_->Execute(command);
-    reply.waitForFinished();
-    if (!reply.isError())
-        return Succeeded;
-    Complain(reply.error().message());
-    return reply.error().name() == RefusedError ? Failed : Unavailable;
+    return Answer(proxy_->Execute(command));
 }
 
 int Client::status() {
@@ -147,11 +152,28 @@ int Client::state(const QString& address) {
             line += " " + m.name;
         PrintLine(line);
     }
-    if (!address.isEmpty() && !found) {
-        Complain("no module " + address.toUpper() + " is known");
-        return Failed;
-    }
+    if (!address.isEmpty() && !found)
+        PrintLine(address.toUpper() + " unknown - -");
     return Succeeded;
+}
+
+int Client::forget(const QString& address) {
+    if (!reachable())
+        return Unavailable;
+    return Answer(proxy_->Forget(address));
+}
+
+bool Client::modules(QList<BusModuleRow>& rows) {
+    if (!reachable())
+        return false;
+    QDBusPendingReply<BusModuleList> reply = proxy_->Modules();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        Complain(reply.error().message());
+        return false;
+    }
+    rows = reply.value();
+    return true;
 }
 
 int Client::send(const QString& command, int timeoutMs) {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/qt/bus_module.h"
+
 #include <functional>
 #include <memory>
 
@@ -31,8 +33,12 @@ public:
     // instead ("sent TEXT", "heard TEXT").
     int watch(bool traffic = false);
     // Prints the module state table one module a line, or the one module at address (A1..P16,
-    // already checked); 1 when that module is not known.
+    // already checked); one never heard is "A9 unknown - -", a state like any other.
     int state(const QString& address);
+    // Forgets the state of the module at address, or of every module for "".
+    int forget(const QString& address);
+    // The module table as Modules() gives it; false, said on standard error, when unreachable.
+    bool modules(QList<BusModuleRow>& rows);
     // Executes and waits for the command's outcome: 0 for ";OK", 1 for any other, 2 when no
     // outcome arrived within timeoutMs or Domira ended first.
     int send(const QString& command, int timeoutMs);

@@ -1,9 +1,11 @@
 #include "core/modules/module_table.h"
+#include "core/mqtt/dimming.h"
 #include "tools/domira-ctl/client.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -40,9 +42,20 @@ Commands:
                               ("-" while not known), source of the last
                               change (sent, heard, reported, restored; "-"
                               for none) and name, as in "A1 on 100 sent Hall
-                              lamp"; with ADDRESS (A1 to P16) only that one
+                              lamp"; with ADDRESS (A1 to P16) only that one,
+                              "A9 unknown - -" for one never heard
+  forget [ADDRESS]            forget what is known of the module at ADDRESS,
+                              or of every module: it shows unknown until heard
+  on TARGET, off TARGET       switch a module, waiting for the outcome as send
+  dim TARGET STEPS            dim or brighten by STEPS (1 to 22) dims on the
+  bright TARGET STEPS         wire, 22 of them the whole range
+  level TARGET PERCENT        bring a lamp to PERCENT (0 to 100), dimming or
+                              brightening from the level Domira tracks
   send CMD [--timeout SECS]   send CMD and wait for its outcome in the status
                               label (default 30 seconds), then print it
+
+TARGET is an address (A1 to P16) or a module's name from [Modules], in any
+letter case; a name that is none is refused with the names closest to it.
 
 CMD is an X10 command with its fields separated by commas (A,1,ON  B,,ALL
 LIGHTS OFF  C,3,DIM,12) or a directive (REFRESHCLOCK SYNC SYNCPC RELEASEPORT
@@ -53,8 +66,8 @@ already in that state changes nothing and counts as done.
 Exit status:
   0  execute: accepted; send: the outcome ends in ";OK"; status, watch,
      state: done
-  1  Domira refused the execute, the outcome is a failure, or no module is
-     known at ADDRESS
+  1  Domira refused the execute, the outcome is a failure, TARGET names
+     no module, or the ADDRESS of state is malformed
   2  Domira is not running or ended, no bus, or send timed out
   64 the command line is wrong
 
@@ -81,6 +94,140 @@ int TimeoutMs(const std::string& seconds) {
     }
 }
 
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Edits between two texts, to find the names a mistyped one was meant to be.
+size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// TARGET as a module of the table: an address, or a name in any letter case. Nothing, said on
+// standard error with the closest names, when it is neither.
+std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const std::string& target,
+                                            int& status) {
+    QList<domira::BusModuleRow> rows;
+    if (!client.modules(rows)) {
+        status = Status::Unavailable;
+        return std::nullopt;
+    }
+    int house = 0, unit = 0;
+    if (domira::ParseAddressText(target, house, unit)) {
+        QString address = QString::fromStdString(domira::AddressText(house, unit));
+        for (const domira::BusModuleRow& row : rows)
+            if (row.address == address)
+                return row;
+        return domira::BusModuleRow{address, {}, "unknown", "unknown", -1};
+    }
+    const std::string wanted = Lower(target);
+    std::vector<std::pair<size_t, std::string>> near;
+    for (const domira::BusModuleRow& row : rows) {
+        const std::string name = Lower(row.name.toStdString());
+        if (name.empty())
+            continue;
+        if (name == wanted)
+            return row;
+        size_t d = name.find(wanted) != std::string::npos ? 0 : Distance(name, wanted);
+        if (d <= std::max<size_t>(2, wanted.size() / 3))
+            near.push_back({d, row.name.toStdString()});
+    }
+    std::sort(near.begin(), near.end());
+    std::string names;
+    for (size_t i = 0; i < near.size() && i < 5; ++i)
+        names += (i ? ", \"" : "\"") + near[i].second + "\"";
+    std::fprintf(stderr, "domira-ctl: no module is named \"%s\"%s\n", target.c_str(),
+                 names.empty() ? "" : ("; the closest: " + names).c_str());
+    status = Status::Failed;
+    return std::nullopt;
+}
+
+// "A,1" of a row's address.
+std::string CommandAddress(const domira::BusModuleRow& row) {
+    std::string a = row.address.toStdString();
+    return a.substr(0, 1) + "," + a.substr(1);
+}
+
+// Each command in a conversation of its own, as send does, stopping at the first that fails.
+int SendAll(const std::vector<std::string>& commands, bool systemBus) {
+    int status = Status::Succeeded;
+    for (const std::string& command : commands) {
+        domira::ctl::Client client(systemBus ? QDBusConnection::systemBus()
+                                             : QDBusConnection::sessionBus());
+        status = client.send(QString::fromStdString(command),
+                             static_cast<int>(DefaultTimeoutSeconds * 1000));
+        if (status != Status::Succeeded)
+            break;
+    }
+    return status;
+}
+
+// A whole number from low to high; -1 for anything else.
+int Number(const std::string& text, int low, int high) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    int n = std::stoi(text);
+    return n < low || n > high ? -1 : n;
+}
+
+int Verb(const std::vector<std::string>& args, bool systemBus) {
+    const std::string& verb = args[0];
+    int status = Status::Succeeded;
+    domira::ctl::Client client(systemBus ? QDBusConnection::systemBus()
+                                         : QDBusConnection::sessionBus());
+    if (verb == "level") {
+        int percent = Number(args[2], 0, 100);
+        if (percent < 0)
+            return Usage("PERCENT is a whole number from 0 to 100");
+        std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
+        if (!row)
+            return status;
+        domira::mqtt::ModuleView view;
+        int house = 0, unit = 0;
+        domira::ParseAddressText(row->address.toStdString(), house, unit);
+        view.address = {static_cast<char>('A' + house), unit + 1};
+        view.type =
+            domira::ParseTypeWord(row->type.toStdString()).value_or(domira::ModuleType::Lamp);
+        view.state =
+            domira::ParseStateWord(row->state.toStdString()).value_or(domira::PowerState::Unknown);
+        view.level = row->level;
+        std::vector<std::string> commands = domira::mqtt::CommandsFor(
+            view, {percent > 0, percent}, domira::mqtt::DimScheme::Steps22);
+        if (commands.empty()) {
+            std::printf("%s is already at %d %%\n", row->address.toUtf8().constData(), row->level);
+            return Status::Succeeded;
+        }
+        return SendAll(commands, systemBus);
+    }
+    std::string function = verb == "on" ? "ON" : verb == "off" ? "OFF" : "";
+    if (verb == "dim" || verb == "bright") {
+        int steps = Number(args[2], 1, 22);
+        if (steps < 0)
+            return Usage("STEPS is a whole number of dims from 1 to 22");
+        // The command's level field is one more than the dims it sends.
+        function = (verb == "dim" ? "DIM," : "BRIGHTEN,") + std::to_string(steps + 1);
+    }
+    std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
+    if (!row)
+        return status;
+    return SendAll({CommandAddress(*row) + "," + function}, systemBus);
+}
+
 int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** argv) {
     const std::string& verb = args[0];
     auto needs = [&](size_t count) { return args.size() == count; };
@@ -97,11 +244,24 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
         return client.watch();
     if (verb == "watch" && needs(2) && args[1] == "--traffic")
         return client.watch(true);
-    if (verb == "state" && (needs(1) || needs(2))) {
-        QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
+    if (((verb == "on" || verb == "off") && needs(2)) ||
+        ((verb == "dim" || verb == "bright" || verb == "level") && needs(3)))
+        return Verb(args, systemBus);
+    if (verb == "forget" && (needs(1) || needs(2))) {
         int house = 0, unit = 0;
         if (needs(2) && !domira::ParseAddressText(args[1], house, unit))
             return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
+        return client.forget(needs(2) ? QString::fromStdString(domira::AddressText(house, unit))
+                                      : QString());
+    }
+    if (verb == "state" && (needs(1) || needs(2))) {
+        QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
+        int house = 0, unit = 0;
+        // A malformed address is a failure of the lookup, as a script tests it (exit 1).
+        if (needs(2) && !domira::ParseAddressText(args[1], house, unit)) {
+            Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
+            return Status::Failed;
+        }
         return client.state(address);
     }
     if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {

@@ -158,7 +158,7 @@ TEST_F(Startup, AFailingExitStepLosesNothingElse) {
     EXPECT_THROW(ExitSequence(app), fake::ProcessEnded);
     std::ifstream state(folder + "/Domira.state");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}),
-              "Domira.state 1\nA1 on 100 100\n");
+              "Domira.state 2\nA1 on 210 210\n");
     EXPECT_EQ(laterSteps, 1);
     EXPECT_TRUE(std::filesystem::exists(folder + "/Domira.INI"));
 }

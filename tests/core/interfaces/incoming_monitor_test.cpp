@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"dim of 11 steps", {4, 0x02, 0x66, 0x64, 105}, "A~1~A~DIM~ 11~"},
         UploadCase{"full brighten", {4, 0x02, 0x66, 0x65, 210}, "A~1~A~BRIGHT~ 22~"},
         UploadCase{"two addresses, one function", {4, 0x04, 0x66, 0x6E, 0x62}, "A~1~A~2~A~ON~"},
-        // The mask bits of the two extended bytes are set but not examined; the next byte's
-        // own bit says what it is.
+        // Unit, data and command follow an extended code; their mask bits are set but not
+        // examined, and the next byte's own bit says what it is.
         UploadCase{"extended code, then a function",
-                   {6, 0x1E, 0x66, 0x67, 5, 49, 0x63},
-                   "A~1~A~Extended Code~ 5~ 49~A~OFF~"},
+                   {7, 0x3E, 0x66, 0x67, 6, 49, 0x31, 0x63},
+                   "A~1~A~Extended Code~ 6~ 49~ 49~A~OFF~"},
         UploadCase{"extended code, then an address",
-                   {6, 0x0E, 0x66, 0x67, 5, 49, 0xE2},
-                   "A~1~A~Extended Code~ 5~ 49~B~3~"},
+                   {7, 0x1E, 0x66, 0x67, 6, 49, 0x31, 0xE2},
+                   "A~1~A~Extended Code~ 6~ 49~ 49~B~3~"},
         UploadCase{"largest upload",
                    {9, 0x00, 0x66, 0x6E, 0x62, 0x6A, 0x61, 0x69, 0x65, 0xCC},
                    "A~1~A~2~A~3~A~4~A~5~A~6~A~7~P~16~"},
@@ -84,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"cut short after one data byte", {3, 0x02, 0x66}, "A~1~J~Status Request~"},
         UploadCase{"cut short after the size", {3}, "J~Status Request~J~Status Request~"},
         UploadCase{"dim as the last byte", {3, 0x02, 0x66, 0x64}, "A~1~A~DIM~ 0~"},
+        UploadCase{"extended code as the last byte",
+                   {3, 0x02, 0x66, 0x67},
+                   "A~1~A~Extended Code~-1~-1~-1~"},
         UploadCase{
-            "extended code as the last byte", {3, 0x02, 0x66, 0x67}, "A~1~A~Extended Code~-1~-1~"},
-        UploadCase{"extended code one byte short",
-                   {4, 0x02, 0x66, 0x67, 9},
-                   "A~1~A~Extended Code~ 9~-1~"}),
+            "extended code cut short", {4, 0x02, 0x66, 0x67, 9}, "A~1~A~Extended Code~ 9~-1~-1~"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // --- the poll exchange itself -----------------------------------------------------------
@@ -475,7 +475,7 @@ TEST(Monitor, TellsTheObserverTheTrafficThenTheText) {
         w.serial.expect({0xC3}, {5, 0x04, 0x66, 0x6E, 0x64, 105}, 5);
         ServeIncoming(w.app);
         EXPECT_EQ(heard.traffic,
-                  (std::vector<E>{E::address(0, 0), E::address(0, 1), E::functionFor(0, 4, 11)}));
+                  (std::vector<E>{E::address(0, 0), E::address(0, 1), E::functionFor(0, 4, 105)}));
         EXPECT_EQ(heard.texts, std::vector<std::string>{"A~1~A~2~A~DIM~ 11~"});
     }
     {

@@ -34,21 +34,18 @@ TEST(ModuleList, ReadsGoodLinesAndLeavesOutBadOnesOneByOne) {
     std::vector<std::string> read;
     for (const auto& m : modules)
         read.push_back(Describe(m));
-    EXPECT_EQ(read, (std::vector<std::string>{"A1=light,Hall lamp", "A3=appliance,Heater, left",
-                                              "B16=remote,Door"}));
-    EXPECT_EQ(
-        problems,
-        (std::vector<std::string>{
-            "[Modules] C1=lamp,Kitchen: unknown type (light, appliance or remote); line ignored",
-            "[Modules] Q1=light,Nowhere: not an address A1 to P16; line ignored",
-            "[Modules] A0=light,Nowhere: not an address A1 to P16; line ignored",
-            "[Modules] C2=light: no name after the type; line ignored",
-            "[Modules] C3=light,: no name after the type; line ignored",
-            "[Modules] C4=,Nameless type: unknown type (light, appliance or remote); line "
-            "ignored",
-            "[Modules] A1: listed more than once; only the first is read",
-            "[Modules] C5=unknown,Not a type one may give: unknown type (light, appliance "
-            "or remote); line ignored"}));
+    // "light" is the word of before for a lamp; a module with no name is called by its address.
+    EXPECT_EQ(read, (std::vector<std::string>{"A1=lamp,Hall lamp", "A3=appliance,Heater, left",
+                                              "B16=remote,Door", "C1=lamp,Kitchen", "C2=lamp,C2",
+                                              "C3=lamp,C3"}));
+    const std::string kinds = "unknown type (lamp, wallswitch, lamp2way, socket, appliance or "
+                              "remote); line ignored";
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "[Modules] Q1=light,Nowhere: not an address A1 to P16; line ignored",
+                            "[Modules] A0=light,Nowhere: not an address A1 to P16; line ignored",
+                            "[Modules] C4=,Nameless type: " + kinds,
+                            "[Modules] A1: listed more than once; only the first is read",
+                            "[Modules] C5=unknown,Not a type one may give: " + kinds}));
 }
 
 TEST(ModuleList, NoSectionNoModules) {

@@ -14,11 +14,12 @@ namespace {
 constexpr int16_t CP290Interface = 0;
 constexpr int16_t CM11AInterface = 1;
 
-// A1 and A2 lamps, A3 an appliance, A4 a remote, B1 a lamp of another house.
+// A1 a plug-in lamp module, A2 a dimmer wall switch, A3 an appliance, A4 a remote, A5 a two-way
+// lamp module, B1 a lamp of another house.
 const std::vector<ModuleDefinition> Defined = {
-    {0, 0, ModuleType::Light, "Hall lamp"},   {0, 1, ModuleType::Light, "Desk lamp"},
-    {0, 2, ModuleType::Appliance, "Heater"},  {0, 3, ModuleType::Remote, "Door button"},
-    {1, 0, ModuleType::Light, "Porch light"},
+    {0, 0, ModuleType::Lamp, "Hall lamp"},   {0, 1, ModuleType::WallSwitch, "Desk lamp"},
+    {0, 2, ModuleType::Appliance, "Heater"}, {0, 3, ModuleType::Remote, "Door button"},
+    {0, 4, ModuleType::Lamp2Way, "Reading"}, {1, 0, ModuleType::Lamp, "Porch light"},
 };
 
 struct World {
@@ -31,7 +32,8 @@ struct World {
         table.define(Defined);
         table.changeObservers.push_back([this](const Module& m) {
             changes.push_back(m.address() + " " + std::string(StateWord(m.state)) + " " +
-                              std::to_string(m.level) + " " + std::string(SourceWord(m.source)));
+                              std::to_string(m.percent()) + " " +
+                              std::string(SourceWord(m.source)));
         });
         table.onFunctionHeard = [this](int house, int unit, int function) {
             const std::string where = unit < 0 ? std::string(1, static_cast<char>('A' + house))
@@ -42,10 +44,18 @@ struct World {
 
     // One step of traffic:
     //   "send CMD" / "send290 CMD": a command performed on a CM11A / CP290, in command text
-    //   "A1": an address heard;  "A:ON", "A:DIM:11": a function heard (with dim steps)
+    //   "A1": an address heard;  "A:ON", "A:DIM:105": a function heard (with its amount of 210)
+    //   "upload 46 32 ...": a CM11A upload heard, its mask and data bytes in hex
     //   "wait MS": time passes
     void step(const std::string& s) {
-        if (s.starts_with("send")) {
+        if (s.starts_with("upload ")) {
+            std::istringstream in(s.substr(7));
+            std::vector<int16_t> slots;
+            for (std::string hex; in >> hex;)
+                slots.push_back(static_cast<int16_t>(std::stoi(hex, nullptr, 16)));
+            for (const PowerLineEvent& e : UploadEvents(slots, static_cast<int>(slots.size())))
+                table.heard(e);
+        } else if (s.starts_with("send")) {
             const bool cp290 = s.starts_with("send290 ");
             const std::string text = s.substr(s.find(' ') + 1);
             const int16_t interface = cp290 ? CP290Interface : CM11AInterface;
@@ -89,7 +99,7 @@ struct World {
                 continue;
             if (out.tellp() > 0)
                 out << ", ";
-            out << m.address() << " " << StateWord(m.state) << " " << m.level << " "
+            out << m.address() << " " << StateWord(m.state) << " " << m.percent() << " "
                 << SourceWord(m.source) << (m.pending ? "*" : "");
         }
         return out.str();
@@ -115,7 +125,7 @@ TEST_P(Traffic, GivesTheTable) {
     EXPECT_EQ(w.known(), GetParam().known);
 }
 
-// Dim steps: 22 from full to off, so 11 steps are half.
+// Heard dims carry an amount out of 210, so 105 is half; sent ones count 22 dims to the range.
 INSTANTIATE_TEST_SUITE_P(
     Addressing, Traffic,
     ::testing::Values(TrafficCase{"two addresses then one ON",
@@ -144,29 +154,28 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Levels, Traffic,
     ::testing::Values(
-        TrafficCase{"dim steps down", {"send ~A~1~ON", "A1", "A:DIM:11"}, "A1 on 50 heard"},
-        TrafficCase{"dim steps one at a time land where one big dim lands",
-                    {"send ~A~1~ON", "A1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1",
-                     "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1", "A:DIM:1"},
+        TrafficCase{"a heard dim moves by its amount",
+                    {"send ~A~1~ON", "A1", "A:DIM:105"},
                     "A1 on 50 heard"},
         TrafficCase{
-            "dim below the bottom ends off", {"send ~A~1~ON", "A1", "A:DIM:30"}, "A1 off 0 heard"},
+            "small dims one at a time land where one big dim lands",
+            {"send ~A~1~ON", "A1", "A:DIM:21", "A:DIM:21", "A:DIM:21", "A:DIM:21", "A:DIM:21"},
+            "A1 on 50 heard"},
+        TrafficCase{"a dim below the floor leaves it on at its lowest level",
+                    {"send ~A~1~ON", "A1", "A:DIM:250"},
+                    "A1 on 1 heard"},
         TrafficCase{"bright steps up, no higher than full",
-                    {"send ~A~1~DIM~12", "A1", "A:BRIGHT:5", "A:BRIGHT:22"},
+                    {"send ~A~1~DIM~12", "A1", "A:BRIGHT:48", "A:BRIGHT:210"},
                     "A1 on 100 heard"},
-        TrafficCase{"bright steps up from a dimmed level",
+        TrafficCase{"sent dims count 22 to the range",
                     {"send ~A~1~ON", "send ~A~1~DIM~12", "send ~A~1~BRIGHTEN~2"},
                     "A1 on 55 sent"},
         TrafficCase{"a dim of a light that is off starts from full",
-                    {"send ~A~1~OFF", "A1", "A:DIM:11"},
+                    {"send ~A~1~OFF", "A1", "A:DIM:105"},
                     "A1 on 50 heard"},
         TrafficCase{"a dim of a light whose state is not known starts from full",
-                    {"A1", "A:DIM:11"},
+                    {"A1", "A:DIM:105"},
                     "A1 on 50 heard"},
-        TrafficCase{
-            "ON brings back the last level", {"A1", "A:DIM:11", "A:OFF", "A:ON"}, "A1 on 50 heard"},
-        TrafficCase{
-            "an appliance is never dimmed", {"send ~A~3~ON", "A3", "A:DIM:11"}, "A3 on 100 sent"},
         TrafficCase{"a dim of unknown amount leaves the level unknown",
                     {"send ~A~1~ON", "A1", "A:DIM"},
                     "A1 on -1 heard"},
@@ -179,24 +188,63 @@ INSTANTIATE_TEST_SUITE_P(
                     {"send290 ~A~1~ON", "send290 ~A~2~XLIGHT~3", "send290 ~A~1~FADE OFF"},
                     "A1 off 0 sent, A2 on 100 sent"}));
 
+// What each kind of module does, as its makers and other controllers document it.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Traffic,
+    ::testing::Values(
+        TrafficCase{"a lamp module comes on at full, not at its last level",
+                    {"A1", "A:ON", "A:DIM:105", "A:OFF", "A:ON"},
+                    "A1 on 100 heard"},
+        TrafficCase{"a two-way lamp module comes back to its last level",
+                    {"A5", "A:ON", "A:DIM:105", "A:OFF", "A:ON"},
+                    "A5 on 50 heard"},
+        TrafficCase{"All Lights On keeps a dimmed lamp dimmed",
+                    {"send ~A~2~OFF", "send ~A~5~OFF", "A1", "A:ON", "A:DIM:105", "A:ALON"},
+                    "A1 on 50 heard, A2 on 100 heard, A5 on 100 heard"},
+        TrafficCase{"All Lights Off: the lamp module and the appliance ignore it",
+                    {"A1", "A2", "A3", "A:ON", "send ~A~5~OFF", "A:ALOFF"},
+                    "A1 on 100 heard, A2 off 0 heard, A3 on 100 heard, A5 off 0 sent"},
+        TrafficCase{"three big dims end at the floor, still on",
+                    {"A1", "A:ON", "A:DIM:105", "A:DIM:105", "A:DIM:105"},
+                    "A1 on 1 heard"},
+        TrafficCase{"a lamp at the floor brightens from there",
+                    {"A1", "A:ON", "A:DIM:105", "A:DIM:105", "A:DIM:105", "A:BRIGHT:46"},
+                    "A1 on 22 heard"},
+        TrafficCase{"five small dims are not rounded away",
+                    {"A1", "A:ON", "A:DIM:3", "A:DIM:3", "A:DIM:3", "A:DIM:3", "A:DIM:3"},
+                    "A1 on 93 heard"},
+        TrafficCase{"a heard All Units Off ends the address set",
+                    {"send ~A~2~OFF", "send ~A~3~OFF", "send ~A~5~OFF", "A1", "A:ON", "A:AUOFF",
+                     "A:BRIGHT:46"},
+                    "A1 off 0 heard, A2 off 0 sent, A3 off 0 sent, A5 off 0 sent"},
+        TrafficCase{"a sent All Units Off ends the address set",
+                    {"send ~A~1~ON", "send ~A~~ALL UNITS OFF", "A:BRIGHT:46"},
+                    "A1 off 0 sent, A2 off 0 sent, A3 off 0 sent, A5 off 0 sent"},
+        // K3, K ON, A extended code (unit A1, data, command 0x31 that reads as K5), K DIM 105.
+        TrafficCase{"an extended code takes its three bytes",
+                    {"upload 46 32 32 67 06 15 31 34 69"},
+                    "K3 on 50 heard"},
+        TrafficCase{"a two-way lamp module takes an extended preset level",
+                    {"upload 02 66 67 01 20 31"},
+                    "A5 on 51 heard"},
+        TrafficCase{
+            "an appliance module never dims", {"A3", "A:ON", "A:DIM:46"}, "A3 on 100 heard"},
+        TrafficCase{"the hub's lowest brightness: one dim above the floor",
+                    {"send ~A~1~ON", "send ~A~1~DIM~22"},
+                    "A1 on 5 sent"}));
+
 INSTANTIATE_TEST_SUITE_P(
     House, Traffic,
     ::testing::Values(
         TrafficCase{"All Units Off turns every module of the house off",
                     {"send ~A~1~ON", "send ~A~3~ON", "C5", "C:ON", "send ~B~1~ON",
                      "send ~A~~ALL UNITS OFF"},
-                    "A1 off 0 sent, A2 off 0 sent, A3 off 0 sent, B1 on 100 sent, "
-                    "C5 on 100 heard"},
-        TrafficCase{"All Lights Off leaves appliances",
-                    {"send ~A~1~ON", "send ~A~3~ON", "A:ALOFF"},
-                    "A1 off 0 heard, A2 off 0 heard, A3 on 100 sent"},
-        TrafficCase{"All Lights On touches lights only, at full",
-                    {"send ~A~1~DIM~12", "send ~A~3~OFF", "A:ALON"},
-                    "A1 on 100 heard, A2 on 100 heard, A3 off 0 sent"},
+                    "A1 off 0 sent, A2 off 0 sent, A3 off 0 sent, A5 off 0 sent, "
+                    "B1 on 100 sent, C5 on 100 heard"},
         TrafficCase{"the CP290's house-wide functions",
                     {"send290 ~A~1~ON", "send290 ~A~3~ON", "send290 ~A~~ALL LIGHTS OFF~1"},
-                    "A1 off 0 sent, A2 off 0 sent, A3 on 100 sent"},
-        TrafficCase{"extended codes are ignored",
+                    "A1 on 100 sent, A2 off 0 sent, A3 on 100 sent, A5 off 0 sent"},
+        TrafficCase{"other extended codes, hails and presets are ignored",
                     {"send ~A~1~ON", "A1", "A:EXT", "A:PD1", "A:HAIL", "A:EXTD"},
                     "A1 on 100 sent"},
         TrafficCase{"an extended code ends the set like any function",
@@ -225,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModuleTable, ToldOfEveryChangeOnceAndOfEveryFunctionHeard) {
     World w;
-    for (const char* s : {"send ~A~1~ON", "A1", "A:ON", "A4", "A:OFF", "A1", "A:DIM:11"})
+    for (const char* s : {"send ~A~1~ON", "A1", "A:ON", "A4", "A:OFF", "A1", "A:DIM:105"})
         w.step(s);
     // The heard ON of a lamp already on changes nothing; the OFF reaches the remote A4 only.
     EXPECT_EQ(w.changes, (std::vector<std::string>{"A1 on 100 sent", "A1 on 50 heard"}));
@@ -241,11 +289,25 @@ TEST(ModuleTable, ToldOfHeardFunctionsOncePerUnitOrHouseButNotOfSentOnes) {
 
 TEST(ModuleTable, RestoredStatesAndTheirSource) {
     World w;
-    w.table.restore(0, 0, PowerState::Off, 0, 60);
-    w.table.restore(0, 3, PowerState::On, 100, 100); // a remote keeps no state
-    EXPECT_EQ(w.known(), "A1 off 0 restored");
-    w.step("send ~A~1~ON");
-    EXPECT_EQ(w.known(), "A1 on 60 sent");
+    w.table.restore(0, 4, PowerState::Off, 0, 126);
+    w.table.restore(0, 3, PowerState::On, 210, 210); // a remote keeps no state
+    EXPECT_EQ(w.known(), "A5 off 0 restored");
+    w.step("send ~A~5~ON");
+    EXPECT_EQ(w.known(), "A5 on 60 sent");
+}
+
+TEST(ModuleTable, ForgetsOneModuleOrAllOfThemAndSaysSo) {
+    World w;
+    for (const char* s : {"send ~A~1~ON", "send ~A~2~ON", "send ~B~1~ON"})
+        w.step(s);
+    w.changes.clear();
+    w.table.forget(0, 1);
+    EXPECT_EQ(w.known(), "A1 on 100 sent, B1 on 100 sent");
+    w.table.forget();
+    EXPECT_EQ(w.known(), "");
+    EXPECT_EQ(w.changes,
+              (std::vector<std::string>{"A2 unknown -1 ", "A1 unknown -1 ", "B1 unknown -1 "}));
+    EXPECT_EQ(w.table.find(0, 0)->name, "Hall lamp");
 }
 
 TEST(ModuleTable, ListsEveryModuleInAddressOrderWithItsName) {
@@ -255,10 +317,10 @@ TEST(ModuleTable, ListsEveryModuleInAddressOrderWithItsName) {
     std::vector<std::string> listed;
     for (const Module& m : w.table.modules())
         listed.push_back(m.address() + "=" + std::string(TypeWord(m.type)) + "," + m.name);
-    EXPECT_EQ(listed,
-              (std::vector<std::string>{"A1=light,Hall lamp", "A2=light,Desk lamp",
-                                        "A3=appliance,Heater", "A4=remote,Door button",
-                                        "A10=unknown,", "B1=light,Porch light", "P16=unknown,"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"A1=lamp,Hall lamp", "A2=wallswitch,Desk lamp",
+                                                "A3=appliance,Heater", "A4=remote,Door button",
+                                                "A5=lamp2way,Reading", "A10=unknown,",
+                                                "B1=lamp,Porch light", "P16=unknown,"}));
 }
 
 TEST(ModuleTable, OutOfRangeInputChangesNothing) {

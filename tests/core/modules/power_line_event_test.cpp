@@ -16,8 +16,16 @@ struct UploadCase {
     std::vector<PowerLineEvent> events;
 };
 
-E DimOf(int house, int function, int steps) {
-    return E::functionFor(house, function, steps);
+E DimOf(int house, int function, int amount) {
+    return E::functionFor(house, function, amount);
+}
+
+E Extended(int house, int unit, int data, int command) {
+    E e = E::functionFor(house, x10::ExtendedCode);
+    e.extendedUnit = static_cast<int16_t>(unit);
+    e.extendedData = static_cast<int16_t>(data);
+    e.extendedCommand = static_cast<int16_t>(command);
+    return e;
 }
 
 TEST(UploadEvents, FollowTheMaskOfTheUpload) {
@@ -29,17 +37,22 @@ TEST(UploadEvents, FollowTheMaskOfTheUpload) {
         {"two addresses, then a dim with its brightness byte",
          {0x04, 0x66, 0x6E, 0x64, 105},
          5,
-         {E::address(0, 0), E::address(0, 1), DimOf(0, x10::Dim, 11)}},
+         {E::address(0, 0), E::address(0, 1), DimOf(0, x10::Dim, 105)}},
         {"unit 16 of house P, then BRIGHT by the full 210",
          {0x02, 0xCC, 0xC5, 210},
          4,
-         {E::address(15, 15), DimOf(15, x10::Bright, 22)}},
-        {"an extended code's two bytes are skipped",
-         {0x02, 0x66, 0x67, 5, 49, 0x66},
-         6,
-         {E::address(0, 0), E::functionFor(0, x10::ExtendedCode), E::address(0, 0)}},
+         {E::address(15, 15), DimOf(15, x10::Bright, 210)}},
+        // Unit A2 (code 0x0E), data 49, command 0x31; taking 0x31 for an address would be K5.
+        {"an extended code takes unit, data and command",
+         {0x02, 0x66, 0x67, 0x0E, 49, 0x31, 0x66},
+         7,
+         {E::address(0, 0), Extended(0, 1, 49, 0x31), E::address(0, 0)}},
+        {"an extended code cut short",
+         {0x02, 0x66, 0x67, 0x0E},
+         4,
+         {E::address(0, 0), Extended(0, 1, -1, -1)}},
         {"a byte that never arrived names nothing", {0x02, 0x66, -1}, 3, {E::address(0, 0)}},
-        {"a missing brightness byte leaves the steps unknown",
+        {"a missing brightness byte leaves the amount unknown",
          {0x02, 0x66, 0x64, -1},
          4,
          {E::address(0, 0), DimOf(0, x10::Dim, -1)}},

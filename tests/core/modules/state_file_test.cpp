@@ -53,7 +53,7 @@ TEST(StateFile, SavedAMomentAfterChangesAndRestoredAtStart) {
     w.world.advance(StateSaveDelayMs - 1);
     EXPECT_FALSE(std::filesystem::exists(w.path));
     w.world.advance(1);
-    EXPECT_EQ(ReadFile(w.path), "Domira.state 1\nA1 on 50 50\nC16 off 0 -\n");
+    EXPECT_EQ(ReadFile(w.path), "Domira.state 2\nA1 on 105 105\nC16 off 0 -\n");
     EXPECT_FALSE(w.file->saveScheduled());
 
     fake::FakeWorld later;
@@ -62,7 +62,7 @@ TEST(StateFile, SavedAMomentAfterChangesAndRestoredAtStart) {
     file.load();
     ASSERT_NE(table.find(0, 0), nullptr);
     EXPECT_EQ(table.find(0, 0)->state, PowerState::On);
-    EXPECT_EQ(table.find(0, 0)->level, 50);
+    EXPECT_EQ(table.find(0, 0)->level, 105);
     EXPECT_EQ(table.find(0, 0)->source, ChangeSource::Restored);
     EXPECT_EQ(table.find(2, 15)->state, PowerState::Off);
     EXPECT_FALSE(file.saveScheduled()); // restoring is no change to save
@@ -76,7 +76,7 @@ TEST(StateFile, FlushAtExitSavesWhatChangedAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(w.path)); // nothing known, no file
     w.send(0, 0, x10::On);
     w.file->flush();
-    EXPECT_EQ(ReadFile(w.path), "Domira.state 1\nA1 on 100 100\n");
+    EXPECT_EQ(ReadFile(w.path), "Domira.state 2\nA1 on 210 210\n");
     // An unchanged table does not touch the file.
     std::filesystem::remove(w.path);
     w.file->flush();
@@ -134,7 +134,7 @@ TEST(StateFile, SaveFailureIsToldOnceAndTriedAgain) {
     std::filesystem::create_directory(folder);
     w.send(0, 0, x10::On);
     w.world.advance(StateSaveDelayMs);
-    EXPECT_EQ(ReadFile(w.path), "Domira.state 1\nA1 on 100 100\n");
+    EXPECT_EQ(ReadFile(w.path), "Domira.state 2\nA1 on 210 210\n");
 }
 
 struct DamagedCase {
@@ -151,7 +151,7 @@ TEST(StateFile, DamagedStartsEmptySaysSoOnceAndIsReplacedAtTheNextSave) {
                                       "ELF\0\1\2",
                                       7));
          },
-         "it does not begin with \"Domira.state 1\""},
+         "it does not begin with \"Domira.state 2\""},
         {"empty", [](const std::string& p) { WriteFile(p, ""); }, "it is empty"},
         {"a bad line among good ones",
          [](const std::string& p) { WriteFile(p, "Domira.state 1\nA1 on 100 100\nA2 on 101 -\n"); },
@@ -189,7 +189,7 @@ TEST(StateFile, DamagedStartsEmptySaysSoOnceAndIsReplacedAtTheNextSave) {
             EXPECT_EQ(w.problems.size(), 2u); // a folder cannot be replaced by a file
             continue;
         }
-        EXPECT_EQ(ReadFile(w.path), "Domira.state 1\n");
+        EXPECT_EQ(ReadFile(w.path), "Domira.state 2\n");
         EXPECT_EQ(w.problems.size(), 1u);
     }
 }
@@ -203,22 +203,27 @@ TEST(StateFile, MissingStartsEmptyInSilence) {
 
 TEST(StateFile, UnknownLevelsAndRemotesInTheText) {
     std::vector<Module> modules(3);
-    modules[0] = Module{0, 0, "", ModuleType::Light, PowerState::On, -1, 40, ChangeSource::Heard};
+    modules[0] = Module{0, 0, "", ModuleType::Lamp, PowerState::On, -1, 40, ChangeSource::Heard};
     modules[1] = Module{0, 1, "", ModuleType::Remote, PowerState::On, 100, -1, ChangeSource::Heard};
-    modules[2] = Module{0, 2, "", ModuleType::Light, PowerState::Unknown, -1, -1};
-    EXPECT_EQ(StateFileText(modules), "Domira.state 1\nA1 on - 40\n");
+    modules[2] = Module{0, 2, "", ModuleType::Lamp, PowerState::Unknown, -1, -1};
+    EXPECT_EQ(StateFileText(modules), "Domira.state 2\nA1 on - 40\n");
     std::vector<SavedModuleState> states;
     std::string problem;
-    ASSERT_TRUE(ParseStateFile("Domira.state 1\nA1 on - 40\n\n  p16   off 0 - \n", states, problem))
+    ASSERT_TRUE(ParseStateFile("Domira.state 2\nA1 on - 40\n\n  p16   off 0 - \n", states, problem))
         << problem;
     EXPECT_EQ(states, (std::vector<SavedModuleState>{{0, 0, PowerState::On, -1, 40},
                                                      {15, 15, PowerState::Off, 0, -1}}));
+    // A file of the first version counts in percent, at most 100.
+    ASSERT_TRUE(ParseStateFile("Domira.state 1\nA1 on 50 40\n", states, problem)) << problem;
+    EXPECT_EQ(states, (std::vector<SavedModuleState>{{0, 0, PowerState::On, 105, 84}}));
+    EXPECT_FALSE(ParseStateFile("Domira.state 1\nA1 on 101 -\n", states, problem));
+    EXPECT_FALSE(ParseStateFile("Domira.state 2\nA1 on 211 -\n", states, problem));
 }
 
 TEST(ModuleState, StartsFromTheSettingsAndTheStateFileAndSavesAtExit) {
     test::TempFolder folder;
     const std::string ini = folder.file("Domira.INI");
-    WriteFile(ini, "[Modules]\nA1=light,Hall lamp\nA2=lamp,Bad\n");
+    WriteFile(ini, "[Modules]\nA1=light,Hall lamp\nA2=lamps,Bad\n");
     WriteFile(folder.file("Domira.state"), "Domira.state 1\nA1 on 40 40\n");
     fake::FakeWorld world;
     std::vector<std::string> problems;
@@ -228,14 +233,14 @@ TEST(ModuleState, StartsFromTheSettingsAndTheStateFileAndSavesAtExit) {
         const Module* a1 = state.table().find(0, 0);
         ASSERT_NE(a1, nullptr);
         EXPECT_EQ(a1->name, "Hall lamp");
-        EXPECT_EQ(a1->level, 40);
+        EXPECT_EQ(a1->percent(), 40); // a file of the first version, in percent
         EXPECT_EQ(a1->source, ChangeSource::Restored);
         state.table().commandPerformed(1, 0, 0, x10::Off, -1);
         state.exit();
     }
-    EXPECT_EQ(ReadFile(folder.file("Domira.state")), "Domira.state 1\nA1 off 0 40\n");
+    EXPECT_EQ(ReadFile(folder.file("Domira.state")), "Domira.state 2\nA1 off 0 84\n");
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_TRUE(problems[0].starts_with("[Modules] A2=lamp,Bad: unknown type")) << problems[0];
+    EXPECT_TRUE(problems[0].starts_with("[Modules] A2=lamps,Bad: unknown type")) << problems[0];
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 using fake::FakeMqttClient;
 using S = ModuleState;
 
-const ModuleView Lamp{{'A', 1}, "Hall lamp", ModuleType::Light, S::On, 100};
+const ModuleView Lamp{{'A', 1}, "Hall lamp", ModuleType::Lamp, S::On, 100};
 const ModuleView Fan{{'A', 2}, "Fan", ModuleType::Appliance, S::Off, 0};
 const ModuleView Door{{'C', 3}, "Door", ModuleType::Remote, S::Unknown, 0};
 const ModuleView Stray{{'D', 4}, "", ModuleType::Unknown, S::On, 100};
@@ -234,11 +234,56 @@ TEST_F(MqttBridgeTest, RemovedModulesAreWithdrawnFromTheHub) {
               std::string::npos);
     EXPECT_EQ(client.last("homeassistant/switch/domira_hall_a2/config"), nullptr);
     client.clearPublished();
-    bridge->moduleChanged({Lamp.address, "Porch lamp", ModuleType::Light, S::On, 100});
+    bridge->moduleChanged({Lamp.address, "Porch lamp", ModuleType::Lamp, S::On, 100});
     for (const FakeMqttClient::Message& m : client.published())
         EXPECT_NE(m.payload, "") << m.topic;
     EXPECT_NE(payload("homeassistant/light/domira_hall_a1/config").find("Porch lamp"),
               std::string::npos);
+}
+
+// After a restart with a new ClientId, the configs of the old one would show every module
+// twice and fire each remote trigger twice: they are withdrawn.
+TEST_F(MqttBridgeTest, ConfigsOfAnEarlierClientIdAreWithdrawn) {
+    client.connect();
+    client.clearPublished();
+    DiscoveryContext earlier{"homeassistant", "old-id", "CM11A"};
+    std::vector<DiscoveryConfig> old = DiscoveryConfigs(earlier, Topics("domira"), Lamp);
+    for (const DiscoveryConfig& c : DiscoveryConfigs(earlier, Topics("domira"), Door))
+        old.push_back(c);
+    for (const DiscoveryConfig& c : old)
+        client.inject(c.topic, c.payload);
+    // Another base topic's Domira keeps its own.
+    for (const DiscoveryConfig& c : DiscoveryConfigs(earlier, Topics("upstairs"), Fan))
+        client.inject(c.topic, c.payload);
+    std::vector<FakeMqttClient::Message> withdrawn;
+    for (const DiscoveryConfig& c : old)
+        withdrawn.push_back({c.topic, "", true});
+    EXPECT_EQ(client.published(), withdrawn);
+}
+
+// The hub shows a module available only while Domira and its interface both are.
+TEST_F(MqttBridgeTest, TheInterfaceTopicFollowsWhetherTheInterfaceAnswers) {
+    client.connect();
+    EXPECT_EQ(payload("domira/interface"), "online");
+    EXPECT_TRUE(retained("domira/interface"));
+    client.clearPublished();
+    bridge->interfaceAnswered(false);
+    bridge->interfaceAnswered(false);
+    EXPECT_EQ(client.published(),
+              (std::vector<FakeMqttClient::Message>{{"domira/interface", "offline", true}}));
+    client.disconnect("gone");
+    client.connect();
+    EXPECT_EQ(payload("domira/interface"), "offline");
+    bridge->interfaceAnswered(true);
+    EXPECT_EQ(payload("domira/interface"), "online");
+}
+
+TEST_F(MqttBridgeTest, AForgottenModuleLeavesNoRetainedState) {
+    client.connect();
+    client.clearPublished();
+    bridge->moduleChanged({Lamp.address, Lamp.name, Lamp.type, S::Unknown, -1});
+    EXPECT_EQ(client.published(),
+              (std::vector<FakeMqttClient::Message>{{"domira/x10/A/1/state", "", true}}));
 }
 
 TEST_F(MqttBridgeTest, TheHubComingOnlineGetsEverythingAgain) {

@@ -21,7 +21,7 @@ namespace {
 constexpr X10Address A1{'A', 1};
 
 ModuleView Light(ModuleState state, int level, X10Address address = A1) {
-    return {address, "Hall lamp", ModuleType::Light, state, level};
+    return {address, "Hall lamp", ModuleType::Lamp, state, level};
 }
 
 TEST(TopicsTest, NamesTopicsUnderTheBase) {
@@ -63,23 +63,23 @@ TEST(PayloadsTest, SetPayloadsByModuleType) {
         std::optional<SetRequest> request;
         const char* reason;
     } cases[] = {
-        {T::Light, R"({"state":"ON"})", SetRequest{true, {}}, ""},
-        {T::Light, R"({"state":"OFF"})", SetRequest{false, {}}, ""},
-        {T::Light, R"({"state":"ON","brightness":40})", SetRequest{true, 40}, ""},
-        {T::Light, R"({"brightness":0,"state":"ON","transition":2})", SetRequest{true, 0}, ""},
-        {T::Light, R"({"state":"OFF","brightness":40})", SetRequest{false, {}}, ""},
-        {T::Light, R"({"state":"ON","brightness":100.0})", SetRequest{true, 100}, ""},
-        {T::Light, "ON", SetRequest{true, {}}, ""},
-        {T::Light, R"({"state":"ON","brightness":101})", {}, "out of range"},
-        {T::Light, R"({"state":"ON","brightness":-1})", {}, "out of range"},
-        {T::Light, R"({"state":"ON","brightness":40.5})", {}, "whole number"},
-        {T::Light, R"({"state":"ON","brightness":"40"})", {}, "whole number"},
-        {T::Light, R"({"state":"on"})", {}, "\"state\" must be"},
-        {T::Light, R"({"state":true})", {}, "\"state\" must be"},
-        {T::Light, R"({"brightness":40})", {}, "\"state\" is missing"},
-        {T::Light, R"(["ON"])", {}, "not an object"},
-        {T::Light, R"({"state":"ON")", {}, "malformed JSON"},
-        {T::Light, "", {}, "malformed JSON"},
+        {T::Lamp, R"({"state":"ON"})", SetRequest{true, {}}, ""},
+        {T::Lamp, R"({"state":"OFF"})", SetRequest{false, {}}, ""},
+        {T::Lamp, R"({"state":"ON","brightness":40})", SetRequest{true, 40}, ""},
+        {T::Lamp, R"({"brightness":0,"state":"ON","transition":2})", SetRequest{true, 0}, ""},
+        {T::Lamp, R"({"state":"OFF","brightness":40})", SetRequest{false, {}}, ""},
+        {T::Lamp, R"({"state":"ON","brightness":100.0})", SetRequest{true, 100}, ""},
+        {T::Lamp, "ON", SetRequest{true, {}}, ""},
+        {T::Lamp, R"({"state":"ON","brightness":101})", {}, "out of range"},
+        {T::Lamp, R"({"state":"ON","brightness":-1})", {}, "out of range"},
+        {T::Lamp, R"({"state":"ON","brightness":40.5})", {}, "whole number"},
+        {T::Lamp, R"({"state":"ON","brightness":"40"})", {}, "whole number"},
+        {T::Lamp, R"({"state":"on"})", {}, "\"state\" must be"},
+        {T::Lamp, R"({"state":true})", {}, "\"state\" must be"},
+        {T::Lamp, R"({"brightness":40})", {}, "\"state\" is missing"},
+        {T::Lamp, R"(["ON"])", {}, "not an object"},
+        {T::Lamp, R"({"state":"ON")", {}, "malformed JSON"},
+        {T::Lamp, "", {}, "malformed JSON"},
         {T::Appliance, "ON", SetRequest{true, {}}, ""},
         {T::Appliance, "OFF", SetRequest{false, {}}, ""},
         {T::Appliance, R"({"state":"ON"})", {}, "ON or OFF"},
@@ -87,7 +87,7 @@ TEST(PayloadsTest, SetPayloadsByModuleType) {
         {T::Appliance, "ON\n", {}, "ON or OFF"},
         {T::Remote, "ON", {}, "a remote takes no commands"},
         {T::Unknown, "ON", {}, "not configured"},
-        {T::Light, std::string(1024 * 1024, ' '), {}, "too long (1048576 bytes)"},
+        {T::Lamp, std::string(1024 * 1024, ' '), {}, "too long (1048576 bytes)"},
     };
     for (const Case& c : cases) {
         SetParse parsed = ParseSetPayload(c.type, c.payload);
@@ -121,7 +121,7 @@ TEST(DimmingTest, StepsOnCm11aFromTheTrackedLevel) {
     } cases[] = {
         {Light(S::On, 100), {true, 40}, V{"A,1,DIM,14"}}, // 60 points: 13.2 steps
         {Light(S::On, 40), {true, 100}, V{"A,1,BRIGHTEN,14"}},
-        {Light(S::On, 100), {true, 1}, V{"A,1,DIM,23"}}, // all 22 steps
+        {Light(S::On, 100), {true, 1}, V{"A,1,DIM,22"}}, // 21 dims: one above the floor
         {Light(S::On, 50), {true, 52}, V{}},             // the same step, 11 of 22
         {Light(S::On, 50), {true, 53}, V{"A,1,BRIGHTEN,2"}},
         {Light(S::On, 41), {true, 50}, V{"A,1,BRIGHTEN,3"}}, // from step 9 to step 11
@@ -225,12 +225,44 @@ TEST_F(DiscoveryTest, ALightWithBrightnessOnTheBridgeDevice) {
     EXPECT_EQ(text(o, "schema"), "json");
     EXPECT_EQ(text(o, "command_topic"), "domira/x10/A/1/set");
     EXPECT_EQ(text(o, "state_topic"), "domira/x10/A/1/state");
-    EXPECT_EQ(text(o, "availability_topic"), "domira/status");
+    // Home Assistant's rules: an entity with several availability topics is available only
+    // when all say so under availability_mode "all"; flash and transition are JSON-schema
+    // features a light has unless its config says false.
+    const JsonValue::Array& availability = *o.at("availability").array();
+    ASSERT_EQ(availability.size(), 2u);
+    EXPECT_EQ(text(*availability[0].object(), "topic"), "domira/status");
+    EXPECT_EQ(text(*availability[1].object(), "topic"), "domira/interface");
+    EXPECT_EQ(text(o, "availability_mode"), "all");
+    EXPECT_EQ(o.count("availability_topic"), 0u); // HA refuses both forms in one config
+    EXPECT_FALSE(std::get<bool>(o.at("flash").value));
+    EXPECT_FALSE(std::get<bool>(o.at("transition").value));
     EXPECT_EQ(*o.at("brightness_scale").number(), 100);
     EXPECT_TRUE(std::get<bool>(o.at("brightness").value));
     const JsonValue::Object& device = *o.at("device").object();
     EXPECT_EQ(text(device, "name"), "Domira");
     EXPECT_EQ(text(device, "model"), "CM11A");
+}
+
+// Configs this Domira announced under another ClientId for the same base topic are recognised
+// by their topics; another program's, or another base topic's, are not.
+TEST_F(DiscoveryTest, RecognisesConfigsOfAnEarlierClientId) {
+    DiscoveryContext earlier{"homeassistant", "old-id", "CM11A"};
+    for (ModuleType type : {ModuleType::Lamp, ModuleType::Appliance, ModuleType::Remote})
+        for (const DiscoveryConfig& c :
+             DiscoveryConfigs(earlier, topics, {A1, "Hall lamp", type, ModuleState::On, 100}))
+            EXPECT_TRUE(IsEarlierClientConfig(topics, c.payload)) << c.payload;
+    for (const DiscoveryConfig& c :
+         DiscoveryConfigs(earlier, Topics("elsewhere"), Light(ModuleState::On, 100)))
+        EXPECT_FALSE(IsEarlierClientConfig(topics, c.payload)) << c.payload;
+    const std::string older = R"({"unique_id":"domira_x_a1","state_topic":"domira/x10/A/1/state",)"
+                              R"("availability_topic":"domira/status"})";
+    EXPECT_TRUE(IsEarlierClientConfig(topics, older));
+    for (const char* other : {R"({"unique_id":"zigbee_1","state_topic":"domira/x10/A/1/state"})",
+                              R"({"unique_id":"domira_x_a1","state_topic":"domira/x10/A/1/state"})",
+                              R"({"unique_id":"domira_x_a1","state_topic":"domira/x10/Q/1/state",)"
+                              R"("availability_topic":"domira/status"})",
+                              "not json", ""})
+        EXPECT_FALSE(IsEarlierClientConfig(topics, other)) << other;
 }
 
 TEST_F(DiscoveryTest, AnApplianceIsASwitchAndNamesAreEscaped) {
