@@ -2,6 +2,7 @@
 
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
+#include "core/modules/module_kinds.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/mqtt/dimming.h"
 #include "core/x10/code_tables.h"
@@ -18,18 +19,14 @@ namespace {
 // A password, a certificate or a key: a few kilobytes at most.
 constexpr size_t MaxSecretFileBytes = 65536;
 
+// The widget follows from what the kind does, so a new kind needs no change here.
 Control ControlOf(ModuleType type) {
-    switch (type) {
-    case ModuleType::Light:
-        return Control::Dimmer;
-    case ModuleType::Appliance:
-        return Control::Switch;
-    case ModuleType::Remote:
+    const ModuleKind& kind = KindOf(type);
+    if (type == ModuleType::Unknown)
+        return Control::Unknown;
+    if (!kind.keepsState)
         return Control::Remote;
-    case ModuleType::Unknown:
-        break;
-    }
-    return Control::Unknown;
+    return kind.dims ? Control::Dimmer : Control::Switch;
 }
 
 std::string LocalTime(const LocalDateTime& t) {
@@ -118,7 +115,7 @@ PageModule ApplicationPage::view(const Module& m) const {
     p.kind = std::string(TypeWord(m.type));
     p.control = ControlOf(m.type);
     p.state = std::string(StateWord(m.state));
-    p.level = m.level;
+    p.level = m.percent();
     p.source = std::string(SourceWord(m.source));
     if (auto it = heard_.find(p.address); it != heard_.end()) {
         p.lastHeard = it->second.at;
@@ -181,10 +178,10 @@ std::string ApplicationPage::setModule(const ModuleRequest& request) {
         m = *found;
     m.house = house;
     m.unit = unit;
-    if (m.type == ModuleType::Remote)
+    if (!KindOf(m.type).keepsState)
         return "a remote cannot be switched";
-    if (request.level && m.type != ModuleType::Light)
-        return "only a lamp has a level";
+    if (request.level && (m.type == ModuleType::Unknown || !KindOf(m.type).dims))
+        return "only a lamp that dims has a level";
     mqtt::SetRequest wanted{request.on, request.level};
     int16_t type = app_.state.InterfaceType;
     auto scheme = type == CP290 ? mqtt::DimScheme::Levels16 : mqtt::DimScheme::Steps22;

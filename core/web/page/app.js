@@ -6,8 +6,8 @@
   let token = '';
   let events = null;
   const LOG_LINES = 20;
-  const KIND_NAMES = { dimmer: 'Lamps', switch: 'Appliances', sensor: 'Sensors',
-                       remote: 'Remotes', unknown: 'Heard' };
+  const KIND_NAMES = { dimmer: 'Dimmable lights', switch: 'Switches', sensor: 'Sensors',
+                       remote: 'Remotes', unknown: 'Heard only' };
 
   function grouping() {
     try { return localStorage.getItem('domira.group') === 'kind' ? 'kind' : 'house'; }
