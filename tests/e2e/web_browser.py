@@ -217,6 +217,34 @@ def main():
             if not any(r == role and (name is None or n == name) for r, n in named):
                 fail("no %s named %r for a screen reader" % (role, name))
 
+        # By keyboard alone: Tab reaches the lamp's switch, then its slider, then the command
+        # field, in that order; the arrow keys move the level and the page sends it.
+        b.js("document.activeElement.blur(); window.scrollTo(0, 0)")
+        order = []
+        for _ in range(40):
+            b.key("Tab", "Tab")
+            order.append(b.js("(() => { const e = document.activeElement;"
+                              " return e.dataset.focusKey || e.id || e.tagName; })()"))
+        try:
+            positions = [order.index(k) for k in ("switch-A1", "level-A1", "command")]
+        except ValueError as e:
+            fail("Tab does not reach every control: %s (order %s)" % (e, order))
+        if positions != sorted(positions):
+            fail("the focus order is not the page's order: %s" % order)
+        b.js("document.querySelector('[data-focus-key=level-A1]').focus()")
+        before = int(b.js("document.querySelector('[data-focus-key=level-A1]').value"))
+        for _ in range(5):
+            b.key("ArrowLeft", "ArrowLeft")
+        b.wait("document.querySelector('#module-A1 output').textContent !== '%d %%' && "
+               "document.activeElement.dataset.focusKey === 'level-A1'" % before,
+               "the arrow keys did not move the level")
+
+        def program_level():
+            line = subprocess.run([os.environ["DOMIRA_CTL"], "state", "A1"], capture_output=True,
+                                  text=True).stdout.split()
+            return len(line) > 2 and line[2].isdigit() and int(line[2]) < before - 2
+        eventually(program_level, "the level set by keyboard did not reach the program")
+
         if MEASURE:
             measure(b)
 
