@@ -26,8 +26,8 @@ protected:
         w.app.state.IniPath = folder.file("Domira.INI");
         w.app.state.InterfaceType = CM11A;
         w.app.state.CommPort = 1;
-        w.app.modules.table().define({{0, 0, ModuleType::Lamp, "Hall lamp"},
-                                      {0, 8, ModuleType::Remote, "Hall remote"}});
+        w.app.modules.table().define(
+            {{0, 0, ModuleType::Lamp, "Hall lamp"}, {0, 8, ModuleType::Remote, "Hall remote"}});
     }
     size_t logged(const std::string& part) {
         const auto& lines = w.app.transmissionLog.lines();
@@ -113,7 +113,8 @@ TEST_F(ApplicationPageTest, ARemotesButtonReachesTheOpenPageAndTheEarlierListene
     logIn();
     auto stream = server.request(request("GET", "/api/events"));
     w.app.modules.table().heard(PowerLineEvent::address(0, 8));
-    w.app.modules.table().heard(PowerLineEvent::functionFor(0, static_cast<int>(x10::Function::On)));
+    w.app.modules.table().heard(
+        PowerLineEvent::functionFor(0, static_cast<int>(x10::Function::On)));
     EXPECT_EQ(earlier, 1);
     const std::string& got = server.received(stream);
     EXPECT_NE(got.find(R"("address":"A9","name":"Hall remote","kind":"remote","control":"remote")"),
