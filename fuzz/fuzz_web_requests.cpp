@@ -55,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::FakeHttpServer server;
     WebPage page(house, server, world, false, [](const std::string&) {});
 
-    HttpRequest login{"POST", "/api/login", {{"host", "h"}, {"origin", "http://h"}},
-                      R"({"password":"pw"})", "127.0.0.1"};
+    HttpRequest login{"POST",
+                      "/api/login",
+                      {{"host", "h"}, {"origin", "http://h"}},
+                      R"({"password":"pw"})",
+                      "127.0.0.1"};
     auto id = server.request(login);
     std::string cookie, token;
     for (const auto& [name, value] : server.answer(id)->headers)

@@ -169,13 +169,7 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
         return checked;
     if (path == "/api/logout") {
         sessions_.remove(key);
-        for (auto it = streams_.begin(); it != streams_.end();)
-            if (it->second == key) {
-                server_.close(it->first);
-                it = streams_.erase(it);
-            } else {
-                ++it;
-            }
+        closeStreamsOf(key);
         HttpResponse r = Json(200, "{}");
         r.headers.emplace_back("Set-Cookie", std::string(CookieName) +
                                                  "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
@@ -322,15 +316,19 @@ HttpResponse WebPage::login(const HttpRequest& request) {
 // a client that went away is noticed. Runs only while someone is logged in.
 void WebPage::sweepSessions() {
     for (const std::string& key : sessions_.expire(house_.nowMs()))
-        for (auto it = streams_.begin(); it != streams_.end();)
-            if (it->second == key) {
-                server_.close(it->first);
-                it = streams_.erase(it);
-            } else {
-                ++it;
-            }
+        closeStreamsOf(key);
     broadcast("", "");
     updateTimers();
+}
+
+void WebPage::closeStreamsOf(const std::string& key) {
+    for (auto it = streams_.begin(); it != streams_.end();)
+        if (it->second == key) {
+            server_.close(it->first);
+            it = streams_.erase(it);
+        } else {
+            ++it;
+        }
 }
 
 void WebPage::updateTimers() {

@@ -101,6 +101,7 @@ private:
     void sweepSessions();
     void broadcast(const std::string& event, const std::string& json);
     void streamClosed(HttpServer::StreamId stream);
+    void closeStreamsOf(const std::string& key);
     void updateTimers();
     void logRefusal(const std::string& line);
 
