@@ -233,7 +233,6 @@ std::string MicrohttpdServer::start(const HttpServerOptions& options) {
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
     notifier_ = std::make_unique<QSocketNotifier>(info->epoll_fd, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { run(); });
-    running_ = true;
     run();
     return {};
 }
@@ -242,6 +241,11 @@ void MicrohttpdServer::stop() {
     if (!daemon_)
         return;
     // The library must not be stopped with a connection asleep.
+    for (auto& [id, exchange] : exchanges_)
+        if (exchange->suspended) {
+            exchange->suspended = false;
+            MHD_resume_connection(exchange->connection);
+        }
     for (auto& [id, stream] : streams_) {
         stream->closing = true;
         if (stream->suspended) {
@@ -251,7 +255,6 @@ void MicrohttpdServer::stop() {
     }
     notifier_.reset();
     timer_.stop();
-    running_ = false;
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
 }

@@ -49,7 +49,6 @@ private:
     StreamId nextId_ = 1;
     std::map<StreamId, Exchange*> exchanges_; // requests handed over and not yet answered
     std::map<StreamId, Stream*> streams_;
-    bool running_ = false;
     bool resumed_ = false; // a connection was resumed since the last run
 };
 
