@@ -14,9 +14,9 @@ using namespace domira::web;
 
 namespace {
 
-class House final : public web::House {
+class FuzzHouse final : public web::House {
 public:
-    explicit House(fake::FakeWorld& world) : world_(world) {}
+    explicit FuzzHouse(fake::FakeWorld& world) : world_(world) {}
     std::vector<PageModule> modules() override {
         return {{"A1", "Hall \"lamp\"\n", "lamp", Control::Dimmer, "on", 40, "sent", "", "ON"}};
     }
@@ -51,7 +51,7 @@ std::string Take(std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     fake::FakeWorld world;
-    House house(world);
+    FuzzHouse house(world);
     fake::FakeHttpServer server;
     WebPage page(house, server, world, false, [](const std::string&) {});
 

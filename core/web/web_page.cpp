@@ -250,7 +250,7 @@ void WebPage::logRefusal(const std::string& line) {
 }
 
 void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
-    auto answer = [this, &reply](HttpResponse r) {
+    auto answer = [&reply](HttpResponse r) {
         AddSafetyHeaders(r, false);
         reply(std::move(r));
     };
