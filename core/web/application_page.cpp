@@ -9,6 +9,7 @@
 #include "platform/profile_file.h"
 #include "platform/small_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -16,8 +17,9 @@ namespace domira::web {
 
 namespace {
 
-// A password, a certificate or a key: a few kilobytes at most.
+// A certificate chain or a key, and a password: a few kilobytes at most.
 constexpr size_t MaxSecretFileBytes = 65536;
+constexpr size_t MaxPasswordFileBytes = 4096;
 
 // The widget follows from what the kind does, so a new kind needs no change here.
 Control ControlOf(ModuleType type) {
@@ -192,10 +194,19 @@ std::string ApplicationPage::setModule(const ModuleRequest& request) {
 }
 
 std::string ApplicationPage::password() {
-    BoundedRead read = ReadBoundedFile(settings_.passwordFile, MaxSecretFileBytes);
-    if (read.status != BoundedRead::Status::Read)
+    BoundedRead read = ReadBoundedFile(settings_.passwordFile, MaxPasswordFileBytes);
+    if (read.status != BoundedRead::Status::Read) {
+        // Said once until the file can be read again, however many logins try.
+        if (!passwordProblemSaid_)
+            log("cannot read the password file " + settings_.passwordFile + ": " +
+                (read.status == BoundedRead::Status::Missing ? "it does not exist" : read.problem) +
+                "; nobody can log in");
+        passwordProblemSaid_ = true;
         return {};
+    }
+    passwordProblemSaid_ = false;
     std::string line = read.text.substr(0, read.text.find('\n'));
+    std::fill(read.text.begin(), read.text.end(), '\0');
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;

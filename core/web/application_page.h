@@ -52,6 +52,7 @@ private:
     WebSettings settings_;
     std::unique_ptr<WebPage> page_;
     std::map<std::string, Heard> heard_; // by address
+    bool passwordProblemSaid_ = false;
 };
 
 } // namespace web

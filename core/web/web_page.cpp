@@ -293,11 +293,11 @@ HttpResponse WebPage::login(const HttpRequest& request) {
     if (!attempt)
         return refuse(request, 400, "the body has no password");
     std::string password = house_.password();
-    if (password.empty()) {
-        log_("cannot read the password file; nobody can log in");
+    if (password.empty())
         return Error(503, "the program cannot read its password file");
-    }
-    if (!ConstantTimeEqual(password, *attempt)) {
+    bool right = ConstantTimeEqual(password, *attempt);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!right) {
         throttle_.failed(house_.nowMs());
         return refuse(request, 401, "wrong password");
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace domira::web {
@@ -85,6 +86,19 @@ TEST_F(ApplicationPageTest, LoopbackNeedsNoWarningAndAFailedStartIsOneLine) {
     page.start();
     EXPECT_EQ(logged("in the clear"), 0u);
     EXPECT_EQ(logged("cannot serve the web page on 127.0.0.1:8080: the address is in use"), 1u);
+}
+
+TEST_F(ApplicationPageTest, AnUnreadablePasswordFileRefusesTheLoginAndSaysWhy) {
+    settings("Listen=127.0.0.1:8080");
+    ApplicationPage page(w.app, server);
+    page.start();
+    std::remove(folder.file("pw").c_str());
+    for (int i = 0; i < 3; ++i) {
+        auto id = server.request(request("POST", "/api/login", R"({"password":"s3cret"})"));
+        EXPECT_EQ(server.answer(id)->status, 503);
+    }
+    EXPECT_EQ(logged("cannot read the password file " + folder.file("pw") + ": it does not exist"),
+              1u);
 }
 
 TEST_F(ApplicationPageTest, ALevelFromThePageBecomesCommandsInTheQueue) {
