@@ -164,9 +164,8 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
                              ",\"status\":" + StatusJson(house_) + ",\"modules\":[" + modules +
                              "],\"log\":[" + log + "]}");
     }
-    HttpResponse checked = change(request, session->token);
-    if (checked.status != 200)
-        return checked;
+    if (auto refused = refuseForeignChange(request, session->token))
+        return *refused;
     if (path == "/api/logout") {
         sessions_.remove(key);
         closeStreamsOf(key);
@@ -207,14 +206,15 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
 }
 
 // A change must come from the page itself: its own origin, and the token only the page holds.
-HttpResponse WebPage::change(const HttpRequest& request, const std::string& token) {
+std::optional<HttpResponse> WebPage::refuseForeignChange(const HttpRequest& request,
+                                                         const std::string& token) {
     std::string origin = request.header("origin");
     std::string expected = (tls_ ? "https://" : "http://") + request.header("host");
     if (origin.empty() || origin != expected)
         return refuse(request, 403, "the Origin is not this page");
     if (!ConstantTimeEqual(token, request.header(TokenHeader)))
         return refuse(request, 403, "the page's token is missing or wrong");
-    return Json(200, "");
+    return std::nullopt;
 }
 
 HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId stream) {

@@ -93,7 +93,9 @@ private:
     HttpResponse route(const HttpRequest& request, HttpServer::StreamId stream);
     HttpResponse login(const HttpRequest& request);
     HttpResponse openEvents(const std::string& key, HttpServer::StreamId stream);
-    HttpResponse change(const HttpRequest& request, const std::string& token);
+    // The refusal of a change that does not come from the page itself, or nothing.
+    std::optional<HttpResponse> refuseForeignChange(const HttpRequest& request,
+                                                    const std::string& token);
     HttpResponse refuse(const HttpRequest& request, int status, const std::string& why);
     void queueLogin(const HttpRequest& request, HttpServer::Reply reply);
     void answerDueLogins();
