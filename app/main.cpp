@@ -5,21 +5,28 @@
 #include "core/interfaces/real_interface_ops.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/settings/port_map.h"
+#include "core/settings/settings_location.h"
 #include "core/web/application_page.h"
+#include "platform/instance_lock.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
+#include "platform/qt/journal.h"
 #include "platform/qt/microhttpd_server.h"
 #include "platform/qt/mosquitto_client.h"
+#include "platform/qt/output_lines.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_process.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/service_manager.h"
+#if DOMIRA_WINDOWS
 #include "ui/shell.h"
 #include "ui/splash.h"
 
 #include <QApplication>
+#endif
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,9 +36,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
+#if DOMIRA_WINDOWS
+const char* ProgramName = "domira";
 const char* HelpText =
     "Usage: domira [--headless] [--log-stdout] [--system-bus] | --help | --version\n\n"
     "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
@@ -43,9 +53,28 @@ const char* HelpText =
     "  --log-stdout  also write every line of the transmission log to standard output\n"
     "  --system-bus  offer the command interface on the system bus, not the session bus\n\n"
     "Settings: Domira.INI beside the program, or ~/.config/Domira/Domira.INI when\n"
-    "the program's folder is not writable. Serial port n is the device in key COMn\n"
-    "of its [Ports] section (default /dev/ttyS<n-1>).\n"
+    "the program is installed or its folder is not writable. Serial port n is the\n"
+    "device in key COMn of its [Ports] section (default /dev/ttyS<n-1>).\n"
     "Other programs drive it with domira-ctl or over D-Bus (org.domira.Domira).\n";
+#else
+const char* ProgramName = "domirad";
+const char* HelpText =
+    "Usage: domirad [--log-stdout] [--system-bus] | --help | --version\n\n"
+    "domirad is Domira without windows, the service of the systemd units\n"
+    "domira.service (your session) and domira@USER.service (the machine): it drives\n"
+    "X10 modules through a CP290, CM11A or CP10A interface on a serial port for\n"
+    "domira-ctl, D-Bus clients (org.domira.Domira) and MQTT. Message boxes become\n"
+    "lines on standard error.\n\n"
+    "  --log-stdout  also write every line of the transmission log to standard output\n"
+    "  --system-bus  offer the command interface on the system bus, not the session bus\n"
+    "                (for members of group domira)\n\n"
+    "Settings: ~/.config/Domira/Domira.INI (Domira.INI beside the program when it\n"
+    "runs from a folder of its own). Serial port n is the device in key COMn of its\n"
+    "[Ports] section (default /dev/ttyS<n-1>).\n";
+#endif
+
+// The exit status of a service with neither a bus nor MQTT (the units do not restart it).
+constexpr int NothingToServe = 3;
 
 struct RunOptions {
     bool headless = false;
@@ -71,27 +100,48 @@ RunOptions ReadRunOptions(int argc, char** argv) {
         run.logStdout |= !std::strcmp(argv[i], "--log-stdout");
         run.systemBus |= !std::strcmp(argv[i], "--system-bus");
     }
-    run.headless |= NoDisplay();
+    run.headless |= NoDisplay() || !DOMIRA_WINDOWS;
     return run;
 }
 
 std::unique_ptr<QCoreApplication> MakeApplication(const RunOptions& run, int& argc, char** argv) {
-    if (run.headless)
-        return std::make_unique<QCoreApplication>(argc, argv);
-    auto qapp = std::make_unique<QApplication>(argc, argv);
-    qapp->setQuitOnLastWindowClosed(false);
-    return qapp;
+#if DOMIRA_WINDOWS
+    if (!run.headless) {
+        auto qapp = std::make_unique<QApplication>(argc, argv);
+        qapp->setQuitOnLastWindowClosed(false);
+        return qapp;
+    }
+#endif
+    (void)run;
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// Standard output and standard error through writers that never wait for their reader (a stalled
+// journal, a pipe nobody reads): everything printed with stdio goes through them. They live as
+// long as the process, which ends with their backlog written for a moment at most.
+void NeverWaitForOutput(domira::QtProcess& process) {
+    // A reader that goes away must not end the program; the log itself stays complete.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto* out = new domira::OutputLines(STDOUT_FILENO, "standard output");
+    auto* err = new domira::OutputLines(STDERR_FILENO, "standard error");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (std::FILE* stream = out->stream())
+        stdout = stream;
+    if (std::FILE* stream = err->stream())
+        stderr = stream;
+    process.beforeEnd = [out, err] {
+        std::fflush(nullptr);
+        constexpr int DrainMs = 250;
+        out->drain(DrainMs);
+        err->drain(DrainMs);
+    };
 }
 
 // One line per entry, as the Log page shows it, at once: the journal keeps what the service did.
 void EchoLogToStdout(domira::Domira& app) {
-    // A reader that goes away must not end the program; the log itself stays complete.
-    std::signal(SIGPIPE, SIG_IGN);
-    app.transmissionLog.onAppend = [](const std::string& line) {
-        std::string shown = line;
-        for (char& c : shown)
-            if (c == '\n' || c == '\r')
-                c = ' ';
+    app.transmissionLog.onAppend = [journal = domira::IsJournalStream(1)](const std::string& line) {
+        std::string shown = domira::StandardOutputLine(line, journal);
         std::fputs(shown.c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -139,7 +189,7 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version")) {
-            std::printf("domira 1.12\n");
+            std::printf("%s %s\n", ProgramName, DOMIRA_VERSION);
             return 0;
         }
         if (!std::strcmp(argv[i], "--help")) {
@@ -157,6 +207,7 @@ int main(int argc, char** argv) {
     domira::QtEventPump pump;
     domira::QtClock clock;
     domira::QtProcess process;
+    NeverWaitForOutput(process);
     domira::Domira* appRef = nullptr;
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
     domira::QtSerialPort serial(
@@ -164,17 +215,23 @@ int main(int argc, char** argv) {
     // Headless there is no shell at all: no widget is made, boxes go to standard error.
     domira::ConsoleUi console;
     domira::NoWindowHooks noWindows;
+    domira::UiSink* ui = &console;
+    domira::MainWindowHooks* window = &noWindows;
+#if DOMIRA_WINDOWS
     std::unique_ptr<domira::Shell> shell;
-    if (!run.headless)
+    if (!run.headless) {
         shell = std::make_unique<domira::Shell>();
-    domira::UiSink& ui = shell ? static_cast<domira::UiSink&>(*shell) : console;
-    domira::MainWindowHooks& window =
-        shell ? static_cast<domira::MainWindowHooks&>(*shell) : noWindows;
-    domira::Platform platform{timers, pump, clock, serial, ui, process};
+        ui = shell.get();
+        window = shell.get();
+    }
+#endif
+    domira::Platform platform{timers, pump, clock, serial, *ui, process};
     domira::Domira app(platform);
     appRef = &app;
     auto ops = domira::MakeRealInterfaceOps(app);
     app.ops = ops.get();
+    if (run.headless)
+        app.transmissionLog.keepAsStream();
     if (run.logStdout)
         EchoLogToStdout(app);
 
@@ -184,24 +241,45 @@ int main(int argc, char** argv) {
     domira::BusService bus(run.systemBus ? QDBusConnection::SystemBus
                                          : QDBusConnection::SessionBus);
     ConnectBus(bus, app);
-    if (auto started = bus.start(); started == domira::BusService::Start::NameTaken) {
-        std::fprintf(stderr, "Domira is already running\n");
+    const bool journal = domira::IsJournalStream(2);
+    const domira::BusService::Start started = bus.start();
+    if (started == domira::BusService::Start::NameTaken) {
+        std::fprintf(stderr, "%sDomira is already running\n",
+                     domira::PriorityPrefix(domira::Priority::Error, journal).c_str());
         return 1;
-    } else if (started == domira::BusService::Start::NoBus) {
-        std::fprintf(stderr, "domira: %s; running without the command interface\n",
-                     bus.problem().c_str());
     }
+    // Without a bus the name cannot keep a second instance off the same settings: the lock does.
+    domira::InstanceLock instance;
+    if (!instance.take(domira::SettingsPathFor(programDirectory + "/"))) {
+        std::fprintf(stderr, "%s\n", instance.problem().c_str());
+        return 1;
+    }
+#if DOMIRA_WINDOWS
     std::unique_ptr<domira::Splash> splash;
     if (shell) {
         splash = std::make_unique<domira::Splash>();
         splash->showNow();
         shell->attach(app);
     }
-    domira::MainStartSequence(app, window, programDirectory);
+#endif
+    domira::MainStartSequence(app, *window, programDirectory);
     app.state.PortDirectivesClearPortError = run.headless;
     // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.
     domira::MosquittoClient mqttClient;
     domira::mqtt::ApplicationBridge mqtt(app, mqttClient);
+    if (started == domira::BusService::Start::NoBus) {
+        // Without windows, the bus and MQTT are all a service offers; with neither there is
+        // nothing to serve, and a service that claimed to run would be lying.
+        if (run.headless && !mqtt.enabled()) {
+            std::fprintf(stderr, "%s%s: %s, and no [MQTT] Host in %s: nothing to serve\n",
+                         domira::PriorityPrefix(domira::Priority::Error, journal).c_str(),
+                         ProgramName, bus.problem().c_str(), app.state.IniPath.c_str());
+            return NothingToServe;
+        }
+        std::fprintf(stderr, "%s%s: %s; running without the command interface%s\n",
+                     domira::PriorityPrefix(domira::Priority::Warning, journal).c_str(),
+                     ProgramName, bus.problem().c_str(), run.headless ? ", for MQTT only" : "");
+    }
     mqtt.start();
     // With [Web] Listen set, the page; it listens without holding up the start either.
     domira::MicrohttpdServer webServer;
@@ -216,7 +294,9 @@ int main(int argc, char** argv) {
     domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
     // The bus name is claimed and the settings are read: systemd may start what depends on us.
     domira::TellServiceManager("READY=1");
+#if DOMIRA_WINDOWS
     if (shell)
         domira::RunEvents(app);
+#endif
     RunHeadless(app);
 }

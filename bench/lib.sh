@@ -28,12 +28,20 @@ start_sim() {
   echo "simulator did not start" >&2; exit 1
 }
 
-# start_domira INI_TEXT: Domira in $WORK/prog with that Domira.INI; sets DOMIRA_PID.
+# start_domira INI_TEXT [ARGUMENTS...]: Domira ($DOMIRA_PROGRAM, default domira) in $WORK/prog
+# with that Domira.INI; sets DOMIRA_PID. Its output goes to $DOMIRA_OUT and $DOMIRA_ERR (both
+# $WORK/domira.log unless set).
 start_domira() {
+  local program=${DOMIRA_PROGRAM:-domira}
   mkdir -p "$WORK/prog"
-  cp "$BIN/domira" "$WORK/prog/"
+  cp "$BIN/$program" "$WORK/prog/"
   printf '%s\n[Ports]\nCOM1=%s\n' "$1" "$WORK/com1" >"$WORK/prog/Domira.INI"
-  "$WORK/prog/domira" >"$WORK/domira.log" 2>&1 &
+  shift
+  if [[ -n ${DOMIRA_OUT:-}${DOMIRA_ERR:-} ]]; then
+    "$WORK/prog/$program" "$@" >"${DOMIRA_OUT:-/dev/null}" 2>"${DOMIRA_ERR:-/dev/null}" &
+  else
+    "$WORK/prog/$program" "$@" >"$WORK/domira.log" 2>&1 &
+  fi
   DOMIRA_PID=$!
   PIDS+=("$DOMIRA_PID")
   for _ in $(seq 200); do
@@ -53,6 +61,12 @@ execute() {
 cpu_ms() {
   local tck; tck=$(getconf CLK_TCK)
   awk -v t="$tck" '{ print ($14 + $15) * 1000 / t }' "/proc/$1/stat"
+}
+
+# CPU time of a process in microseconds, from the scheduler's own count (nanoseconds) summed over
+# its threads: an idle program uses less than one 10 ms tick of cpu_ms in a minute.
+cpu_us() {
+  cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%.0f\n", t / 1000 }'
 }
 
 peak_rss_kb() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     hub.configure(options);
     std::string lastState;
     Clock::time_point stateSeen;
-    hub.onMessage = [&](const std::string& topic, const std::string& payload) {
+    hub.onMessage = [&](const std::string& topic, const std::string& payload, bool) {
         if (topic == "domira/x10/A/1/state") {
             lastState = payload;
             stateSeen = Clock::now();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +47,13 @@ public:
     std::function<void()> onConnected;
     // A connection ended or an attempt failed; the next attempt is already scheduled.
     std::function<void(const std::string& reason)> onDisconnected;
-    std::function<void(const std::string& topic, const std::string& payload)> onMessage;
+    // retained: the broker kept it from before, rather than passing on what a client sent now.
+    std::function<void(const std::string& topic, const std::string& payload, bool retained)>
+        onMessage;
+    // Everything published has been acknowledged by the broker (see undelivered()).
+    std::function<void()> onAllDelivered;
+    // How many messages published on this connection the broker has not acknowledged yet.
+    virtual size_t undelivered() const { return 0; }
 };
 
 // Whether a topic matches a subscription filter with the wildcards "+" and "#".

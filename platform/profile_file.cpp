@@ -181,6 +181,15 @@ std::optional<std::string> ProfileFile::read(std::string_view section, std::stri
     return std::string(value.substr(0, MaxValueLength));
 }
 
+bool ProfileFile::readIsCut(std::string_view section, std::string_view key) const {
+    auto range = findSection(section);
+    auto at = range ? findKey(*range, key) : std::nullopt;
+    if (!at)
+        return false;
+    std::string_view value = std::string_view(lines_[*at].text).substr(lines_[*at].valueStart);
+    return Trim(value.substr(0, value.find('\0'))).size() > MaxValueLength;
+}
+
 std::vector<std::string> ProfileFile::keys(std::string_view section) const {
     std::vector<std::string> names;
     if (auto range = findSection(section))

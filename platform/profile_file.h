@@ -37,6 +37,8 @@ public:
 
     // The value of key in section; nothing when the section or the key is missing.
     std::optional<std::string> read(std::string_view section, std::string_view key) const;
+    // Whether read() gives only the first MaxValueLength characters of the value.
+    bool readIsCut(std::string_view section, std::string_view key) const;
 
     // The names of the keys of section in file order, blanks trimmed, each as often as it occurs;
     // read() gives the value of a name's first occurrence.

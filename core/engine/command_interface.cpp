@@ -1,4 +1,5 @@
 #include "core/engine/command_interface.h"
+#include "core/engine/service_loop.h"
 
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
@@ -73,6 +74,9 @@ void SetSuspended(Domira& app, bool Suspend) {
         app.transmissionLog.write(LogSource::Bus, text);
     if (Suspend && app.platform.ui.configWindowVisible())
         app.platform.ui.hideConfigWindow();
+    // What was queued meanwhile starts now, as a line queued while idle does.
+    if (!Suspend && !app.commandQueue.empty())
+        RequestPromptTick(app);
 }
 
 } // namespace domira

@@ -5,6 +5,8 @@
 namespace domira {
 
 bool TransmissionLog::append(std::string line) {
+    if (full() && stream_) // a quarter at a time, so that a line costs no copy of the rest
+        lines_.erase(lines_.begin(), lines_.begin() + Capacity / 4);
     if (full())
         return false;
     lines_.push_back(std::move(line));

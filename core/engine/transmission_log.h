@@ -38,8 +38,11 @@ public:
         : clock_(clock), status_(status), ui_(ui) {}
 
     // Appends one time-stamped line; an empty text writes nothing. A full log drops the line
-    // and says so in status panel 1.
+    // and says so in status panel 1; a stream drops its oldest lines instead.
     void write(LogSource source, const std::string& text);
+    // Without windows nobody reads the kept lines, only what onAppend passes on (the journal):
+    // the log never fills, it keeps the newest lines and goes on.
+    void keepAsStream() { stream_ = true; }
 
     const std::vector<std::string>& lines() const { return lines_; }
     size_t size() const { return lines_.size(); }
@@ -56,6 +59,7 @@ private:
     StatusBoard& status_;
     UiSink& ui_;
     std::vector<std::string> lines_;
+    bool stream_ = false;
 };
 
 // " [CP290] ", " [CM11A] ", " [CP10A] ", " [Domira] ", " [DDE] ", " [MQTT] ", " [Web] "; empty for

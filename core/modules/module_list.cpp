@@ -65,6 +65,10 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
         // The address serves as the name of a module that has none.
         if (d.name.empty())
             d.name = AddressText(d.house, d.unit);
+        if (problem && settings.readIsCut(ModulesSection, key))
+            problem("[Modules] " + key + ": longer than " +
+                    std::to_string(ProfileFile::MaxValueLength) +
+                    " characters; the name is cut to \"" + d.name + "\"");
         modules.push_back(std::move(d));
     }
     return modules;

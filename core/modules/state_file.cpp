@@ -122,6 +122,8 @@ ModuleStateFile::~ModuleStateFile() {
 }
 
 void ModuleStateFile::load() {
+    // A save cut short by a kill left its temporary file: nothing will rename it now.
+    RemoveReplaceLeftovers(path_);
     BoundedRead file = ReadBoundedFile(path_, MaxStateFileBytes);
     loaded_ = true;
     std::string problem;
@@ -130,6 +132,7 @@ void ModuleStateFile::load() {
     if (file.status == BoundedRead::Status::Missing)
         return;
     if (file.status == BoundedRead::Status::Read && ParseStateFile(file.text, states, problem)) {
+        onDisk_ = file.text;
         restoring_ = true;
         for (const SavedModuleState& s : states)
             table_.restore(s.house, s.unit, s.state, s.level, s.onLevel);
@@ -149,6 +152,13 @@ void ModuleStateFile::load() {
 
 void ModuleStateFile::flush() {
     saveTimer_->setPeriod(0);
+    if (loaded_ && !replaceDue_) {
+        BoundedRead now = ReadBoundedFile(path_, MaxStateFileBytes);
+        bool same = now.status == BoundedRead::Status::Missing
+                        ? !onDisk_
+                        : now.status == BoundedRead::Status::Read && onDisk_ == now.text;
+        replaceDue_ = !same;
+    }
     save();
 }
 
@@ -178,6 +188,7 @@ void ModuleStateFile::save() {
     }
     failing_ = false;
     replaceDue_ = false;
+    onDisk_ = text;
     lastText_ = std::move(text);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,9 @@ private:
     bool failing_ = false;
     bool replaceDue_ = false; // the file was refused: replaced at the next save
     std::string lastText_;    // what the file holds, as this program would write it
+    // The file's bytes when it was last read or written (nothing: there was none), so that one
+    // replaced or removed meanwhile is written again at exit.
+    std::optional<std::string> onDisk_;
 };
 
 } // namespace domira

@@ -35,18 +35,23 @@ ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app
     };
     for (const std::string& problem : read.problems)
         log(problem);
+    said_ = [log](const std::string& line) {
+        // Also where a service's journal keeps it: a broker that is down is said once.
+        std::fprintf(stderr, "domira: %s\n", line.c_str());
+        log(line);
+    };
     bridge_ = std::make_unique<MqttBridge>(
         client, read.settings,
         [&app](const std::string& command) {
             return ExecuteFromBus(app, command, CommandSource::Mqtt);
         },
-        [log](const std::string& line) {
-            // Also where a service's journal keeps it: a broker that is down is said once.
-            std::fprintf(stderr, "domira: %s\n", line.c_str());
-            log(line);
-        });
+        [this](const std::string& line) { said_(line); });
     if (!enabled())
         return;
+    ignoredLines_ =
+        std::make_unique<LineBudget>(app.platform.timers, IgnoredLinesPerWindow, IgnoredWindowMs,
+                                     "MQTT: ", [this](const std::string& line) { said_(line); });
+    bridge_->logIgnoredWith([this](const std::string& line) { ignoredLines_->write(line); });
     ModuleTable& table = app.modules.table();
     table.changeObservers.push_back([this](const Module& m) { bridge_->moduleChanged(ViewOf(m)); });
     table.onFunctionHeard = [this](int house, int unit, int function) {

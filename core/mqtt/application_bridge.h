@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/line_budget.h"
 #include "core/mqtt/mqtt_bridge.h"
 #include "platform/mqtt_client.h"
 
@@ -32,8 +33,14 @@ private:
     void updateInterface();
     std::vector<ModuleView> modules() const;
 
+    // Lines about ignored input: a flood of junk costs a few lines, not one each.
+    static constexpr int IgnoredLinesPerWindow = 20;
+    static constexpr int IgnoredWindowMs = 10000;
+
     Domira& app_;
+    MqttBridge::Log said_;
     std::unique_ptr<MqttBridge> bridge_;
+    std::unique_ptr<LineBudget> ignoredLines_;
 };
 
 // The bridge's view of a module of the state table.

@@ -23,13 +23,23 @@ constexpr Trigger RemoteTriggers[] = {
     {"bright", X10Function::Bright, "bright"},
 };
 
+// Two ClientIds give two ids, or two Domiras would take each other's entities for their own:
+// what a hub's object id allows stands as it is, every other byte (the "_" too) as _ and two hex
+// digits.
 std::string Id(const DiscoveryContext& context) {
-    std::string id;
-    for (char c : context.clientId)
-        id += std::isalnum(static_cast<unsigned char>(c))
-                  ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                  : '_';
-    return "domira_" + id;
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string id = "domira_";
+    for (char c : context.clientId) {
+        auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-') {
+            id += c;
+        } else {
+            id += '_';
+            id += Hex[byte >> 4];
+            id += Hex[byte & 15];
+        }
+    }
+    return id;
 }
 
 std::string ConfigTopic(const DiscoveryContext& context, const char* component,

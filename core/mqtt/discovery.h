@@ -20,8 +20,8 @@ struct DiscoveryConfig {
     std::string payload;
 };
 
-// The object id of a module: domira_<client id>_a1, the client id in lower case with every
-// character other than a letter or digit as "_".
+// The object id of a module: domira_<client id>_a1, the client id's letters, digits and "-" as
+// they are and every other byte as "_" and two hex digits, so that no two client ids meet.
 std::string ObjectId(const DiscoveryContext& context, X10Address address);
 
 // The configs a module announces: a light as a light with brightness (JSON schema, scale 100),

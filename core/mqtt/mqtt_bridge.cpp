@@ -23,13 +23,16 @@ std::set<std::string> TopicSet(std::vector<std::string> topics) {
 
 MqttBridge::MqttBridge(MqttClient& client, MqttSettings settings, Submit submit, Log log)
     : client_(client), settings_(std::move(settings)), topics_(settings_.baseTopic),
-      submit_(std::move(submit)), log_(std::move(log)) {
+      submit_(std::move(submit)), log_(std::move(log)), ignored_(log_) {
     discovery_.prefix = settings_.discoveryPrefix;
     discovery_.clientId = settings_.clientId;
     client_.onConnected = [this] { connected(); };
     client_.onDisconnected = [this](const std::string& reason) { disconnected(reason); };
-    client_.onMessage = [this](const std::string& topic, const std::string& payload) {
-        message(topic, payload);
+    client_.onMessage = [this](const std::string& topic, const std::string& payload,
+                               bool retained) { message(topic, payload, retained); };
+    client_.onAllDelivered = [this] {
+        if (announceWanted_)
+            announceAll();
     };
 }
 
@@ -37,6 +40,7 @@ MqttBridge::~MqttBridge() {
     client_.onConnected = nullptr;
     client_.onDisconnected = nullptr;
     client_.onMessage = nullptr;
+    client_.onAllDelivered = nullptr;
 }
 
 void MqttBridge::setInterface(const std::string& model, DimScheme scheme) {
@@ -141,14 +145,24 @@ void MqttBridge::disconnected(const std::string& reason) {
     log_("MQTT: not connected to " + where() + ": " + reason + "; trying again in the background");
 }
 
-void MqttBridge::message(const std::string& topic, const std::string& payload) {
-    if (std::optional<X10Address> address = topics_.parseSet(topic)) {
+void MqttBridge::message(const std::string& topic, const std::string& payload, bool retained) {
+    std::optional<X10Address> address = topics_.parseSet(topic);
+    if (retained && (address || topic == topics_.command())) {
+        // Kept by the broker from whenever, and given again at every connect: not a command.
+        ignored_("MQTT: retained message on " + Shown(topic) + " ignored: commands are not kept");
+    } else if (address) {
         set(*address, payload);
     } else if (topic == topics_.command()) {
         command(payload);
     } else if (topic == discovery_.prefix + "/status") {
-        if (payload == "online")
-            announceAll();
+        // Each start of the hub asks for everything again, and anyone may ask many times a
+        // second: an announcement still on its way takes all such asks as one more.
+        if (payload == "online" && !retained) {
+            if (client_.undelivered() > 0)
+                announceWanted_ = true;
+            else
+                announceAll();
+        }
     } else if (IsOwnConfigTopic(discovery_, topic)) {
         configSeen(topic, payload);
     } else if (!payload.empty() && IsEarlierClientConfig(topics_, payload)) {
@@ -157,7 +171,7 @@ void MqttBridge::message(const std::string& topic, const std::string& payload) {
         log_("MQTT: withdrew " + Shown(topic) + ", announced under an earlier ClientId");
     } else if (topic.compare(0, discovery_.prefix.size() + 1, discovery_.prefix + "/") != 0) {
         // Configs of other devices arrive through the same filters and are none of ours.
-        log_("MQTT: message on unknown topic " + Shown(topic) + " ignored");
+        ignored_("MQTT: message on unknown topic " + Shown(topic) + " ignored");
     }
 }
 
@@ -165,13 +179,13 @@ void MqttBridge::set(X10Address address, const std::string& payload) {
     std::string what = "MQTT: set for " + address.text();
     auto it = modules_.find(address);
     if (it == modules_.end() || !it->second.configured()) {
-        log_(what + " ignored: the module is not configured in [Modules]");
+        ignored_(what + " ignored: the module is not configured in [Modules]");
         return;
     }
     const ModuleView& module = it->second;
     SetParse parsed = ParseSetPayload(module.type, payload);
     if (!parsed.request) {
-        log_(what + " ignored: " + parsed.reason);
+        ignored_(what + " ignored: " + parsed.reason);
         return;
     }
     std::vector<std::string> commands = CommandsFor(module, *parsed.request, scheme_);
@@ -181,7 +195,7 @@ void MqttBridge::set(X10Address address, const std::string& payload) {
     }
     for (const std::string& command : commands) {
         if (submit_(command)) {
-            log_(what + " refused: " + command);
+            ignored_(what + " refused: " + command);
             return;
         }
     }
@@ -189,12 +203,12 @@ void MqttBridge::set(X10Address address, const std::string& payload) {
 
 void MqttBridge::command(const std::string& payload) {
     if (payload.size() > MaxPayloadLength) {
-        log_("MQTT: command ignored: the payload is too long (" + std::to_string(payload.size()) +
-             " bytes)");
+        ignored_("MQTT: command ignored: the payload is too long (" +
+                 std::to_string(payload.size()) + " bytes)");
         return;
     }
     if (submit_(payload))
-        log_("MQTT: command refused: " + Shown(payload));
+        ignored_("MQTT: command refused: " + Shown(payload));
 }
 
 void MqttBridge::configSeen(const std::string& topic, const std::string& payload) {
@@ -216,6 +230,7 @@ void MqttBridge::publishState(const ModuleView& module) {
 }
 
 void MqttBridge::announceAll() {
+    announceWanted_ = false;
     for (const auto& [address, module] : modules_) {
         announce(module);
         publishState(module);

@@ -55,11 +55,14 @@ public:
     void interfaceAnswered(bool answered);
 
     const MqttSettings& settings() const { return settings_; }
+    // Where lines about ignored or refused input go (anyone on the broker can send it); the log
+    // until set.
+    void logIgnoredWith(Log log) { ignored_ = std::move(log); }
 
 private:
     void connected();
     void disconnected(const std::string& reason);
-    void message(const std::string& topic, const std::string& payload);
+    void message(const std::string& topic, const std::string& payload, bool retained);
     void set(X10Address address, const std::string& payload);
     void command(const std::string& payload);
     void configSeen(const std::string& topic, const std::string& payload);
@@ -79,9 +82,11 @@ private:
     DimScheme scheme_ = DimScheme::Steps22;
     Submit submit_;
     Log log_;
+    Log ignored_;
     std::map<X10Address, ModuleView> modules_;
     bool started_ = false;
-    bool saidDown_ = false; // a failed attempt was logged since the last connect
+    bool saidDown_ = false;       // a failed attempt was logged since the last connect
+    bool announceWanted_ = false; // the hub asked while an announcement was on its way
     bool interfaceAnswers_ = true;
 };
 

@@ -38,10 +38,23 @@ void MakeFolders(const std::string& folder) {
 
 } // namespace
 
+bool IsSystemProgramFolder(const std::string& programDirectory) {
+    // The folders the system's packages and `make install` put programs in; a program copied
+    // anywhere else (a build tree, /opt/domira, a USB stick) is in a folder of its own.
+    static const char* const Prefixes[] = {"/usr/", "/bin/", "/sbin/"};
+    for (const char* prefix : Prefixes)
+        if (programDirectory.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 std::string SettingsPathFor(const std::string& programDirectory) {
     std::string beside = programDirectory + FileName;
     struct stat st {};
-    if (::stat(beside.c_str(), &st) == 0 || ::access(programDirectory.c_str(), W_OK) == 0)
+    // Root may write into /usr/bin, but an installed program never keeps a file there, and a
+    // file left there by an older version is not the user's.
+    if (!IsSystemProgramFolder(programDirectory) &&
+        (::stat(beside.c_str(), &st) == 0 || ::access(programDirectory.c_str(), W_OK) == 0))
         return beside;
     std::string configHome = ConfigHome();
     if (configHome.empty())

@@ -11,7 +11,16 @@ bool FakeMqttClient::publish(const std::string& topic, const std::string& payloa
     if (!connected_)
         return false;
     published_.push_back({topic, payload, retained});
+    if (holding_)
+        ++undelivered_;
     return true;
+}
+
+void FakeMqttClient::deliverAll() {
+    bool any = undelivered_ > 0;
+    undelivered_ = 0;
+    if (any && onAllDelivered)
+        onAllDelivered();
 }
 
 void FakeMqttClient::connect() {
@@ -26,12 +35,12 @@ void FakeMqttClient::disconnect(const std::string& reason) {
         onDisconnected(reason);
 }
 
-void FakeMqttClient::inject(const std::string& topic, const std::string& payload) {
+void FakeMqttClient::inject(const std::string& topic, const std::string& payload, bool retained) {
     if (!connected_ || !onMessage)
         return;
     for (const std::string& filter : subscriptions_) {
         if (MqttTopicMatches(filter, topic)) {
-            onMessage(topic, payload);
+            onMessage(topic, payload, retained);
             return;
         }
     }

@@ -29,7 +29,11 @@ public:
     void connect();
     void disconnect(const std::string& reason = "connection lost");
     // Delivers a message as the broker would: only when connected and subscribed to.
-    void inject(const std::string& topic, const std::string& payload);
+    void inject(const std::string& topic, const std::string& payload, bool retained = false);
+    // While held, what is published waits for the broker's acknowledgement until deliverAll().
+    void holdDeliveries(bool on) { holding_ = on; }
+    void deliverAll();
+    size_t undelivered() const override { return undelivered_; }
 
     const MqttClientOptions& options() const { return options_; }
     bool started() const { return started_; }
@@ -43,6 +47,8 @@ private:
     MqttClientOptions options_;
     bool started_ = false;
     bool connected_ = false;
+    bool holding_ = false;
+    size_t undelivered_ = 0;
     std::vector<std::string> subscriptions_;
     std::vector<Message> published_;
 };

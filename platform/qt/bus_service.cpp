@@ -4,9 +4,11 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+#include <climits>
 #include <cstdio>
 
 #include <dbus/dbus.h>
+#include <sys/ioctl.h>
 
 namespace domira {
 
@@ -33,6 +35,19 @@ void RaiseReceivedSizeLimit(const QDBusConnection& connection) {
         dbus_connection_set_max_received_size(raw, ReceivedSizeLimit);
 }
 
+// What the bus sent that the connection has not read yet; zero when it cannot be told.
+long UnreadBytes(const QDBusConnection& connection) {
+    auto* raw = static_cast<DBusConnection*>(connection.internalPointer());
+    int fd = -1;
+    int waiting = 0;
+    if (!raw || !dbus_connection_get_socket(raw, &fd) || ::ioctl(fd, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
+}
+
+// A check's question waits as long as it must: only the connection's state decides.
+constexpr int NoTimeout = INT_MAX;
+
 } // namespace
 
 BusService::BusService(QDBusConnection::BusType bus) : bus_(bus), connection_(QString()) {
@@ -41,12 +56,12 @@ BusService::BusService(QDBusConnection::BusType bus) : bus_(bus), connection_(QS
     connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
     RaiseReceivedSizeLimit(connection_);
     adaptor_ = new DomiraBusAdaptor(*this);
-    healthTimer_.setInterval(HealthCheckMs);
-    QObject::connect(&healthTimer_, &QTimer::timeout, this, [this] { checkHealth(); });
+    checkTimer_.setSingleShot(true);
+    QObject::connect(&checkTimer_, &QTimer::timeout, this, [this] { checkHealth(); });
 }
 
 BusService::~BusService() {
-    healthTimer_.stop();
+    checkTimer_.stop();
     lastCheck_.reset();
     if (registered_)
         connection_.unregisterObject(BusPath);
@@ -67,7 +82,8 @@ BusService::Start BusService::start() {
         return Start::NoBus;
     }
     if (takeName()) {
-        healthTimer_.start();
+        watchConnection();
+        checkSoon(HealthCheckMs);
         return Start::Running;
     }
     connection_.unregisterObject(BusPath);
@@ -77,8 +93,16 @@ BusService::Start BusService::start() {
         problem_ = "Domira is already running";
         return Start::NameTaken;
     }
-    problem_ = "the " + busKind_ + " refused the name " + std::string(BusName) + ": " +
-               connection_.lastError().message().toStdString();
+    // The refusal itself reaches the connection's interface, not the connection.
+    QString why = bus ? bus->lastError().message() : QString();
+    if (why.isEmpty())
+        why = connection_.lastError().message();
+    problem_ =
+        "the " + busKind_ + " refused the name " + std::string(BusName) + ": " +
+        (why.isEmpty()
+             ? std::string("its policy does not let this user own it") +
+                   (bus_ == QDBusConnection::SystemBus ? " (only members of group domira may)" : "")
+             : why.toStdString());
     return Start::NoBus;
 }
 
@@ -99,20 +123,69 @@ bool BusService::takeName() {
     return named_;
 }
 
-// The bus daemon answers a ping over the socket, so the answer only arrives while the
-// connection reads. Two checks apart is long enough for a busy bus and short enough for a user.
+// libdbus tells of a lost connection with a local signal: connect again at once rather than at
+// the next check.
+void BusService::watchConnection() {
+    connection_.connect(QString(), "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local",
+                        "Disconnected", this, SLOT(busDisconnected()));
+}
+
+void BusService::busDisconnected() {
+    checkSoon(0);
+}
+
+void BusService::checkSoon(int ms) {
+    if (!checkTimer_.isActive() || checkTimer_.remainingTime() > ms)
+        checkTimer_.start(ms);
+}
+
+// The answer to a check comes over the socket, so it only arrives while the connection reads.
+// An answer that is late while the socket is empty means a busy bus, and the check waits on;
+// one that is late while bytes wait unread at two checks running means a connection that no
+// longer reads.
 void BusService::checkHealth() {
-    if (!connection_.isConnected() || (lastCheck_ && !lastCheck_->isFinished())) {
+    if (!connection_.isConnected()) {
         reconnect();
+        checkSoon(HealthCheckMs);
         return;
+    }
+    if (lastCheck_ && !lastCheck_->isFinished()) {
+        if (stillUnread())
+            reconnect();
+        checkSoon(HealthCheckMs);
+        return;
+    }
+    if (lastCheck_) {
+        // The bus may have given the name to someone else meanwhile.
+        QDBusMessage answer = lastCheck_->reply();
+        if (answer.type() != QDBusMessage::ReplyMessage ||
+            answer.arguments().value(0).toString() != connection_.baseService())
+            named_ = false;
     }
     if (!registered_)
         exportObject();
     if (registered_ && !named_)
         takeName();
-    QDBusMessage ping = QDBusMessage::createMethodCall(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping");
-    lastCheck_ = connection_.asyncCall(ping, HealthCheckMs * 4);
+    bool quiet = lastCheck_ && !busy_ && named_;
+    lastCheck_.reset();
+    busy_ = false;
+    unreadBefore_ = 0;
+    if (quiet) {
+        checkSoon(IdleCheckMs);
+        return;
+    }
+    QDBusMessage whoOwns = QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner");
+    whoOwns << QString(BusName);
+    lastCheck_ = connection_.asyncCall(whoOwns, NoTimeout);
+    checkSoon(HealthCheckMs);
+}
+
+bool BusService::stillUnread() {
+    long unread = UnreadBytes(connection_);
+    bool stayed = unread > 0 && unreadBefore_ > 0 && unread >= unreadBefore_;
+    unreadBefore_ = unread;
+    return stayed;
 }
 
 void BusService::reconnect() {
@@ -120,6 +193,7 @@ void BusService::reconnect() {
         std::fprintf(stderr, "domira: the bus connection stopped working; connecting again\n");
     ++reconnections_;
     lastCheck_.reset();
+    unreadBefore_ = 0;
     if (registered_)
         connection_.unregisterObject(BusPath);
     registered_ = named_ = false;
@@ -128,7 +202,10 @@ void BusService::reconnect() {
     connection_ = QDBusConnection::connectToBus(bus_, nextConnectionName());
     RaiseReceivedSizeLimit(connection_);
     QDBusConnection::disconnectFromBus(old);
-    if (connection_.isConnected() && exportObject())
+    if (!connection_.isConnected())
+        return;
+    watchConnection();
+    if (exportObject())
         takeName();
 }
 
@@ -158,6 +235,7 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
 }
 
 void DomiraBusAdaptor::Execute(const QString& command) {
+    service_.activity();
     bool refused =
         !service_.onExecute || service_.onExecute(command.left(LongestCommandKept).toStdString());
     if (refused && service_.calledFromDBus())
@@ -165,6 +243,7 @@ void DomiraBusAdaptor::Execute(const QString& command) {
 }
 
 QString DomiraBusAdaptor::Request(const QString& item) {
+    service_.activity();
     if (item.compare(StatusItem, Qt::CaseInsensitive) == 0)
         return lblDDEStatus();
     if (service_.calledFromDBus())
@@ -173,6 +252,7 @@ QString DomiraBusAdaptor::Request(const QString& item) {
 }
 
 BusModuleList DomiraBusAdaptor::Modules() {
+    service_.activity();
     BusModuleList rows;
     if (!service_.currentModules)
         return rows;

@@ -39,7 +39,8 @@ class DomiraBusAdaptor;
 //
 // The service keeps a connection of its own and watches it: a connection that the bus dropped,
 // or one that no longer reads (QtDBus can stop reading for good after one huge message), is
-// replaced by a new one, which takes the name again.
+// replaced by a new one, which takes the name again. A slow bus is not a dead one: a late answer
+// alone never replaces the connection.
 class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
     friend class DomiraBusAdaptor;
@@ -57,8 +58,11 @@ public:
     // address that is none.
     std::function<bool(const std::string& address)> onForget;
 
-    // How often the connection is checked; a check that finds the last one unanswered, or the
-    // connection gone, connects again.
+    // How often the connection is checked. Idle, a connection cannot go deaf (that takes a huge
+    // message), so the check is rare; after a call, while an answer is late, while the bus is
+    // gone or the name not ours, it is frequent. A check asks the bus who owns our name, which
+    // every bus policy allows.
+    static constexpr int IdleCheckMs = 60000;
     static constexpr int HealthCheckMs = 2000;
 
     explicit BusService(QDBusConnection::BusType bus = QDBusConnection::SessionBus);
@@ -82,11 +86,24 @@ public:
     // How many times the connection was replaced, and the one in use: for the tests.
     int reconnections() const { return reconnections_; }
     const QDBusConnection& connection() const { return connection_; }
+    // When the next check is due, in ms from now: for the tests.
+    int nextCheckMs() const { return checkTimer_.remainingTime(); }
+
+private slots:
+    void busDisconnected();
 
 private:
     DomiraBusAdaptor* adaptor_ = nullptr;
     QString nextConnectionName();
     void checkHealth();
+    void checkSoon(int ms);
+    // A call arrived: a huge one may have left the connection deaf, so look soon.
+    void activity() {
+        busy_ = true;
+        checkSoon(HealthCheckMs);
+    }
+    bool stillUnread();
+    void watchConnection();
     void reconnect();
     bool exportObject();
     bool takeName();
@@ -98,8 +115,10 @@ private:
     bool registered_ = false;
     bool named_ = false;
     std::string problem_;
-    QTimer healthTimer_;
+    QTimer checkTimer_;
     std::optional<QDBusPendingCall> lastCheck_;
+    bool busy_ = false;     // a call arrived since the last question
+    long unreadBefore_ = 0; // bytes the socket held at the last check with the answer late
     int reconnections_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/qt/console_ui.h"
 
+#include "platform/qt/journal.h"
+
 namespace domira {
 
 namespace {
@@ -24,17 +26,18 @@ std::string OneLine(const std::string& text) {
 } // namespace
 
 MsgResult AnswerUnattended(const std::string& text, const std::string& title, MsgButtons buttons,
-                           std::FILE* out) {
+                           std::FILE* out, const std::string& prefix) {
     bool question = buttons == MsgButtons::YesNo;
-    std::fprintf(out, "domira: %s: %s%s\n", OneLine(title).c_str(), OneLine(text).c_str(),
-                 question ? " [answered No]" : "");
+    std::fprintf(out, "%sdomira: %s: %s%s\n", prefix.c_str(), OneLine(title).c_str(),
+                 OneLine(text).c_str(), question ? " [answered No]" : "");
     std::fflush(out);
     return question ? MsgResult::No : MsgResult::Ok;
 }
 
-MsgResult ConsoleUi::messageBox(const std::string& text, const std::string& title, MsgIcon,
+MsgResult ConsoleUi::messageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                 MsgButtons buttons) {
-    return AnswerUnattended(text, title, buttons);
+    return AnswerUnattended(text, title, buttons, stderr,
+                            PriorityPrefix(BoxPriority(icon), IsJournalStream(2)));
 }
 
 } // namespace domira

@@ -1,8 +1,12 @@
 #include "platform/qt/mosquitto_client.h"
+#include "platform/small_file.h"
 
 #include <QElapsedTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -13,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace domira {
 
@@ -24,24 +27,69 @@ void InitLibraryOnce() {
     (void)init;
 }
 
-// The first line of the file, without its line end; nothing when the file cannot be read.
-std::optional<std::string> ReadPassword(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string line;
-    std::getline(in, line);
-    if (in.bad())
-        return std::nullopt;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+// A password or a CA certificate is a small file: read as the settings file is, never waiting
+// (a FIFO, a device, a folder are refused) and never more than a bound, each time it is used.
+constexpr size_t PasswordFileLimit = 4096;
+constexpr size_t CaFileLimit = 1024 * 1024; // a bundle of every CA the system trusts fits
+
+// Why the file cannot serve as `what`; empty when it can, with its text in `text`.
+std::string CheckSmallFile(const std::string& path, size_t limit, const std::string& what,
+                           std::string* text = nullptr) {
+    BoundedRead read = ReadBoundedFile(path, limit);
+    if (read.status == BoundedRead::Status::Missing)
+        return "cannot read the " + what + " " + path + ": it does not exist";
+    if (read.status == BoundedRead::Status::Refused)
+        return "cannot read the " + what + " " + path + ": " + read.problem;
+    if (text)
+        *text = std::move(read.text);
+    std::fill(read.text.begin(), read.text.end(), '\0');
+    return {};
+}
+
+// The first line of the password file, without its line end.
+std::string ReadPassword(const std::string& path, std::string& password) {
+    std::string text;
+    std::string problem = CheckSmallFile(path, PasswordFileLimit, "password file", &text);
+    if (!problem.empty())
+        return problem;
+    password = text.substr(0, text.find('\n'));
+    std::fill(text.begin(), text.end(), '\0');
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return {};
 }
 
 std::string ErrorText(int rc) {
     if (rc == MOSQ_ERR_ERRNO)
         return std::strerror(errno);
     return mosquitto_strerror(rc);
+}
+
+// The reason's last part: OpenSSL's "error:0A000086:SSL routines::certificate verify failed".
+std::string Cause(const std::string& logged) {
+    size_t colon = logged.rfind(':');
+    std::string cause = colon == std::string::npos ? logged : logged.substr(colon + 1);
+    while (!cause.empty() && cause.front() == ' ')
+        cause.erase(0, 1);
+    return cause;
+}
+
+// Why a socket whose connect is in progress or just done has no connection; empty while it has
+// one or may still get it. With TLS libmosquitto writes its first handshake bytes at once and
+// takes the connect's error itself, so a socket that is closed says it too.
+std::string NoConnection(int fd) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return std::strerror(errno);
+    if (error != 0)
+        return std::strerror(error);
+    tcp_info info{};
+    length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+        info.tcpi_state == TCP_CLOSE)
+        return "Connection refused or reset";
+    return {};
 }
 
 } // namespace
@@ -51,6 +99,8 @@ MosquittoClient::MosquittoClient() {
     mosq_ = mosquitto_new(nullptr, true, this);
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
     mosquitto_message_callback_set(mosq_, &MosquittoClient::messageCallback);
+    mosquitto_log_callback_set(mosq_, &MosquittoClient::logCallback);
+    mosquitto_publish_callback_set(mosq_, &MosquittoClient::publishCallback);
     miscTimer_.setInterval(1000);
     QObject::connect(&miscTimer_, &QTimer::timeout, &context_, [this] { housekeeping(); });
     retryTimer_.setSingleShot(true);
@@ -84,6 +134,8 @@ void MosquittoClient::start() {
     dropSocket(); // a DISCONNECT of an earlier stop may still be on its way
     running_ = true;
     prepared_ = false;
+    ending_ = false;
+    lastMid_ = ackedMid_ = -1;
     retryMs_ = firstRetryMs_;
     attempt();
 }
@@ -94,14 +146,17 @@ std::string MosquittoClient::prepare() {
     mosquitto_reinitialise(mosq_, id.empty() ? nullptr : id.c_str(), true, this);
     mosquitto_connect_callback_set(mosq_, &MosquittoClient::connectCallback);
     mosquitto_message_callback_set(mosq_, &MosquittoClient::messageCallback);
+    mosquitto_log_callback_set(mosq_, &MosquittoClient::logCallback);
+    mosquitto_publish_callback_set(mosq_, &MosquittoClient::publishCallback);
     // Small messages go out at once rather than waiting for the peer's delayed acknowledgement.
     mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     if (!options_.user.empty()) {
         std::optional<std::string> password;
         if (!options_.passwordFile.empty()) {
-            password = ReadPassword(options_.passwordFile);
-            if (!password)
-                return "cannot read the password file " + options_.passwordFile;
+            password.emplace();
+            if (std::string problem = ReadPassword(options_.passwordFile, *password);
+                !problem.empty())
+                return problem;
         }
         mosquitto_username_pw_set(mosq_, options_.user.c_str(),
                                   password ? password->c_str() : nullptr);
@@ -114,6 +169,11 @@ std::string MosquittoClient::prepare() {
                            will.payload.data(), 1, will.retained);
     }
     if (options_.tls) {
+        // libmosquitto reads it itself, blocking and whole: it must be a small file first.
+        if (!options_.caFile.empty())
+            if (std::string problem = CheckSmallFile(options_.caFile, CaFileLimit, "CA file");
+                !problem.empty())
+                return problem;
         const char* caFile = options_.caFile.empty() ? nullptr : options_.caFile.c_str();
         int rc = mosquitto_tls_set(mosq_, caFile, caFile ? nullptr : "/etc/ssl/certs", nullptr,
                                    nullptr, nullptr);
@@ -133,18 +193,52 @@ void MosquittoClient::stop() {
     }
     bool wasConnected = connected_;
     connected_ = false;
-    if (wasConnected) {
-        // The DISCONNECT goes out after what is queued; the socket closes once it is written.
-        int rc = mosquitto_disconnect(mosq_);
-        check(rc);
-        flushBeforeEnd();
-    } else {
+    if (!wasConnected) {
         dropSocket();
+        return;
     }
+    // The last message published (the program's "offline") must be the last word the broker
+    // keeps: a DISCONNECT before it is through would leave what comes before it undelivered and
+    // it lost. Once it is acknowledged, everything before it is; if that takes too long, the
+    // socket closes without a DISCONNECT and the broker publishes the will instead.
+    if (lastMid_ >= 0 && !deliverBeforeEnd()) {
+        if (int fd = mosquitto_socket(mosq_); fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+        dropSocket();
+        return;
+    }
+    check(mosquitto_disconnect(mosq_));
+    flushBeforeEnd();
 }
 
-// The program may end right after stop(): what is queued ("offline", the DISCONNECT) is written
-// now, waiting for the socket in poll() and for at most a moment, never spinning.
+// Drives libmosquitto directly, waiting in poll() and never spinning, until the broker has
+// acknowledged the last message published; false when the time or the connection runs out.
+bool MosquittoClient::deliverBeforeEnd() {
+    constexpr int DeliverMs = 3000;
+    ending_ = true;
+    QElapsedTimer spent;
+    spent.start();
+    while (ackedMid_ != lastMid_ && spent.elapsed() < DeliverMs) {
+        int fd = mosquitto_socket(mosq_);
+        if (fd < 0)
+            return false;
+        pollfd p{fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
+        int left = static_cast<int>(DeliverMs - spent.elapsed());
+        if (::poll(&p, 1, std::max(left, 0)) < 0 && errno != EINTR)
+            return false;
+        if ((p.revents & (POLLIN | POLLERR | POLLHUP)) &&
+            mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
+            return false;
+        if ((p.revents & POLLOUT) && mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS)
+            return false;
+        if (mosquitto_loop_misc(mosq_) != MOSQ_ERR_SUCCESS)
+            return false;
+    }
+    return ackedMid_ == lastMid_;
+}
+
+// The program may end right after stop(): the DISCONNECT is written now, waiting for the socket
+// in poll() and for at most a moment, never spinning.
 void MosquittoClient::flushBeforeEnd() {
     constexpr int FlushMs = 500;
     QElapsedTimer spent;
@@ -205,13 +299,14 @@ void MosquittoClient::hostFound(const QHostInfo& info) {
 
 void MosquittoClient::connectTo(const std::string& address) {
     refusal_.clear();
+    libraryError_.clear();
     int rc = mosquitto_connect_bind_async(mosq_, address.c_str(), options_.port,
                                           options_.keepAliveSeconds, nullptr);
     int fd = mosquitto_socket(mosq_);
     if (rc != MOSQ_ERR_SUCCESS || fd < 0) {
         dropSocket();
         retryLater("cannot connect to " + options_.host + ":" + std::to_string(options_.port) +
-                   ": " + ErrorText(rc));
+                   ": " + describe(rc));
         return;
     }
     readNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -226,10 +321,26 @@ void MosquittoClient::connectTo(const std::string& address) {
 }
 
 void MosquittoClient::readable() {
+    if (!connectDone())
+        return;
     check(mosquitto_loop_read(mosq_, 1));
 }
 
+// A connect that failed (nobody listens) ends the attempt here: TLS would otherwise go on
+// trying its handshake on the dead socket until the time-out.
+bool MosquittoClient::connectDone() {
+    if (connected_)
+        return true;
+    std::string why = NoConnection(mosquitto_socket(mosq_));
+    if (why.empty())
+        return true;
+    lose("cannot connect to " + options_.host + ":" + std::to_string(options_.port) + ": " + why);
+    return false;
+}
+
 void MosquittoClient::writable() {
+    if (!connectDone())
+        return;
     // A TLS handshake in progress advances on the read side of libmosquitto.
     if (options_.tls && !connected_) {
         int rc = mosquitto_loop_read(mosq_, 1);
@@ -261,7 +372,18 @@ void MosquittoClient::check(int rc) {
     else if (rc == MOSQ_ERR_SUCCESS)
         lose("the broker closed the connection");
     else
-        lose(ErrorText(rc));
+        lose(describe(rc));
+}
+
+// libmosquitto's own words for TLS errors and the like say nothing of the cause; its log does.
+std::string MosquittoClient::describe(int rc) const {
+    std::string text = ErrorText(rc);
+    if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_UNKNOWN) && !libraryError_.empty()) {
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        text += ": " + Cause(libraryError_);
+    }
+    return text;
 }
 
 void MosquittoClient::updateWriteNotifier() {
@@ -270,10 +392,27 @@ void MosquittoClient::updateWriteNotifier() {
 }
 
 void MosquittoClient::lose(const std::string& reason) {
+    bool wasConnected = connected_;
     connected_ = false;
     dropSocket();
-    if (running_)
+    if (!running_)
+        return;
+    if (!wasConnected || connectedFor_.elapsed() >= StableConnectionMs) {
+        shortConnections_ = 0;
         retryLater(reason);
+        return;
+    }
+    // Taken away soon after it was made, as a broker does when another client connects with the
+    // same id: the back-off goes on growing, so the two do not take turns many times a second.
+    retryMs_ = std::max(retryMs_, retryBeforeConnect_);
+    if (++shortConnections_ < ShortConnectionsToTell) {
+        retryLater(reason);
+        return;
+    }
+    retryLater(reason + "; the broker keeps closing the connection soon after it is made (" +
+               std::to_string(shortConnections_) +
+               " times running): is another client connected with the ClientId " +
+               (options_.clientId.empty() ? std::string("(none)") : options_.clientId) + "?");
 }
 
 void MosquittoClient::dropSocket() {
@@ -299,9 +438,12 @@ void MosquittoClient::retryLater(const std::string& reason) {
 bool MosquittoClient::publish(const std::string& topic, const std::string& payload, bool retained) {
     if (!connected_)
         return false;
-    int rc = mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+    int mid = -1;
+    int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
                                payload.data(), 1, retained);
     if (rc == MOSQ_ERR_SUCCESS) {
+        lastMid_ = mid;
+        ++undelivered_;
         updateWriteNotifier();
         return true;
     }
@@ -330,6 +472,11 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     }
     client->connected_ = true;
     client->connectTimer_.stop();
+    client->connectedFor_.start();
+    // What an earlier connection left unacknowledged is sent again, but counts no more: a count
+    // that cannot come down would hold back what waits for it.
+    client->undelivered_ = 0;
+    client->retryBeforeConnect_ = client->retryMs_;
     client->retryMs_ = client->firstRetryMs_;
     client->failedAttempts_ = 0;
     for (const std::string& filter : client->subscriptions_)
@@ -343,15 +490,33 @@ void MosquittoClient::connectCallback(mosquitto*, void* self, int rc) {
     });
 }
 
+void MosquittoClient::publishCallback(mosquitto*, void* self, int mid) {
+    auto* client = static_cast<MosquittoClient*>(self);
+    client->ackedMid_ = mid;
+    if (client->undelivered_ == 0 || --client->undelivered_ > 0)
+        return;
+    // Not from inside libmosquitto's read: what the program publishes then goes out as usual.
+    QTimer::singleShot(0, &client->context_, [client] {
+        if (client->undelivered_ == 0 && client->connected_ && client->onAllDelivered)
+            client->onAllDelivered();
+    });
+}
+
+// libmosquitto says why TLS failed only in its log.
+void MosquittoClient::logCallback(mosquitto*, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) && text)
+        static_cast<MosquittoClient*>(self)->libraryError_ = text;
+}
+
 void MosquittoClient::messageCallback(mosquitto*, void* self, const mosquitto_message* message) {
     auto* client = static_cast<MosquittoClient*>(self);
-    if (!client->onMessage || !message->topic)
+    if (!client->onMessage || !message->topic || client->ending_)
         return;
     std::string payload;
     if (message->payload && message->payloadlen > 0)
         payload.assign(static_cast<const char*>(message->payload),
                        static_cast<size_t>(message->payloadlen));
-    client->onMessage(message->topic, payload);
+    client->onMessage(message->topic, payload, message->retain);
 }
 
 } // namespace domira

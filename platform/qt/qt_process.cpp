@@ -13,6 +13,8 @@ namespace domira {
 void QtProcess::endProcess(int status) {
     TellServiceManager("STOPPING=1");
     std::fflush(nullptr);
+    if (beforeEnd)
+        beforeEnd();
     // Ends at once, also from inside a nested wait: no interrupted operation resumes.
     _exit(status);
 }

@@ -9,6 +9,8 @@ namespace domira {
 class QtProcess : public Process {
 public:
     [[noreturn]] void endProcess(int status) override;
+    // Runs just before the process ends: what is still to be written goes out.
+    std::function<void()> beforeEnd;
 };
 
 // Runs `handler` on the program's thread when SIGTERM, SIGINT or SIGHUP arrives (logout,

@@ -333,6 +333,12 @@ scenario_nobus() {
     domira_pid=$!
     pids+=("$domira_pid")
     expect_sim "rx 8B"
+    # No bus name keeps a second one off the same settings file: the lock does.
+    local second=0
+    env -u DBUS_SESSION_BUS_ADDRESS "$work/prog/domira" 2>"$work/second.err" || second=$?
+    ((second == 1)) || fail "a second Domira without a bus in the same folder ended with $second"
+    grep -q "already running with the settings file $work/prog/Domira.INI" "$work/second.err" ||
+        fail "the second Domira said: $(cat "$work/second.err")"
     local status=0
     kill -TERM "$domira_pid"
     wait "$domira_pid" || status=$?

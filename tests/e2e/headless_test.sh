@@ -5,7 +5,8 @@
 # Usage: headless_test.sh BIN_DIR SCENARIO
 #   SCENARIO: serve (commands through the bus, the log on standard output, SIGTERM), badport
 #   (a port that cannot be opened, then the adapter plugged in), offscreen (the same with
-#   windows offscreen) or notify (what systemd hears).
+#   windows offscreen), notify (what systemd hears), journal (domirad's lines as the journal
+#   gets them) or nobus (domirad without a bus: MQTT alone, or nothing to serve).
 set -euo pipefail
 BIN=$1
 scenario=$2
@@ -37,14 +38,18 @@ bus_call() {
         --method "org.domira.Domira.$1" "$2"
 }
 
-# run_domira COM1_DEVICE: Domira in $work/prog, its standard output on fd 6.
+# run_domira COM1_DEVICE: Domira ($program) in $work/prog, its standard output on fd 6.
+program=domira
 run_domira() {
     mkdir -p "$work/prog"
-    cp "$BIN/domira" "$work/prog/"
+    cp "$BIN/$program" "$work/prog/"
     printf '[Domira]\nInterface=CM11A\nCommPort=1\nLogOutgoingTransmissions=True\n' >"$work/prog/Domira.INI"
     printf 'DisplayClock=False\nInterval=300\n[Ports]\nCOM1=%s\n' "$1" >>"$work/prog/Domira.INI"
     mkfifo "$work/domira.out"
-    "$work/prog/domira" --log-stdout >"$work/domira.out" 2>"$work/domira.err" &
+    # Under systemd, $JOURNAL_STREAM names the stream standard output goes to.
+    local journal=${journal_stream:+$(stat -c '%d:%i' "$work/domira.out")}
+    JOURNAL_STREAM=$journal "$work/prog/$program" --log-stdout >"$work/domira.out" \
+        2>"$work/domira.err" &
     domira_pid=$!
     pids+=("$domira_pid")
     exec 6<"$work/domira.out"
@@ -111,8 +116,9 @@ scenario_offscreen() {
     check_send 1 "~A~2~ON;aborted-CommPort Problem" a,2,on
 }
 
-# As a notify service: ready once the bus name is there, stopping at the end.
-scenario_notify() {
+# listen_for_notes: a stand-in for systemd's notify socket at $work/notify; what the program
+# tells it arrives on fd 7, one note a line.
+listen_for_notes() {
     mkfifo "$work/notes"
     python3 -c '
 import socket, sys
@@ -126,6 +132,12 @@ while True:
     exec 7<"$work/notes"
     local note
     IFS= read -r -t 20 -u 7 note && [[ $note == listening ]] || fail "no notify socket"
+}
+
+# As a notify service: ready once the bus name is there, stopping at the end.
+scenario_notify() {
+    listen_for_notes
+    local note
     NOTIFY_SOCKET=$work/notify run_domira "$work/none"
     IFS= read -r -t 20 -u 7 note || fail "Domira told systemd nothing"
     [[ $note == READY=1 ]] || fail "the first note was '$note'"
@@ -134,6 +146,44 @@ while True:
     IFS= read -r -t 20 -u 7 note || fail "Domira did not say it stops"
     [[ $note == STOPPING=1 ]] || fail "the note at the end was '$note'"
     wait "$domira_pid" || fail "Domira ended with $?"
+}
+
+# The journal stamps each line itself and reads its priority from a "<N>" in front.
+scenario_journal() {
+    start_sim
+    program=domirad journal_stream=yes run_domira "$work/com1"
+    check_send 0 "~A~1~ON;OK" a,1,on
+    expect_out "~A~1~ON;OK"
+    [[ $last_line == "<6>[DDE] ~A~1~ON;OK" ]] || fail "an info line for the journal: '$last_line'"
+    check_send 1 "~A~Q~ON; Syntax Error" a,q,on
+    expect_out "Syntax Error"
+    [[ $last_line == "<4>[DDE] ~A~Q~ON; Syntax Error" ]] || fail "a warning: '$last_line'"
+}
+
+# Without a bus, a service with MQTT serves MQTT and says so; one without has nothing to serve
+# and ends at once with status 3, which the units do not restart.
+scenario_nobus() {
+    mkdir -p "$work/prog"
+    cp "$BIN/domirad" "$work/prog/"
+    printf '[Domira]\nDisplayClock=False\n' >"$work/prog/Domira.INI"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+    local status=0
+    "$work/prog/domirad" 2>"$work/alone.err" || status=$?
+    ((status == 3)) || fail "with nothing to serve domirad ended with $status"
+    grep -q "^domirad: no session bus.*, and no \[MQTT\] Host in $work/prog/Domira.INI: nothing to serve$" \
+        "$work/alone.err" || fail "nothing to serve, it said: $(cat "$work/alone.err")"
+
+    printf '[MQTT]\nHost=127.0.0.1\nPort=9\n' >>"$work/prog/Domira.INI"
+    listen_for_notes
+    NOTIFY_SOCKET=$work/notify "$work/prog/domirad" 2>"$work/mqtt.err" &
+    domira_pid=$!
+    pids+=("$domira_pid")
+    local note
+    IFS= read -r -t 20 -u 7 note && [[ $note == READY=1 ]] || fail "domirad for MQTT: '$note'"
+    grep -qx "domirad: no session bus.*; running without the command interface, for MQTT only" \
+        "$work/mqtt.err" || fail "with MQTT it said: $(cat "$work/mqtt.err")"
+    kill -TERM "$domira_pid"
+    wait "$domira_pid" || fail "domirad for MQTT only ended with $?"
 }
 
 "scenario_$scenario"

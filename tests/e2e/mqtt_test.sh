@@ -116,9 +116,15 @@ wait "$domira_pid" || fail "Domira ended with $?"
 expect_retained domira/status offline
 
 # A new ClientId: the configs announced under the old one are withdrawn, so no module shows twice.
+# A retained EXIT left on the command topic is no command: it is ignored at the start.
+mosquitto_pub -h 127.0.0.1 -p "$port" -t domira/command -m EXIT -r || fail "publish EXIT"
 sed -i 's/^\[MQTT\]$/[MQTT]\nClientId=attic/' "$work/prog/Domira.INI"
 run_domira
+eventually grep -q "retained message on domira/command ignored" "$work/domira.err" ||
+    fail "the retained EXIT was not said to be ignored"
 expect_retained homeassistant/light/domira_attic_a1/config '*"unique_id":"domira_attic_a1"*'
 expect_retained homeassistant/light/domira_domira_a1/config ''
 expect_retained homeassistant/device_automation/domira_domira_b5_on/config ''
+sleep 4 # an EXIT taken for a command would have ended it by now
+kill -0 "$domira_pid" 2>/dev/null || fail "a retained EXIT ended Domira"
 echo "PASS"

@@ -106,12 +106,12 @@ call_as() {
 }
 
 mkdir "$work/prog"
-cp "$bin/domira" "$work/prog/"
+cp "$bin/domirad" "$work/prog/"
 printf '[Domira]\nInterface=CM11A\nDisplayClock=False\n[Ports]\nCOM1=%s/none\n' "$work" \
     >"$work/prog/Domira.INI"
 chown -R "$service" "$work/prog"
 HOME=$work/prog setpriv --reuid="$service" --regid="$service" --groups="$gid" --inh-caps=-all \
-    "$work/prog/domira" --headless --system-bus 2>"$work/domira.err" &
+    "$work/prog/domirad" --system-bus 2>"$work/domira.err" &
 domira_pid=$!
 pids+=("$domira_pid")
 gdbus wait --system --timeout 20 org.domira.Domira || fail "the service user could not own the name"
@@ -129,17 +129,27 @@ for method in Execute Request; do
     [[ $said == *org.freedesktop.DBus.Error.AccessDenied* ]] ||
         fail "a user outside group domira called $method: $said"
 done
+# domira-ctl says who may call and how to join, not the bus daemon's match rules.
+status=0
+said=$(as "$outsider" "$work/domira-ctl" --system-bus status 2>&1) || status=$?
+[[ $status == 2 && $said == *"only members of group domira"*"adduser USER domira"* &&
+    $said != *"matched rules"* ]] || fail "domira-ctl refused, status $status: $said"
 
 kill -TERM "$domira_pid"
 wait "$domira_pid" || fail "the service ended with $?"
 mkdir "$work/other"
-cp "$bin/domira" "$work/prog/Domira.INI" "$work/other/"
+cp "$bin/domirad" "$work/prog/Domira.INI" "$work/other/"
 chown -R "$outsider" "$work/other"
 mkfifo "$work/outsider.err"
 HOME=$work/other setpriv --reuid="$outsider" --regid="$outsider" --init-groups --inh-caps=-all \
-    "$work/other/domira" --headless --system-bus 2>"$work/outsider.err" &
-pids+=($!)
+    "$work/other/domirad" --system-bus 2>"$work/outsider.err" &
+outsider_pid=$!
+pids+=("$outsider_pid")
 IFS= read -r -t 20 said <"$work/outsider.err" || true
-[[ $said == *"the system bus refused the name org.domira.Domira"* ]] ||
-    fail "a user outside group domira could own the name: $said"
+# The refusal gives its reason; with no MQTT either, the service has nothing to serve.
+[[ $said == *"the system bus refused the name org.domira.Domira: "?*"nothing to serve"* &&
+    $said != *": ,"* ]] || fail "a user outside group domira could own the name: $said"
+status=0
+wait "$outsider_pid" || status=$?
+((status == 3)) || fail "a service with nothing to serve ended with $status"
 echo "PASS"

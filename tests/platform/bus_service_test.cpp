@@ -1,5 +1,6 @@
 // The command interface on a private bus daemon of its own: a connection that stops reading or
-// that the bus drops is replaced, and the name is taken again, within a few checks.
+// that the bus drops is replaced, and the name is taken again, within a few checks; a bus that is
+// only slow keeps the connection, and no check is a call the bus refuses.
 #include "platform/qt/bus_service.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,7 +17,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <dbus/dbus.h>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,10 +30,21 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // A dbus-daemon on a socket in a folder of its own; stopping and starting it again gives a bus
-// at the same address, as a restarted session bus would be.
+// at the same address, as a restarted session bus would be. Like Debian's system bus, it refuses
+// calls of org.freedesktop.DBus.Peer to the bus itself, and it writes each refusal to its log.
 class PrivateBus {
 public:
-    explicit PrivateBus(std::string socket) : socket_(std::move(socket)) { start(); }
+    explicit PrivateBus(std::string socket)
+        : socket_(std::move(socket)), config_(socket_ + ".conf"), log_(socket_ + ".log") {
+        std::ofstream(config_) << "<busconfig><type>session</type><listen>" << address()
+                               << "</listen><policy context=\"default\">"
+                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                                  "<deny send_destination=\"org.freedesktop.DBus\" "
+                                  "send_interface=\"org.freedesktop.DBus.Peer\"/>"
+                                  "</policy></busconfig>\n";
+        start();
+    }
     ~PrivateBus() { stop(); }
     std::string address() const { return "unix:path=" + socket_; }
 
@@ -38,9 +52,11 @@ public:
         ::unlink(socket_.c_str());
         pid_ = ::fork();
         if (pid_ == 0) {
-            std::string listen = "--address=" + address();
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     listen.c_str(), static_cast<char*>(nullptr));
+            std::string config = "--config-file=" + config_;
+            if (FILE* log = std::fopen(log_.c_str(), "a"))
+                ::dup2(::fileno(log), STDERR_FILENO);
+            ::execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile",
+                     "--nosyslog", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 100 && ::access(socket_.c_str(), F_OK) != 0; ++i)
@@ -53,10 +69,33 @@ public:
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    // A bus too busy to answer for a while: the daemon stopped, its socket still there. It goes
+    // on by itself, also when the program under test blocks meanwhile.
+    void pauseFor(int ms) {
+        ::kill(pid_, SIGSTOP);
+        pid_t waker = ::fork();
+        if (waker == 0) {
+            ::usleep(static_cast<useconds_t>(ms) * 1000);
+            ::kill(pid_, SIGCONT);
+            ::_exit(0);
+        }
+        waker_ = waker;
+    }
+    void waitResumed() {
+        if (waker_ > 0)
+            ::waitpid(waker_, nullptr, 0);
+        waker_ = -1;
+    }
+    std::string log() const {
+        std::ostringstream text;
+        text << std::ifstream(log_).rdbuf();
+        return text.str();
+    }
 
 private:
-    std::string socket_;
+    std::string socket_, config_, log_;
     pid_t pid_ = -1;
+    pid_t waker_ = -1;
 };
 
 QCoreApplication& QtApp() {
@@ -173,6 +212,49 @@ TEST_F(BusServiceTest, RestartedBusIsConnectedAgainAndTheNameTaken) {
     bus->start();
     EXPECT_TRUE(answeredWithin(5 * BusService::HealthCheckMs / 1000));
     EXPECT_GE(service.reconnections(), 1);
+}
+
+// After a restart of the bus another program got the name first; once it lets go, it is ours.
+TEST_F(BusServiceTest, NameLostToARivalAfterAReconnectIsTakenOnceFree) {
+    ASSERT_EQ(service.start(), BusService::Start::Running) << service.problem();
+    bus->stop();
+    RunEventsFor(300);
+    bus->start();
+    {
+        QDBusConnection rival =
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "rival");
+        ASSERT_TRUE(rival.registerService(BusName));
+        RunEventsFor(3 * BusService::HealthCheckMs);
+        ASSERT_GE(service.reconnections(), 1);
+        EXPECT_FALSE(requestAnswered());
+        rival.unregisterService(BusName);
+    }
+    QDBusConnection::disconnectFromBus("rival");
+    EXPECT_TRUE(answeredWithin(5 * BusService::HealthCheckMs / 1000));
+}
+
+// A bus that answers nothing for longer than several checks is slow, not gone: the connection
+// and the name stay, and calls made meanwhile are answered once it goes on.
+TEST_F(BusServiceTest, SlowBusKeepsTheConnection) {
+    ASSERT_EQ(service.start(), BusService::Start::Running) << service.problem();
+    ASSERT_TRUE(requestAnswered());
+    int before = service.reconnections();
+    bus->pauseFor(5 * BusService::HealthCheckMs);
+    RunEventsFor(5 * BusService::HealthCheckMs + 200);
+    bus->waitResumed();
+    EXPECT_TRUE(requestAnswered());
+    RunEventsFor(2 * BusService::HealthCheckMs);
+    EXPECT_EQ(service.reconnections(), before);
+}
+
+// Idle, the connection is checked rarely, and never with a call the bus refuses (each refusal
+// is a line in the system's log).
+TEST_F(BusServiceTest, ChecksAreRareWhenIdleAndNeverRefused) {
+    ASSERT_EQ(service.start(), BusService::Start::Running) << service.problem();
+    ASSERT_TRUE(requestAnswered());
+    RunEventsFor(3 * BusService::HealthCheckMs);
+    EXPECT_GT(service.nextCheckMs(), 10 * BusService::HealthCheckMs);
+    EXPECT_EQ(bus->log().find("Rejected"), std::string::npos) << bus->log();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/local_broker.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -11,6 +12,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -43,7 +47,7 @@ struct Peer {
         client.configure(options);
         client.onConnected = [this] { ++connects; };
         client.onDisconnected = [this](const std::string& reason) { reasons.push_back(reason); };
-        client.onMessage = [this](const std::string& topic, const std::string& payload) {
+        client.onMessage = [this](const std::string& topic, const std::string& payload, bool) {
             messages.emplace_back(topic, payload);
         };
     }
@@ -142,6 +146,38 @@ TEST_F(MosquittoClientTest, TheWillIsPublishedOnAnAbnormalEndOnly) {
 
     EXPECT_TRUE(WaitUntil([&] { return watcher->got("w/dying", "offline"); }));
     EXPECT_FALSE(watcher->got("w/clean", "offline"));
+    // Retained: one that comes after the end learns it too.
+    auto late = peer("late");
+    ASSERT_TRUE(late->startAndWait());
+    late->client.subscribe("w/dying");
+    EXPECT_TRUE(WaitUntil([&] { return late->got("w/dying", "offline"); }));
+}
+
+// A clean stop right after a burst: everything published reaches the broker, and the last word
+// (the program's "offline") is the one it keeps.
+TEST_F(MosquittoClientTest, AStopAfterABurstDeliversItAllAndTheLastWordStays) {
+    auto a = peer("burst");
+    a->configure([](MqttClientOptions& o) { o.will = MqttWill{"b/status", "offline", true}; });
+    ASSERT_TRUE(a->startAndWait());
+    a->client.publish("b/status", "online", true);
+    constexpr int Burst = 3000;
+    for (int i = 0; i < Burst; ++i)
+        a->client.publish("b/state/" + std::to_string(i), "last " + std::to_string(i), true);
+    a->client.publish("b/status", "offline", true);
+    a->client.stop();
+
+    auto reader = peer("reader");
+    ASSERT_TRUE(reader->startAndWait());
+    // A few of them: a broker passes a subscriber only so many at once.
+    std::string last = std::to_string(Burst - 1);
+    for (const char* topic : {"b/status", "b/state/0"})
+        reader->client.subscribe(topic);
+    reader->client.subscribe("b/state/" + last);
+    EXPECT_TRUE(WaitUntil([&] { return reader->messages.size() >= 3; }));
+    EXPECT_TRUE(reader->got("b/status", "offline"));
+    EXPECT_FALSE(reader->got("b/status", "online"));
+    EXPECT_TRUE(reader->got("b/state/0", "last 0"));
+    EXPECT_TRUE(reader->got("b/state/" + last, "last " + last));
 }
 
 TEST_F(MosquittoClientTest, ReconnectsAndSubscribesAgainAfterTheBrokerRestarts) {
@@ -202,6 +238,40 @@ TEST_F(MosquittoClientTest, WithoutABrokerItKeepsTryingAndTheLoopRunsOn) {
 
     broker.start();
     EXPECT_TRUE(WaitUntil([&] { return a->client.isConnected(); }));
+}
+
+// Each failed attempt doubles the wait up to the longest; a connect starts it afresh.
+TEST_F(MosquittoClientTest, TheBackOffGrowsToItsLongestAndAConnectResetsIt) {
+    broker.stop();
+    auto a = peer("backoff"); // 50 ms doubling to 400 ms
+    a->client.start();
+    std::vector<int> waits;
+    for (size_t failures = 1; failures <= 5; ++failures) {
+        ASSERT_TRUE(WaitUntil([&] { return a->reasons.size() >= failures; }));
+        waits.push_back(a->client.nextRetryMs());
+    }
+    EXPECT_EQ(waits, (std::vector<int>{100, 200, 400, 400, 400}));
+    broker.start();
+    ASSERT_TRUE(WaitUntil([&] { return a->client.isConnected(); }));
+    EXPECT_EQ(a->client.nextRetryMs(), 50);
+}
+
+// Two clients with one ClientId take the connection from each other; the broker's doing is said
+// plainly, and the back-off grows instead of starting afresh at each short-lived connect.
+TEST_F(MosquittoClientTest, TwoClientsWithOneIdAreToldSoAndBackOff) {
+    auto a = peer("twin");
+    auto b = peer("twin");
+    a->client.start();
+    b->client.start();
+    auto told = [](const Peer& p) {
+        for (const std::string& reason : p.reasons)
+            if (reason.find("another client connected with the ClientId twin") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return told(*a) || told(*b); }, 15000));
+    EXPECT_GT(std::max(a->client.nextRetryMs(), b->client.nextRetryMs()), 100);
+    b->client.stop();
 }
 
 TEST_F(MosquittoClientTest, LargePayloadsArriveWhole) {
@@ -265,6 +335,66 @@ TEST_F(MosquittoClientTest, AUserWithAPasswordFileConnectsAndAMissingFileIsRepor
     EXPECT_TRUE(WaitUntil([&] { return b->client.isConnected(); }));
 }
 
+// A password or CA file that is not a small regular file is refused at once, never waited on
+// nor read whole, and the reason names it; each attempt refuses it again, the loop running on.
+TEST_F(MosquittoClientTest, HostileCredentialFilesAreRefusedWithoutWaiting) {
+    test::TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.file("folder"));
+    test::WriteFile(folder.file("huge"), std::string(2 * 1024 * 1024, 'x'));
+    struct Row {
+        std::string file;
+        bool ca;
+        const char* cause;
+    };
+    for (const Row& r : {Row{folder.file("fifo"), false, "not a regular file"},
+                         Row{folder.file("folder"), false, "not a regular file"},
+                         Row{"/dev/zero", false, "not a regular file"},
+                         Row{folder.file("huge"), false, "larger than"},
+                         Row{folder.file("fifo"), true, "not a regular file"},
+                         Row{"/dev/zero", true, "not a regular file"},
+                         Row{folder.file("huge"), true, "larger than"}}) {
+        SCOPED_TRACE(r.file);
+        auto p = peer("hostile");
+        p->configure([&](MqttClientOptions& o) {
+            o.user = "domira";
+            if (r.ca) {
+                o.tls = true;
+                o.caFile = r.file;
+            } else {
+                o.passwordFile = r.file;
+            }
+        });
+        p->client.start();
+        ASSERT_EQ(p->reasons.size(), 1u);
+        EXPECT_NE(p->reasons[0].find(r.file), std::string::npos) << p->reasons[0];
+        EXPECT_NE(p->reasons[0].find(r.ca ? "CA file" : "password file"), std::string::npos);
+        EXPECT_NE(p->reasons[0].find(r.cause), std::string::npos) << p->reasons[0];
+        EXPECT_TRUE(WaitUntil([&] { return p->reasons.size() >= 2; }));
+    }
+}
+
+TEST_F(MosquittoClientTest, AnUnreadablePasswordFileSaysPermissionDenied) {
+    test::TempFolder folder;
+    const std::string secret = folder.file("secret");
+    test::WriteFile(secret, "s3cret\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    test::AsUnprivilegedUser({folder.file("")}, [&] {
+        auto p = peer("locked");
+        p->configure([&](MqttClientOptions& o) {
+            o.user = "domira";
+            o.passwordFile = secret;
+        });
+        p->client.start();
+        ASSERT_EQ(p->reasons.size(), 1u);
+        EXPECT_NE(
+            p->reasons[0].find("password file " + secret + ": cannot open it: Permission denied"),
+            std::string::npos)
+            << p->reasons[0];
+        p->client.stop();
+    });
+}
+
 TEST_F(MosquittoClientTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
     auto a = peer("a");
     a->configure([](MqttClientOptions& o) { o.host = "localhost"; });
@@ -317,6 +447,25 @@ TEST(MosquittoClientTlsTest, ConnectsWithTheRightCaAndRefusesAStrangeCertificate
     EXPECT_TRUE(WaitUntil([&] { return stranger->reasons.size() >= 2; }));
     EXPECT_FALSE(stranger->client.isConnected());
     EXPECT_NE(stranger->reasons[0].find("TLS"), std::string::npos) << stranger->reasons[0];
+    // The cause, not only that TLS failed.
+    EXPECT_NE(stranger->reasons[0].find("certificate"), std::string::npos) << stranger->reasons[0];
+}
+
+// A TLS broker that is down refuses at once and is tried again after the back-off, as without
+// TLS; the log says what happened.
+TEST(MosquittoClientTlsTest, ABrokerThatIsDownIsSaidAsRefusedAndTriedAfterTheBackOff) {
+    QtApp();
+    LocalBroker broker{LocalBroker::Tls{}};
+    Peer p(broker.port(), "tls-down");
+    p.configure([&](MqttClientOptions& o) {
+        o.tls = true;
+        o.caFile = broker.caFile();
+    });
+    p.client.setRetryDelays(200, 400);
+    p.client.start();
+    ASSERT_TRUE(WaitUntil([&] { return p.reasons.size() >= 2; }, 3000))
+        << (p.reasons.empty() ? "" : p.reasons[0]);
+    EXPECT_NE(p.reasons[0].find("refused"), std::string::npos) << p.reasons[0];
 }
 
 } // namespace

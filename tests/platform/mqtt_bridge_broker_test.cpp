@@ -67,7 +67,7 @@ struct Hub {
         client.configure(options);
         client.subscribe("homeassistant/#");
         client.subscribe("domira/#");
-        client.onMessage = [this](const std::string& topic, const std::string& payload) {
+        client.onMessage = [this](const std::string& topic, const std::string& payload, bool) {
             last[topic] = payload;
         };
         client.start();

@@ -112,6 +112,13 @@ TEST_F(CtlTest, StatePrintsOneModuleALine) {
     EXPECT_EQ(ctl({"state", "A1", "A2"}).status, 64);
 }
 
+TEST_F(CtlTest, StateShowsControlCharactersOfNamesAsEscapes) {
+    modules = {{"B1", "clear\x1b[2J\nB2 on 100 sent Fake\x7f\xc2\x9b", "light", "on", 100, "sent"}};
+    Outcome o = ctl({"state"});
+    EXPECT_EQ(o.out.toStdString(),
+              "B1 on 100 sent clear\\x1b[2J\\x0aB2 on 100 sent Fake\\x7f\\x9b\n");
+}
+
 TEST_F(CtlTest, TheBusGivesTheTableAsAnArrayOfStructures) {
     QDBusMessage call = QDBusMessage::createMethodCall(BusName, BusPath, BusInterface, "Modules");
     // The service answers on this thread, so the call lets events run while it waits.

@@ -28,13 +28,36 @@ void Complain(const QString& text) {
     std::fprintf(stderr, "domira-ctl: %s\n", text.toUtf8().constData());
 }
 
+// The bus daemon's own refusal names match rules and serial numbers; say who may call instead.
+QString Explain(const QDBusError& error) {
+    if (error.type() != QDBusError::AccessDenied)
+        return error.message();
+    return QStringLiteral("the bus refused the call: only members of group domira may drive the "
+                          "system service, root included. To let a user in: sudo adduser USER "
+                          "domira, then log in again");
+}
+
+// A name comes from the settings file, written by anyone: its control characters would move the
+// terminal's cursor or end the line, so they are shown as \xNN.
+QString Printable(const QString& text) {
+    QString shown;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            shown += QStringLiteral("\\x%1").arg(u, 2, 16, QChar('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 // The exit status of a call that answers nothing: refused is a failure, any other error means
 // Domira could not be asked.
 int Answer(QDBusPendingReply<> reply) {
     reply.waitForFinished();
     if (!reply.isError())
         return Succeeded;
-    Complain(reply.error().message());
+    Complain(Explain(reply.error()));
     return reply.error().name() == RefusedError ? Failed : Unavailable;
 }
 
@@ -71,7 +94,7 @@ int Client::status() {
     QDBusPendingReply<QString> reply = proxy_->Request(StatusItem);
     reply.waitForFinished();
     if (reply.isError()) {
-        Complain(reply.error().message());
+        Complain(Explain(reply.error()));
         return Unavailable;
     }
     PrintLine(reply.value());
@@ -135,7 +158,7 @@ int Client::state(const QString& address) {
     sources.waitForFinished();
     for (const QDBusError& error : {modules.error(), sources.error()})
         if (error.isValid()) {
-            Complain(error.message());
+            Complain(Explain(error));
             return Unavailable;
         }
     const BusSourceMap known = sources.value();
@@ -149,7 +172,7 @@ int Client::state(const QString& address) {
                        (m.level < 0 ? QString("-") : QString::number(m.level)) + " " +
                        (source.isEmpty() ? QString("-") : source);
         if (!m.name.isEmpty())
-            line += " " + m.name;
+            line += " " + Printable(m.name);
         PrintLine(line);
     }
     if (!address.isEmpty() && !found)
@@ -169,7 +192,7 @@ bool Client::modules(QList<BusModuleRow>& rows) {
     QDBusPendingReply<BusModuleList> reply = proxy_->Modules();
     reply.waitForFinished();
     if (reply.isError()) {
-        Complain(reply.error().message());
+        Complain(Explain(reply.error()));
         return false;
     }
     rows = reply.value();
@@ -212,7 +235,7 @@ int Client::send(const QString& command, int timeoutMs) {
         if (!onLabel_)
             return; // already finished
         if (w->isError()) {
-            Complain(w->error().message());
+            Complain(Explain(w->error()));
             finish(w->error().name() == RefusedError ? Failed : Unavailable);
             return;
         }

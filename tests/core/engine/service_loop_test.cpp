@@ -1,3 +1,4 @@
+#include "core/engine/command_interface.h"
 #include "engine_world.h"
 
 #include "core/engine/command_processor.h"
@@ -126,6 +127,19 @@ TEST_F(PromptStart, APausedOrSuspendedLoopLeavesTheLineForLater) {
     app.serviceLoop.setTicking(true);
     world.advance(1500);
     EXPECT_EQ(sends(), 2);
+}
+
+// The reopened port's settle is all a line queued while suspended waits for, not a period.
+TEST_F(PromptStart, ResumingFromSuspendStartsWhatWasQueuedAtOnce) {
+    start();
+    SetSuspended(app, true);
+    app.commandQueue.append("~A~1~ON");
+    world.advance(700);
+    EXPECT_EQ(sends(), 0);
+    SetSuspended(app, false);
+    world.processEvents();
+    EXPECT_EQ(sends(), 1);
+    EXPECT_EQ(world.nowMs(), 700);
 }
 
 TEST_F(PromptStart, SwitchedOffKeepsOneLinePerPeriod) {

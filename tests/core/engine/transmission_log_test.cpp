@@ -61,6 +61,21 @@ TEST_F(Log, TheEchoSeesEveryLineTakenAndNoneDropped) {
     EXPECT_EQ(echoed.back(), "11/11 14:03:27 [Domira] x");
 }
 
+// Headless the log is a stream for the journal: it never stops, and keeps the newest lines.
+TEST_F(Log, AStreamNeverFillsAndKeepsTheNewestLines) {
+    std::vector<std::string> echoed;
+    app.transmissionLog.onAppend = [&echoed](const std::string& line) { echoed.push_back(line); };
+    app.transmissionLog.keepAsStream();
+    constexpr size_t Lines = 3 * TransmissionLog::Capacity;
+    for (size_t i = 0; i < Lines; ++i)
+        app.transmissionLog.write(LogSource::Program, std::to_string(i));
+    EXPECT_EQ(echoed.size(), Lines);
+    EXPECT_LE(app.transmissionLog.size(), TransmissionLog::Capacity);
+    EXPECT_EQ(app.transmissionLog.lines().back(),
+              "11/11 14:03:27 [Domira] " + std::to_string(Lines - 1));
+    EXPECT_EQ(app.status.panel(1), "");
+}
+
 TEST_F(Log, ClipboardTextEndsEveryLineWithCrLf) {
     EXPECT_EQ(app.transmissionLog.clipboardText(), "");
     app.transmissionLog.write(LogSource::Bus, "SUSPEND;OK");

@@ -48,6 +48,21 @@ TEST(ModuleList, ReadsGoodLinesAndLeavesOutBadOnesOneByOne) {
                             "[Modules] C5=unknown,Not a type one may give: " + kinds}));
 }
 
+// A value is read up to 254 characters: a longer name is cut, and the log says so.
+TEST(ModuleList, ANameCutAtTheValueLimitIsSaid) {
+    const std::string value = "lamp," + std::string(300, 'n');
+    ProfileFile ini("Domira.INI", "[Modules]\nA1=" + value + "\nA2=lamp," +
+                                      std::string(ProfileFile::MaxValueLength - 5, 'k') + "\n");
+    std::vector<std::string> problems;
+    auto modules = ReadModuleList(ini, [&](const std::string& p) { problems.push_back(p); });
+    ASSERT_EQ(modules.size(), 2u);
+    const std::string kept(ProfileFile::MaxValueLength - 5, 'n');
+    EXPECT_EQ(modules[0].name, kept);
+    EXPECT_EQ(problems, (std::vector<std::string>{"[Modules] A1: longer than 254 characters; the "
+                                                  "name is cut to \"" +
+                                                  kept + "\""}));
+}
+
 TEST(ModuleList, NoSectionNoModules) {
     test::TempFolder folder;
     ProfileFile ini(folder.file("Domira.INI"));

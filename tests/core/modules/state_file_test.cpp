@@ -77,10 +77,28 @@ TEST(StateFile, FlushAtExitSavesWhatChangedAndNothingElse) {
     w.send(0, 0, x10::On);
     w.file->flush();
     EXPECT_EQ(ReadFile(w.path), "Domira.state 2\nA1 on 210 210\n");
-    // An unchanged table does not touch the file.
-    std::filesystem::remove(w.path);
+    // An unchanged table does not touch the file that holds it...
+    auto written = std::filesystem::last_write_time(w.path);
     w.file->flush();
-    EXPECT_FALSE(std::filesystem::exists(w.path));
+    EXPECT_EQ(std::filesystem::last_write_time(w.path), written);
+    // ...but one replaced or removed while the program ran gets what the program knows again,
+    // or the next start would lose every state.
+    for (bool removed : {false, true}) {
+        if (removed)
+            std::filesystem::remove(w.path);
+        else
+            WriteFile(w.path, "Domira.state 2\n");
+        w.file->flush();
+        EXPECT_EQ(ReadFile(w.path), "Domira.state 2\nA1 on 210 210\n") << removed;
+    }
+}
+
+TEST(StateFile, ATemporaryLeftByAKilledSaveIsRemovedAtStart) {
+    StateWorld w;
+    const std::string stale = w.folder.file(".Domira.state.0badf00d.tmp");
+    WriteFile(stale, "Domira.state 2\nA1 on 210 210\n");
+    w.file->load();
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST(StateFile, AHandEditedFileIsNotRewrittenWithoutAChange) {
@@ -158,6 +176,12 @@ TEST(StateFile, DamagedStartsEmptySaysSoOnceAndIsReplacedAtTheNextSave) {
          "line 3 is damaged"},
         {"a state word not ours",
          [](const std::string& p) { WriteFile(p, "Domira.state 1\nA1 dimmed 100 100\n"); },
+         "line 2 is damaged"},
+        {"extra words on a line",
+         [](const std::string& p) { WriteFile(p, "Domira.state 1\nA1 on 100 100 100\n"); },
+         "line 2 is damaged"},
+        {"an over-long level",
+         [](const std::string& p) { WriteFile(p, "Domira.state 1\nA1 on 0050 -\n"); },
          "line 2 is damaged"},
         {"an address twice",
          [](const std::string& p) { WriteFile(p, "Domira.state 1\nA1 on 1 1\na1 off 0 -\n"); },

@@ -56,6 +56,7 @@ TEST(JsonTest, RefusesMalformedTextWithAReason) {
         {"{state:\"ON\"}", "a key is missing"},
         {"{'state':'ON'}", "a key is missing"},
         {"[1,2", "\",\" or \"]\" is missing"},
+        {"[1,]", "a value is missing at byte 3"},
         {"{\"a\":1} x", "text after the value"},
         {"01", "text after the value"},
         {"1.", "a digit is missing"},

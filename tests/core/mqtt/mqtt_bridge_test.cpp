@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,7 @@ TEST_F(MqttBridgeTest, BadInputIsIgnoredWithOneLogLineEach) {
         const char* topic;
         std::string payload;
         const char* line;
+        bool retained = false;
     } cases[] = {
         {"domira/x10/A/1/set", "{\"state\":", "MQTT: set for A1 ignored: malformed JSON"},
         {"domira/x10/A/1/set", R"({"state":"ON","brightness":400})",
@@ -162,10 +164,13 @@ TEST_F(MqttBridgeTest, BadInputIsIgnoredWithOneLogLineEach) {
         {"domira/x10/Q/1/set", "ON", "MQTT: message on unknown topic domira/x10/Q/1/set ignored"},
         {"domira/command", std::string(1024 * 1024, 'A'),
          "MQTT: command ignored: the payload is too long (1048576 bytes)"},
+        // Kept by the broker: given again at every start and reconnect, never a command.
+        {"domira/command", "EXIT", "MQTT: retained message on domira/command ignored", true},
+        {"domira/x10/A/1/set", "ON", "MQTT: retained message on domira/x10/A/1/set ignored", true},
     };
     for (const Case& c : cases) {
         log.clear();
-        client.inject(c.topic, c.payload);
+        client.inject(c.topic, c.payload, c.retained);
         ASSERT_EQ(log.size(), 1u) << c.topic;
         EXPECT_EQ(log[0].rfind(c.line, 0), 0u) << log[0];
     }
@@ -294,6 +299,30 @@ TEST_F(MqttBridgeTest, TheHubComingOnlineGetsEverythingAgain) {
     client.inject("homeassistant/status", "online");
     EXPECT_TRUE(retained("homeassistant/light/domira_hall_a1/config"));
     EXPECT_TRUE(retained("domira/x10/A/1/state"));
+}
+
+// Anyone may send "online" many times a second: while an announcement is on its way, all of them
+// together ask for one more, made once the broker has taken the first.
+TEST_F(MqttBridgeTest, AFloodOfOnlinesIsOneAnnouncementMore) {
+    client.holdDeliveries(true);
+    client.connect();
+    auto announcements = [this] {
+        return std::count_if(client.published().begin(), client.published().end(), [](auto& m) {
+            return m.topic == "homeassistant/light/domira_hall_a1/config";
+        });
+    };
+    ASSERT_EQ(announcements(), 1);
+    for (int i = 0; i < 4000; ++i)
+        client.inject("homeassistant/status", "online");
+    EXPECT_EQ(announcements(), 1);
+    client.deliverAll();
+    EXPECT_EQ(announcements(), 2);
+    client.deliverAll();
+    EXPECT_EQ(announcements(), 2);
+    // A retained "online" is the hub's from before: the connect has announced already.
+    client.inject("homeassistant/status", "online", true);
+    client.deliverAll();
+    EXPECT_EQ(announcements(), 2);
 }
 
 TEST_F(MqttBridgeTest, ShutdownSaysOfflineThenDisconnects) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -218,9 +220,15 @@ protected:
 TEST_F(DiscoveryTest, ALightWithBrightnessOnTheBridgeDevice) {
     auto configs = DiscoveryConfigs(context, topics, Light(ModuleState::On, 100));
     ASSERT_EQ(configs.size(), 1u);
-    EXPECT_EQ(configs[0].topic, "homeassistant/light/domira_attic_1_a1/config");
+    EXPECT_EQ(configs[0].topic, "homeassistant/light/domira_Attic-1_a1/config");
+    // Ids that used to meet stay apart: case, "-" and "_" count.
+    std::set<std::string> ids;
+    for (const char* clientId : {"attic-1", "attic_1", "Attic_1", "attic.1", "attic_2d1", "attic"})
+        ids.insert(ObjectId({"homeassistant", clientId, "CM11A"}, {'A', 1}));
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(ObjectId({"homeassistant", "attic_1", "CM11A"}, {'A', 1}), "domira_attic_5f1_a1");
     JsonValue::Object o = parsed(configs[0]);
-    EXPECT_EQ(text(o, "unique_id"), "domira_attic_1_a1");
+    EXPECT_EQ(text(o, "unique_id"), "domira_Attic-1_a1");
     EXPECT_EQ(text(o, "name"), "Hall lamp");
     EXPECT_EQ(text(o, "schema"), "json");
     EXPECT_EQ(text(o, "command_topic"), "domira/x10/A/1/set");
@@ -238,6 +246,11 @@ TEST_F(DiscoveryTest, ALightWithBrightnessOnTheBridgeDevice) {
     EXPECT_FALSE(std::get<bool>(o.at("transition").value));
     EXPECT_EQ(*o.at("brightness_scale").number(), 100);
     EXPECT_TRUE(std::get<bool>(o.at("brightness").value));
+    // Recent hubs read brightness support from the colour modes alone.
+    ASSERT_TRUE(o.count("supported_color_modes"));
+    const auto* modes = std::get_if<JsonValue::Array>(&o.at("supported_color_modes").value);
+    ASSERT_TRUE(modes && modes->size() == 1u);
+    EXPECT_EQ(*(*modes)[0].string(), "brightness");
     const JsonValue::Object& device = *o.at("device").object();
     EXPECT_EQ(text(device, "name"), "Domira");
     EXPECT_EQ(text(device, "model"), "CM11A");
@@ -269,7 +282,7 @@ TEST_F(DiscoveryTest, AnApplianceIsASwitchAndNamesAreEscaped) {
     ModuleView fan{{'B', 12}, "Fan \"big\"", ModuleType::Appliance, ModuleState::Off, 0};
     auto configs = DiscoveryConfigs(context, topics, fan);
     ASSERT_EQ(configs.size(), 1u);
-    EXPECT_EQ(configs[0].topic, "homeassistant/switch/domira_attic_1_b12/config");
+    EXPECT_EQ(configs[0].topic, "homeassistant/switch/domira_Attic-1_b12/config");
     JsonValue::Object o = parsed(configs[0]);
     EXPECT_EQ(text(o, "name"), "Fan \"big\"");
     EXPECT_EQ(text(o, "payload_on"), "ON");
@@ -281,13 +294,13 @@ TEST_F(DiscoveryTest, ARemoteIsDeviceTriggersOnItsEventTopic) {
     ModuleView remote{{'C', 3}, "Door", ModuleType::Remote, ModuleState::Unknown, 0};
     auto configs = DiscoveryConfigs(context, topics, remote);
     ASSERT_EQ(configs.size(), 4u);
-    EXPECT_EQ(configs[0].topic, "homeassistant/device_automation/domira_attic_1_c3_on/config");
+    EXPECT_EQ(configs[0].topic, "homeassistant/device_automation/domira_Attic-1_c3_on/config");
     JsonValue::Object o = parsed(configs[0]);
     EXPECT_EQ(text(o, "automation_type"), "trigger");
     EXPECT_EQ(text(o, "topic"), "domira/x10/C/3/event");
     EXPECT_EQ(text(o, "payload"), "ON");
     EXPECT_EQ(text(o, "subtype"), "turn_on");
-    EXPECT_EQ(text(*o.at("device").object(), "via_device"), "domira_attic_1");
+    EXPECT_EQ(text(*o.at("device").object(), "via_device"), "domira_Attic-1");
     EXPECT_EQ(text(parsed(configs[1]), "payload"), "OFF");
     EXPECT_TRUE(DiscoveryConfigs(context, topics, {A1, "", ModuleType::Unknown}).empty());
 }
@@ -297,15 +310,15 @@ TEST_F(DiscoveryTest, RecognisesItsOwnConfigTopicsOnly) {
         const char* topic;
         bool own;
     } cases[] = {
-        {"homeassistant/light/domira_attic_1_a1/config", true},
-        {"homeassistant/switch/domira_attic_1_p16/config", true},
-        {"homeassistant/device_automation/domira_attic_1_c3_bright/config", true},
-        {"homeassistant/device_automation/domira_attic_1_c3_spam/config", false},
-        {"homeassistant/light/domira_attic_1_2_a1/config", false}, // another client id
-        {"homeassistant/light/domira_attic_1_q1/config", false},
-        {"homeassistant/light/domira_attic_1_a1/other", false},
+        {"homeassistant/light/domira_Attic-1_a1/config", true},
+        {"homeassistant/switch/domira_Attic-1_p16/config", true},
+        {"homeassistant/device_automation/domira_Attic-1_c3_bright/config", true},
+        {"homeassistant/device_automation/domira_Attic-1_c3_spam/config", false},
+        {"homeassistant/light/domira_Attic-1_5f2_a1/config", false}, // another client id
+        {"homeassistant/light/domira_Attic-1_q1/config", false},
+        {"homeassistant/light/domira_Attic-1_a1/other", false},
         {"homeassistant/light/zigbee_lamp/config", false},
-        {"other/light/domira_attic_1_a1/config", false},
+        {"other/light/domira_Attic-1_a1/config", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsOwnConfigTopic(context, c.topic), c.own) << c.topic;

@@ -82,5 +82,16 @@ TEST_F(SettingsLocationTest, HomeConfigWithoutAUsableXdgConfigHome) {
     EXPECT_TRUE(IsFolder(config.file("home") + "/.config/Domira"));
 }
 
+// Root may write into /usr/bin, and a Domira.INI may even stand there: an installed program
+// still keeps its settings in the user's configuration folder.
+TEST_F(SettingsLocationTest, ConfigFolderForAnInstalledProgram) {
+    for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/", "/sbin/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(SettingsPathFor(folder), xdgFile);
+    }
+    for (const char* folder : {"/opt/domira/", "/usr", "/home/me/usr/bin/", "/binaries/"})
+        EXPECT_FALSE(IsSystemProgramFolder(folder)) << folder;
+}
+
 } // namespace
 } // namespace domira
