@@ -7,10 +7,12 @@
 #include "core/settings/port_map.h"
 #include "core/settings/settings_location.h"
 #include "core/version.h"
+#include "core/web/application_page.h"
 #include "platform/instance_lock.h"
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
 #include "platform/qt/journal.h"
+#include "platform/qt/microhttpd_server.h"
 #include "platform/qt/mosquitto_client.h"
 #include "platform/qt/output_lines.h"
 #include "platform/qt/qt_clock.h"
@@ -304,6 +306,10 @@ int main(int argc, char** argv) {
                      ProgramName, bus.problem().c_str(), run.headless ? ", for MQTT only" : "");
     }
     mqtt.start();
+    // With [Web] Listen set, the page; it listens without holding up the start either.
+    domira::MicrohttpdServer webServer;
+    domira::web::ApplicationPage page(app, webServer);
+    page.start();
     // An installed program keeps its help page in the data folder, not beside itself.
     QString installedHelp = QCoreApplication::applicationDirPath() + "/../share/domira/Domira.html";
     if (!QFileInfo::exists(QString::fromStdString(app.state.HelpFilePath)) &&

@@ -180,6 +180,7 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
     Line l{app, queued.text, 0, {}};
     const LogSource source = queued.source == CommandSource::Bus    ? LogSource::Bus
                              : queued.source == CommandSource::Mqtt ? LogSource::Mqtt
+                             : queued.source == CommandSource::Web  ? LogSource::Web
                                                                     : LogSource::Program;
     bool failed = false;
     try {

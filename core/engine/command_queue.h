@@ -13,7 +13,7 @@ namespace domira {
 inline const char* QueueFullText = "Domira ~ Command Queue is full; Command Ignored.";
 
 // Where a queued line came from; a line from another program is logged with its own tag.
-enum class CommandSource { Program, Bus, Mqtt };
+enum class CommandSource { Program, Bus, Mqtt, Web };
 
 struct QueuedLine {
     std::string text;

@@ -40,6 +40,8 @@ std::string LogTag(LogSource source) {
         return " [DDE] ";
     case LogSource::Mqtt:
         return " [MQTT] ";
+    case LogSource::Web:
+        return " [Web] ";
     default:
         break;
     }

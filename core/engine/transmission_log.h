@@ -13,7 +13,7 @@
 namespace domira {
 
 // Who a log line speaks of: an interface by its model's number (InterfaceSource; the three named
-// here are for tests), the program, a command from the bus or from MQTT.
+// here are for tests), the program, a command from the bus, from MQTT or from the web page.
 enum class LogSource : int16_t {
     Cp290 = 0,
     Cm11a = 1,
@@ -22,7 +22,8 @@ enum class LogSource : int16_t {
     RfReceiver = 100,
     Program = -1,
     Bus = -2,
-    Mqtt = -3
+    Mqtt = -3,
+    Web = -4
 };
 
 // The source of a line about the given interface kind.
@@ -63,8 +64,8 @@ private:
     bool stream_ = false;
 };
 
-// " [CP290] " (an interface's model name), " [Domira] ", " [DDE] ", " [MQTT] "; empty for any
-// other marker.
+// " [CP290] " (an interface's model name), " [Domira] ", " [DDE] ", " [MQTT] ", " [Web] "; empty
+// for any other marker.
 std::string LogTag(LogSource source);
 
 // "mm/dd hh:mm:ss" + tag + text.

@@ -65,6 +65,13 @@ public:
         clockErrorText_ = std::move(description);
     }
     int waits() const { return waits_; }
+    // How many timers tick at all: each one costs a wake-up in the real program.
+    int runningTimers() const {
+        int n = 0;
+        for (const auto& [id, timer] : timers_)
+            n += timer->running();
+        return n;
+    }
 
     // --- TimerFactory ---
     std::unique_ptr<Timer> createTimer() override;

@@ -21,6 +21,8 @@ inline std::string QueueText(const QueuedLine& line) {
         return "DDE=" + line.text;
     case CommandSource::Mqtt:
         return "MQTT=" + line.text;
+    case CommandSource::Web:
+        return "WEB=" + line.text;
     case CommandSource::Program:
         break;
     }
@@ -28,7 +30,8 @@ inline std::string QueueText(const QueuedLine& line) {
 }
 inline QueuedLine FromQueueText(std::string text) {
     for (auto [prefix, source] :
-         {std::pair{"DDE=", CommandSource::Bus}, std::pair{"MQTT=", CommandSource::Mqtt}})
+         {std::pair{"DDE=", CommandSource::Bus}, std::pair{"MQTT=", CommandSource::Mqtt},
+          std::pair{"WEB=", CommandSource::Web}})
         if (text.starts_with(prefix))
             return QueuedLine{text.substr(std::string(prefix).size()), source};
     return QueuedLine{std::move(text)};

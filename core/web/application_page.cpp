@@ -1,0 +1,220 @@
+#include "core/web/application_page.h"
+
+#include "core/engine/command_interface.h"
+#include "core/engine/domira.h"
+#include "core/modules/module_kinds.h"
+#include "core/mqtt/application_bridge.h"
+#include "core/mqtt/dimming.h"
+#include "core/x10/code_tables.h"
+#include "platform/profile_file.h"
+#include "platform/small_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace domira::web {
+
+namespace {
+
+// A certificate chain or a key, and a password: a few kilobytes at most.
+constexpr size_t MaxSecretFileBytes = 65536;
+constexpr size_t MaxPasswordFileBytes = 4096;
+
+// The widget follows from what the kind does, so a new kind needs no change here.
+Control ControlOf(ModuleType type) {
+    const ModuleKind& kind = KindOf(type);
+    if (type == ModuleType::Unknown)
+        return Control::Unknown;
+    if (!kind.keepsState)
+        return Control::Remote;
+    return kind.dims ? Control::Dimmer : Control::Switch;
+}
+
+std::string LocalTime(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100,
+                  t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    return text;
+}
+
+} // namespace
+
+ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), server_(server) {
+    WebSettingsRead read = ReadWebSettings(ProfileFile(app.state.IniPath));
+    for (const std::string& problem : read.problems)
+        log(problem);
+    settings_ = read.settings;
+    if (!enabled())
+        return;
+    page_ = std::make_unique<WebPage>(*this, server, app.platform.timers, settings_.tls,
+                                      [this](const std::string& line) { log(line); });
+    ModuleTable& table = app.modules.table();
+    table.changeObservers.push_back([this](const Module& m) { page_->moduleChanged(view(m)); });
+    // The bridge to the hub may have taken the one hook already; both hear every function.
+    table.onFunctionHeard = [this, earlier = table.onFunctionHeard](int house, int unit,
+                                                                    int function) {
+        if (earlier)
+            earlier(house, unit, function);
+        if (unit < 0)
+            return;
+        Heard& h = heard_[AddressText(house, unit)];
+        h.at = LocalTime(app_.platform.clock.now());
+        h.function = FunctionName(function);
+        const Module* m = app_.modules.table().find(house, unit);
+        Module only;
+        only.house = house;
+        only.unit = unit;
+        page_->moduleChanged(view(m ? *m : only));
+    };
+    app.status.observeLabel([this](const std::string&) { page_->statusChanged(); });
+    app.transmissionLog.onAppend =
+        [this, earlier = app.transmissionLog.onAppend](const std::string& line) {
+            if (earlier)
+                earlier(line);
+            page_->logLine(line);
+        };
+}
+
+void ApplicationPage::start() {
+    if (!enabled())
+        return;
+    HttpServerOptions options;
+    options.host = settings_.host;
+    options.port = settings_.port;
+    options.tls = settings_.tls;
+    if (settings_.tls) {
+        BoundedRead cert = ReadBoundedFile(settings_.certFile, MaxSecretFileBytes);
+        BoundedRead key = ReadBoundedFile(settings_.keyFile, MaxSecretFileBytes);
+        if (cert.status != BoundedRead::Status::Read || key.status != BoundedRead::Status::Read) {
+            log("cannot read [Web] CertFile or KeyFile; the web page stays off");
+            return;
+        }
+        options.certPem = cert.text;
+        options.keyPem = key.text;
+    }
+    if (std::string problem = server_.start(options); !problem.empty()) {
+        log("cannot serve the web page on " + settings_.listen + ": " + problem);
+        return;
+    }
+    std::string scheme = settings_.tls ? "https://" : "http://";
+    log("serving the web page on " + scheme + settings_.listen + "/");
+    if (!settings_.tls && !settings_.loopback())
+        log("the web page on " + settings_.listen +
+            " has no TLS: passwords and commands cross the network in the clear");
+}
+
+void ApplicationPage::log(const std::string& line) {
+    // Also where a service's journal keeps it.
+    std::fprintf(stderr, "domira: web: %s\n", line.c_str());
+    app_.transmissionLog.write(LogSource::Web, line);
+}
+
+PageModule ApplicationPage::view(const Module& m) const {
+    PageModule p;
+    p.address = m.address();
+    p.name = m.name;
+    p.kind = std::string(TypeWord(m.type));
+    p.control = ControlOf(m.type);
+    p.state = std::string(StateWord(m.state));
+    p.level = m.percent();
+    p.source = std::string(SourceWord(m.source));
+    if (auto it = heard_.find(p.address); it != heard_.end()) {
+        p.lastHeard = it->second.at;
+        p.lastFunction = it->second.function;
+    }
+    return p;
+}
+
+std::vector<PageModule> ApplicationPage::modules() {
+    std::vector<PageModule> list;
+    std::map<std::string, bool> shown;
+    for (const Module& m : app_.modules.table().modules()) {
+        list.push_back(view(m));
+        shown[list.back().address] = true;
+    }
+    // A remote's buttons leave no state in the table; the page still lists what it heard.
+    for (const auto& [address, heard] : heard_) {
+        int house = 0, unit = 0;
+        if (shown.count(address) || !ParseAddressText(address, house, unit))
+            continue;
+        Module only;
+        only.house = house;
+        only.unit = unit;
+        list.push_back(view(only));
+    }
+    return list;
+}
+
+std::string ApplicationPage::label() {
+    return app_.status.label();
+}
+
+std::string ApplicationPage::interfaceState() {
+    const State& s = app_.state;
+    std::string text = InterfaceName(s.InterfaceType) + " on COM" + std::to_string(s.CommPort);
+    if (s.Suspended)
+        text += ", suspended";
+    else if (app_.link.portError > 0)
+        text += ", port error " + std::to_string(app_.link.portError);
+    return text;
+}
+
+std::vector<std::string> ApplicationPage::logTail(size_t lines) {
+    const std::vector<std::string>& all = app_.transmissionLog.lines();
+    size_t from = all.size() > lines ? all.size() - lines : 0;
+    return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+}
+
+bool ApplicationPage::execute(const std::string& command) {
+    return !ExecuteFromBus(app_, command, CommandSource::Web);
+}
+
+std::string ApplicationPage::setModule(const ModuleRequest& request) {
+    int house = 0, unit = 0;
+    if (!ParseAddressText(request.address, house, unit))
+        return "not an address: " + request.address.substr(0, 8);
+    const Module* found = app_.modules.table().find(house, unit);
+    Module m;
+    if (found)
+        m = *found;
+    m.house = house;
+    m.unit = unit;
+    if (!KindOf(m.type).keepsState)
+        return "a remote cannot be switched";
+    if (request.level && (m.type == ModuleType::Unknown || !KindOf(m.type).dims))
+        return "only a lamp that dims has a level";
+    mqtt::SetRequest wanted{request.on, request.level};
+    int16_t type = app_.state.InterfaceType;
+    auto scheme = type == CP290 ? mqtt::DimScheme::Levels16 : mqtt::DimScheme::Steps22;
+    for (const std::string& command : mqtt::CommandsFor(mqtt::ViewOf(m), wanted, scheme))
+        if (!execute(command))
+            return "the program refused " + command;
+    return {};
+}
+
+std::string ApplicationPage::password() {
+    BoundedRead read = ReadBoundedFile(settings_.passwordFile, MaxPasswordFileBytes);
+    if (read.status != BoundedRead::Status::Read) {
+        // Said once until the file can be read again, however many logins try.
+        if (!passwordProblemSaid_)
+            log("cannot read the password file " + settings_.passwordFile + ": " +
+                (read.status == BoundedRead::Status::Missing ? "it does not exist" : read.problem) +
+                "; nobody can log in");
+        passwordProblemSaid_ = true;
+        return {};
+    }
+    passwordProblemSaid_ = false;
+    std::string line = read.text.substr(0, read.text.find('\n'));
+    std::fill(read.text.begin(), read.text.end(), '\0');
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+int64_t ApplicationPage::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace domira::web

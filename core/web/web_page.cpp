@@ -1,0 +1,377 @@
+#include "core/web/web_page.h"
+
+#include "core/mqtt/json.h"
+#include "core/web/page_files.h"
+#include "platform/random_bytes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace domira::web {
+
+using mqtt::JsonQuote;
+
+std::string_view ControlWord(Control control) {
+    switch (control) {
+    case Control::Dimmer:
+        return "dimmer";
+    case Control::Switch:
+        return "switch";
+    case Control::Sensor:
+        return "sensor";
+    case Control::Remote:
+        return "remote";
+    case Control::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+namespace {
+
+std::string ModuleJson(const PageModule& m) {
+    return "{\"address\":" + JsonQuote(m.address) + ",\"name\":" + JsonQuote(m.name) +
+           ",\"kind\":" + JsonQuote(m.kind) + ",\"control\":" + JsonQuote(ControlWord(m.control)) +
+           ",\"state\":" + JsonQuote(m.state) + ",\"level\":" + std::to_string(m.level) +
+           ",\"source\":" + JsonQuote(m.source) + ",\"lastHeard\":" + JsonQuote(m.lastHeard) +
+           ",\"lastFunction\":" + JsonQuote(m.lastFunction) + "}";
+}
+
+std::string StatusJson(House& house) {
+    return "{\"label\":" + JsonQuote(house.label()) +
+           ",\"interface\":" + JsonQuote(house.interfaceState()) + "}";
+}
+
+// Outside text for a log line: at most max bytes, control characters as "?".
+std::string Printable(const std::string& text, size_t max) {
+    std::string shown = text.substr(0, max);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown;
+}
+
+HttpResponse Json(int status, const std::string& body) {
+    HttpResponse r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = body;
+    return r;
+}
+
+HttpResponse Error(int status, const std::string& why) {
+    return Json(status, "{\"error\":" + JsonQuote(why) + "}");
+}
+
+// Every answer forbids framing, sniffing and outside resources; the data is never cached.
+void AddSafetyHeaders(HttpResponse& r, bool pageFile) {
+    r.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+                           "form-action 'none'");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    r.headers.emplace_back("Cache-Control", pageFile ? "no-cache" : "no-store");
+}
+
+// The JSON object of a request body, or nothing.
+std::optional<mqtt::JsonValue> BodyObject(const HttpRequest& request) {
+    mqtt::JsonResult parsed = mqtt::ParseJson(request.body, 4);
+    if (!parsed.value || !parsed.value->isObject())
+        return std::nullopt;
+    return parsed.value;
+}
+
+const std::string* StringField(const mqtt::JsonValue& object, const char* key) {
+    auto it = object.object()->find(key);
+    return it == object.object()->end() ? nullptr : it->second.string();
+}
+
+} // namespace
+
+WebPage::WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tls,
+                 std::function<void(const std::string&)> log)
+    : house_(house), server_(server), tls_(tls), log_(std::move(log)),
+      sessions_([] { return RandomHex(32); }), loginTimer_(timers.createTimer()),
+      sweepTimer_(timers.createTimer()) {
+    server_.onRequest = [this](const HttpRequest& request, HttpServer::StreamId stream,
+                               HttpServer::Reply reply) {
+        handle(request, stream, std::move(reply));
+    };
+    server_.onStreamClosed = [this](HttpServer::StreamId stream) { streamClosed(stream); };
+    server_.onRefusal = [this](const std::string& line) { logRefusal(line); };
+    loginTimer_->onTick = [this] { answerDueLogins(); };
+    sweepTimer_->onTick = [this] { sweepSessions(); };
+}
+
+WebPage::~WebPage() {
+    server_.onRequest = nullptr;
+    server_.onStreamClosed = nullptr;
+    server_.onRefusal = nullptr;
+}
+
+void WebPage::handle(const HttpRequest& request, HttpServer::StreamId stream,
+                     HttpServer::Reply reply) {
+    if (request.method == "POST" && request.path == "/api/login") {
+        queueLogin(request, std::move(reply));
+        return;
+    }
+    HttpResponse response = route(request, stream);
+    AddSafetyHeaders(response,
+                     !response.stream && response.contentType.find("json") == std::string::npos);
+    reply(std::move(response));
+    updateTimers();
+}
+
+HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId stream) {
+    const std::string& path = request.path;
+    if (path.rfind("/api/", 0) != 0) {
+        const PageFile* file = FindPageFile(path);
+        if (!file)
+            return refuse(request, 404, "no such file");
+        if (request.method != "GET" && request.method != "HEAD") {
+            HttpResponse r = refuse(request, 405, "only GET");
+            r.headers.emplace_back("Allow", "GET, HEAD");
+            return r;
+        }
+        HttpResponse r;
+        r.contentType = std::string(file->contentType);
+        r.body = std::string(file->body);
+        return r;
+    }
+    std::string key = CookieValue(request.header("cookie"), CookieName);
+    SessionStore::Session* session = sessions_.use(key, house_.nowMs());
+    bool read = path == "/api/state" || path == "/api/events";
+    bool write = path == "/api/execute" || path == "/api/module" || path == "/api/logout";
+    if (!read && !write)
+        return refuse(request, 404, "no such request");
+    if ((read && request.method != "GET") || (write && request.method != "POST")) {
+        HttpResponse r = refuse(request, 405, read ? "only GET" : "only POST");
+        r.headers.emplace_back("Allow", read ? "GET" : "POST");
+        return r;
+    }
+    if (!session)
+        return refuse(request, 401, "not logged in");
+    if (path == "/api/events")
+        return openEvents(key, stream);
+    if (path == "/api/state") {
+        std::string modules;
+        for (const PageModule& m : house_.modules())
+            modules += (modules.empty() ? "" : ",") + ModuleJson(m);
+        std::string log;
+        for (const std::string& line : house_.logTail(LogLines))
+            log += (log.empty() ? "" : ",") + JsonQuote(line);
+        return Json(200, "{\"token\":" + JsonQuote(session->token) +
+                             ",\"status\":" + StatusJson(house_) + ",\"modules\":[" + modules +
+                             "],\"log\":[" + log + "]}");
+    }
+    if (auto refused = refuseForeignChange(request, session->token))
+        return *refused;
+    if (path == "/api/logout") {
+        sessions_.remove(key);
+        closeStreamsOf(key);
+        HttpResponse r = Json(200, "{}");
+        r.headers.emplace_back("Set-Cookie", std::string(CookieName) +
+                                                 "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
+                                                 (tls_ ? "; Secure" : ""));
+        return r;
+    }
+    auto body = BodyObject(request);
+    if (!body)
+        return refuse(request, 400, "the body is not a JSON object");
+    if (path == "/api/execute") {
+        const std::string* command = StringField(*body, "command");
+        if (!command || command->empty())
+            return refuse(request, 400, "no command");
+        if (!house_.execute(*command))
+            return refuse(request, 503, "the program refused the command");
+        return Json(200, "{}");
+    }
+    const std::string* address = StringField(*body, "address");
+    auto on = body->object()->find("on");
+    auto level = body->object()->find("level");
+    ModuleRequest wanted;
+    if (!address || on == body->object()->end() || !std::holds_alternative<bool>(on->second.value))
+        return refuse(request, 400, "a module change needs an address and on");
+    wanted.address = *address;
+    wanted.on = std::get<bool>(on->second.value);
+    if (level != body->object()->end()) {
+        const double* number = level->second.number();
+        if (!number || *number < 0 || *number > 100 || std::floor(*number) != *number)
+            return refuse(request, 400, "level is a whole number 0..100");
+        wanted.level = static_cast<int>(*number);
+    }
+    if (std::string problem = house_.setModule(wanted); !problem.empty())
+        return refuse(request, 422, problem);
+    return Json(200, "{}");
+}
+
+// A change must come from the page itself: its own origin, and the token only the page holds.
+std::optional<HttpResponse> WebPage::refuseForeignChange(const HttpRequest& request,
+                                                         const std::string& token) {
+    std::string origin = request.header("origin");
+    std::string expected = (tls_ ? "https://" : "http://") + request.header("host");
+    if (origin.empty() || origin != expected)
+        return refuse(request, 403, "the Origin is not this page");
+    if (!ConstantTimeEqual(token, request.header(TokenHeader)))
+        return refuse(request, 403, "the page's token is missing or wrong");
+    return std::nullopt;
+}
+
+HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId stream) {
+    if (streams_.size() >= MaxStreams)
+        return Error(503, "too many pages open");
+    streams_[stream] = key;
+    HttpResponse r;
+    r.contentType = "text/event-stream";
+    r.stream = true;
+    r.headers.emplace_back("Cache-Control", "no-store");
+    // The browser reconnects on its own; a second is quick enough after a restart.
+    r.body = "retry: 1000\n\n";
+    return r;
+}
+
+HttpResponse WebPage::refuse(const HttpRequest& request, int status, const std::string& why) {
+    logRefusal("refused " + Printable(request.method, 10) + " " + Printable(request.path, 80) +
+               " from " + request.peer + ": " + std::to_string(status) + " " + why);
+    return Error(status, why);
+}
+
+void WebPage::logRefusal(const std::string& line) {
+    int64_t now = house_.nowMs();
+    if (now - refusalWindowMs_ >= 60000) {
+        if (refusalsInWindow_ > RefusalLinesPerMinute)
+            log_(std::to_string(refusalsInWindow_ - RefusalLinesPerMinute) +
+                 " more refusals in the last minute were not logged");
+        refusalWindowMs_ = now;
+        refusalsInWindow_ = 0;
+    }
+    if (++refusalsInWindow_ <= RefusalLinesPerMinute)
+        log_(Printable(line, 300));
+}
+
+void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
+    auto answer = [&reply](HttpResponse r) {
+        AddSafetyHeaders(r, false);
+        reply(std::move(r));
+    };
+    std::string origin = request.header("origin");
+    if (origin != (tls_ ? "https://" : "http://") + request.header("host"))
+        return answer(refuse(request, 403, "the Origin is not this page"));
+    if (pendingLogins_.size() >= MaxPendingLogins)
+        return answer(refuse(request, 429, "too many logins at once"));
+    int64_t at = throttle_.slot(house_.nowMs());
+    pendingLogins_.push_back(PendingLogin{at, request, std::move(reply)});
+    answerDueLogins();
+}
+
+void WebPage::answerDueLogins() {
+    loginTimer_->setPeriod(0);
+    while (!pendingLogins_.empty() && pendingLogins_.front().atMs <= house_.nowMs()) {
+        PendingLogin next = std::move(pendingLogins_.front());
+        pendingLogins_.pop_front();
+        HttpResponse r = login(next.request);
+        AddSafetyHeaders(r, false);
+        next.reply(std::move(r));
+        // A failure pushed the later attempts out; they wait for their new turn.
+        for (PendingLogin& later : pendingLogins_)
+            later.atMs = std::max(later.atMs, throttle_.slot(house_.nowMs()));
+    }
+    armLoginTimer();
+    updateTimers();
+}
+
+void WebPage::armLoginTimer() {
+    if (pendingLogins_.empty())
+        return;
+    int64_t wait = pendingLogins_.front().atMs - house_.nowMs();
+    loginTimer_->setPeriod(static_cast<int>(std::max<int64_t>(wait, 1)));
+}
+
+HttpResponse WebPage::login(const HttpRequest& request) {
+    auto body = BodyObject(request);
+    const std::string* attempt = body ? StringField(*body, "password") : nullptr;
+    if (!attempt)
+        return refuse(request, 400, "the body has no password");
+    std::string password = house_.password();
+    if (password.empty())
+        return Error(503, "the program cannot read its password file");
+    bool right = ConstantTimeEqual(password, *attempt);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!right) {
+        throttle_.failed(house_.nowMs());
+        return refuse(request, 401, "wrong password");
+    }
+    throttle_.succeeded();
+    std::string key = sessions_.create(house_.nowMs());
+    HttpResponse r =
+        Json(200, "{\"token\":" + JsonQuote(sessions_.use(key, house_.nowMs())->token) + "}");
+    r.headers.emplace_back("Set-Cookie", std::string(CookieName) + "=" + key +
+                                             "; Path=/; HttpOnly; SameSite=Strict" +
+                                             (tls_ ? "; Secure" : ""));
+    log_("a page logged in from " + request.peer);
+    return r;
+}
+
+// Idle sessions end, with their streams; open streams get a comment now and then so that
+// a client that went away is noticed. Runs only while someone is logged in.
+void WebPage::sweepSessions() {
+    for (const std::string& key : sessions_.expire(house_.nowMs()))
+        closeStreamsOf(key);
+    broadcast("", "");
+    updateTimers();
+}
+
+void WebPage::closeStreamsOf(const std::string& key) {
+    for (auto it = streams_.begin(); it != streams_.end();)
+        if (it->second == key) {
+            server_.close(it->first);
+            it = streams_.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+void WebPage::updateTimers() {
+    bool inUse = !sessions_.empty() || !streams_.empty();
+    if (inUse && sweepTimer_->period() == 0)
+        sweepTimer_->setPeriod(KeepAliveMs);
+    else if (!inUse && sweepTimer_->period() != 0)
+        sweepTimer_->setPeriod(0);
+}
+
+void WebPage::streamClosed(HttpServer::StreamId stream) {
+    streams_.erase(stream);
+    updateTimers();
+}
+
+void WebPage::broadcast(const std::string& event, const std::string& json) {
+    std::string frame =
+        event.empty() ? ": keep-alive\n\n" : "event: " + event + "\ndata: " + json + "\n\n";
+    std::vector<HttpServer::StreamId> gone;
+    for (auto& [stream, key] : streams_) {
+        // An open page alone does not keep its session: one that ended gets nothing more.
+        if (!sessions_.alive(key, house_.nowMs()) || !server_.send(stream, frame))
+            gone.push_back(stream);
+    }
+    for (HttpServer::StreamId stream : gone) {
+        server_.close(stream);
+        streams_.erase(stream);
+    }
+}
+
+void WebPage::moduleChanged(const PageModule& module) {
+    if (!streams_.empty())
+        broadcast("module", ModuleJson(module));
+}
+
+void WebPage::statusChanged() {
+    if (!streams_.empty())
+        broadcast("status", StatusJson(house_));
+}
+
+void WebPage::logLine(const std::string& line) {
+    if (!streams_.empty())
+        broadcast("log", JsonQuote(line));
+}
+
+} // namespace domira::web

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/web/sessions.h"
+#include "platform/http_server.h"
+#include "platform/timer.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace domira::web {
+
+// How the page shows a module: the widget follows from what the program knows of its kind.
+enum class Control { Dimmer, Switch, Sensor, Remote, Unknown };
+std::string_view ControlWord(Control control); // "dimmer", "switch", "sensor", "remote", "unknown"
+
+// One module as the page shows it.
+struct PageModule {
+    std::string address; // "A1"
+    std::string name;    // empty for an address only heard
+    std::string kind;    // the program's word for what it is
+    Control control = Control::Unknown;
+    std::string state;        // "on", "off", "unknown", or a sensor's own word
+    int level = -1;           // 0..100 %, -1 while not known
+    std::string source;       // "sent", "heard", ... of the last change
+    std::string lastHeard;    // when it was last heard, as local time "2026-12-20 15:04:16"
+    std::string lastFunction; // the last function heard for it ("ON", "DIM", ...)
+};
+
+// A change the page asks for one module.
+struct ModuleRequest {
+    std::string address;
+    bool on = false;
+    std::optional<int> level; // 0..100 %
+};
+
+// What the page needs of the program.
+class House {
+public:
+    virtual ~House() = default;
+    virtual std::vector<PageModule> modules() = 0;
+    virtual std::string label() = 0;
+    virtual std::string interfaceState() = 0;
+    virtual std::vector<std::string> logTail(size_t lines) = 0;
+    // A command or directive as a bus client sends it; false when the program refused it.
+    virtual bool execute(const std::string& command) = 0;
+    // Empty when queued, else why not (an unknown address, a level for a switch).
+    virtual std::string setModule(const ModuleRequest& request) = 0;
+    // The first line of [Web] PasswordFile, read afresh for each login; empty when unreadable.
+    virtual std::string password() = 0;
+    // Milliseconds on a clock that only moves forward.
+    virtual int64_t nowMs() = 0;
+};
+
+// The page's rules: its files, the login and sessions, the checks on every change, and the live
+// feed. Every refusal answers with its status and, a few a minute at most, a log line.
+class WebPage {
+public:
+    static constexpr size_t LogLines = 20;
+    static constexpr size_t MaxPendingLogins = 8;
+    static constexpr size_t MaxStreams = 24;
+    static constexpr int KeepAliveMs = 25000;
+    static constexpr int RefusalLinesPerMinute = 20;
+    static constexpr const char* CookieName = "domira_session";
+    static constexpr const char* TokenHeader = "x-domira-token";
+
+    WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tls,
+            std::function<void(const std::string&)> log);
+    ~WebPage();
+    WebPage(const WebPage&) = delete;
+    WebPage& operator=(const WebPage&) = delete;
+
+    // What the program tells every open page.
+    void moduleChanged(const PageModule& module);
+    void statusChanged();
+    void logLine(const std::string& line);
+
+    size_t openStreams() const { return streams_.size(); }
+
+private:
+    struct PendingLogin {
+        int64_t atMs;
+        HttpRequest request;
+        HttpServer::Reply reply;
+    };
+
+    void handle(const HttpRequest& request, HttpServer::StreamId stream, HttpServer::Reply reply);
+    HttpResponse route(const HttpRequest& request, HttpServer::StreamId stream);
+    HttpResponse login(const HttpRequest& request);
+    HttpResponse openEvents(const std::string& key, HttpServer::StreamId stream);
+    // The refusal of a change that does not come from the page itself, or nothing.
+    std::optional<HttpResponse> refuseForeignChange(const HttpRequest& request,
+                                                    const std::string& token);
+    HttpResponse refuse(const HttpRequest& request, int status, const std::string& why);
+    void queueLogin(const HttpRequest& request, HttpServer::Reply reply);
+    void answerDueLogins();
+    void armLoginTimer();
+    void sweepSessions();
+    void broadcast(const std::string& event, const std::string& json);
+    void streamClosed(HttpServer::StreamId stream);
+    void closeStreamsOf(const std::string& key);
+    void updateTimers();
+    void logRefusal(const std::string& line);
+
+    House& house_;
+    HttpServer& server_;
+    bool tls_;
+    std::function<void(const std::string&)> log_;
+    SessionStore sessions_;
+    LoginThrottle throttle_;
+    std::deque<PendingLogin> pendingLogins_;
+    std::unique_ptr<Timer> loginTimer_;
+    std::unique_ptr<Timer> sweepTimer_; // session expiry and keep-alive, only while in use
+    std::map<HttpServer::StreamId, std::string> streams_; // stream -> session key
+    int64_t refusalWindowMs_ = 0;
+    int refusalsInWindow_ = 0;
+};
+
+} // namespace domira::web

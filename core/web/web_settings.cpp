@@ -1,0 +1,86 @@
+#include "core/web/web_settings.h"
+
+#include "core/x10/text_case.h"
+#include "platform/profile_file.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace domira::web {
+
+namespace {
+
+bool IsIpLiteral(const std::string& host, bool v6) {
+    unsigned char buffer[16];
+    return inet_pton(v6 ? AF_INET6 : AF_INET, host.c_str(), buffer) == 1;
+}
+
+} // namespace
+
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= text.size() || text.size() - colon > 6)
+        return false;
+    std::string digits = text.substr(colon + 1);
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    int number = std::stoi(digits);
+    if (number < 1 || number > 65535)
+        return false;
+    std::string address = text.substr(0, colon);
+    bool v6 = address.size() > 2 && address.front() == '[' && address.back() == ']';
+    if (v6)
+        address = address.substr(1, address.size() - 2);
+    if (address == "localhost")
+        address = "127.0.0.1";
+    if (!IsIpLiteral(address, v6))
+        return false;
+    host = address;
+    port = number;
+    return true;
+}
+
+bool WebSettings::loopback() const {
+    return host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+WebSettingsRead ReadWebSettings(const ProfileFile& file) {
+    WebSettingsRead read;
+    WebSettings& s = read.settings;
+    auto value = [&](const char* key) { return file.read("Web", key); };
+    if (auto v = value("Listen"); v && !v->empty()) {
+        s.listen = *v;
+        if (!ParseListen(*v, s.host, s.port))
+            read.problems.push_back("[Web] Listen=" + *v +
+                                    " is not an address and port such as 127.0.0.1:8080; the "
+                                    "web page stays off");
+    }
+    if (auto v = value("PasswordFile"))
+        s.passwordFile = *v;
+    if (auto v = value("TLS"); v && !v->empty()) {
+        std::string word = AsciiUpper(*v);
+        if (word == "TRUE" || word == "1" || word == "YES" || word == "ON")
+            s.tls = true;
+        else if (word != "FALSE" && word != "0" && word != "NO" && word != "OFF")
+            read.problems.push_back("[Web] TLS=" + *v + " is not valid; using False");
+    }
+    if (auto v = value("CertFile"))
+        s.certFile = *v;
+    if (auto v = value("KeyFile"))
+        s.keyFile = *v;
+    if (s.enabled() && s.passwordFile.empty()) {
+        read.problems.push_back("[Web] PasswordFile is not set; the web page stays off, as "
+                                "nobody could log in");
+        s.port = 0;
+    }
+    if (s.enabled() && s.tls && (s.certFile.empty() || s.keyFile.empty())) {
+        read.problems.push_back("[Web] TLS=True needs CertFile and KeyFile; the web page stays "
+                                "off");
+        s.port = 0;
+    }
+    return read;
+}
+
+} // namespace domira::web

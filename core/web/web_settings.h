@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace domira {
+class ProfileFile;
+}
+
+namespace domira::web {
+
+// The [Web] section of the settings file. Domira only reads it; the save keeps it as it stands.
+struct WebSettings {
+    std::string listen; // as written; empty: the page is off
+    std::string host;   // the address part: an IPv4 literal or an IPv6 one without brackets
+    int port = 0;
+    std::string passwordFile;
+    bool tls = false;
+    std::string certFile;
+    std::string keyFile;
+
+    bool enabled() const { return port != 0; }
+    // 127.0.0.0/8 and ::1: nobody else can listen in.
+    bool loopback() const;
+};
+
+struct WebSettingsRead {
+    WebSettings settings;
+    std::vector<std::string> problems; // one log line each
+};
+
+WebSettingsRead ReadWebSettings(const ProfileFile& file);
+
+// "127.0.0.1:8080", "0.0.0.0:8080", "[::1]:8080": the address and port, or false.
+bool ParseListen(const std::string& text, std::string& host, int& port);
+
+} // namespace domira::web

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/http_server.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace domira {
+
+// The HTTP server on libmicrohttpd, driven by the Qt event loop on the one thread: the
+// library's epoll descriptor sits on a socket notifier and its next time-out on a timer, so it
+// runs only when a client does something. An answer that comes later (and an event stream
+// with nothing to send) suspends its connection until there is something to write.
+class MicrohttpdServer : public HttpServer {
+public:
+    MicrohttpdServer();
+    ~MicrohttpdServer() override;
+
+    std::string start(const HttpServerOptions& options) override;
+    void stop() override;
+    bool send(StreamId stream, const std::string& text) override;
+    void close(StreamId stream) override;
+
+    struct Exchange;
+    struct Stream;
+
+private:
+    friend struct MhdCallbacks;
+
+    int access(MHD_Connection* connection, const char* url, const char* method,
+               const char* uploadData, size_t* uploadDataSize, void** context);
+    int respond(MHD_Connection* connection, Exchange& exchange);
+    void completed(Exchange* exchange, bool timedOut);
+    void run();
+    void runSoon();
+    void refuse(const std::string& line);
+
+    HttpServerOptions options_;
+    MHD_Daemon* daemon_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer timer_;
+    StreamId nextId_ = 1;
+    std::map<StreamId, Exchange*> exchanges_; // requests handed over and not yet answered
+    std::map<StreamId, Stream*> streams_;
+    bool resumed_ = false; // a connection was resumed since the last run
+};
+
+} // namespace domira

@@ -1,0 +1,144 @@
+// The web page bound to the application: [Web] read from the settings file, the module table
+// and heard traffic out to open pages, the page's changes into the queue.
+#include "core/engine/state.h"
+#include "core/web/application_page.h"
+#include "platform/fake/fake_http.h"
+#include "tests/support/app_world.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace domira::web {
+namespace {
+
+using fake::FakeHttpServer;
+
+class ApplicationPageTest : public ::testing::Test {
+protected:
+    void settings(const std::string& web) {
+        test::WriteFile(folder.file("pw"), "s3cret\nsecond line\n");
+        test::WriteFile(folder.file("Domira.INI"),
+                        "[Domira]\r\nInterface=CM11A\r\n[Web]\r\n" + web +
+                            "\r\nPasswordFile=" + folder.file("pw") + "\r\n");
+        w.app.state.IniPath = folder.file("Domira.INI");
+        w.app.state.InterfaceType = CM11A;
+        w.app.state.CommPort = 1;
+        w.app.modules.table().define(
+            {{0, 0, ModuleType::Lamp, "Hall lamp"}, {0, 8, ModuleType::Remote, "Hall remote"}});
+    }
+    size_t logged(const std::string& part) {
+        const auto& lines = w.app.transmissionLog.lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    }
+    HttpRequest request(const std::string& method, const std::string& path,
+                        const std::string& body = "") {
+        HttpRequest r{method, path, {{"host", "127.0.0.1:8080"}}, body, "127.0.0.1"};
+        r.headers["origin"] = "http://127.0.0.1:8080";
+        r.headers["cookie"] = cookie;
+        r.headers["x-domira-token"] = token;
+        return r;
+    }
+    void logIn() {
+        auto id = server.request(request("POST", "/api/login", R"({"password":"s3cret"})"));
+        ASSERT_EQ(server.answer(id)->status, 200);
+        for (const auto& [name, value] : server.answer(id)->headers)
+            if (name == "Set-Cookie")
+                cookie = value.substr(0, value.find(';'));
+        token = server.answer(id)->body.substr(10, 64);
+    }
+
+    test::TempFolder folder;
+    test::AppWorld w;
+    FakeHttpServer server;
+    std::string cookie, token;
+};
+
+TEST_F(ApplicationPageTest, OffByDefaultAndNothingListens) {
+    settings("");
+    ApplicationPage page(w.app, server);
+    page.start();
+    EXPECT_FALSE(server.started());
+    EXPECT_EQ(logged("[Web]"), 0u);
+}
+
+TEST_F(ApplicationPageTest, SaysOnceThatAnOpenAddressWithoutTlsSendsPasswordsInTheClear) {
+    settings("Listen=0.0.0.0:8080");
+    ApplicationPage page(w.app, server);
+    page.start();
+    ASSERT_TRUE(server.started());
+    EXPECT_EQ(server.options().host, "0.0.0.0");
+    EXPECT_EQ(server.options().port, 8080);
+    logIn();
+    EXPECT_EQ(logged("in the clear"), 1u);
+    EXPECT_EQ(logged("s3cret"), 0u);
+}
+
+TEST_F(ApplicationPageTest, LoopbackNeedsNoWarningAndAFailedStartIsOneLine) {
+    settings("Listen=127.0.0.1:8080");
+    server.failStart("the address is in use");
+    ApplicationPage page(w.app, server);
+    page.start();
+    EXPECT_EQ(logged("in the clear"), 0u);
+    EXPECT_EQ(logged("cannot serve the web page on 127.0.0.1:8080: the address is in use"), 1u);
+}
+
+TEST_F(ApplicationPageTest, AnUnreadablePasswordFileRefusesTheLoginAndSaysWhy) {
+    settings("Listen=127.0.0.1:8080");
+    ApplicationPage page(w.app, server);
+    page.start();
+    std::remove(folder.file("pw").c_str());
+    for (int i = 0; i < 3; ++i) {
+        auto id = server.request(request("POST", "/api/login", R"({"password":"s3cret"})"));
+        EXPECT_EQ(server.answer(id)->status, 503);
+    }
+    EXPECT_EQ(logged("cannot read the password file " + folder.file("pw") + ": it does not exist"),
+              1u);
+}
+
+TEST_F(ApplicationPageTest, ALevelFromThePageBecomesCommandsInTheQueue) {
+    settings("Listen=127.0.0.1:8080");
+    ApplicationPage page(w.app, server);
+    page.start();
+    logIn();
+    auto id = server.request(request("POST", "/api/module", R"({"address":"A1","on":true})"));
+    EXPECT_EQ(server.answer(id)->status, 200);
+    id = server.request(request("POST", "/api/module", R"({"address":"A9","on":true})"));
+    EXPECT_EQ(server.answer(id)->status, 422); // a remote only sends
+    id = server.request(request("POST", "/api/execute", R"({"command":"a,2,off"})"));
+    EXPECT_EQ(server.answer(id)->status, 200);
+    std::vector<std::string> queued = test::QueuedLines(w.app.commandQueue);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0], "WEB=~A~1~ON");
+    EXPECT_EQ(queued[1], "WEB=~A~2~OFF");
+}
+
+TEST_F(ApplicationPageTest, ARemotesButtonReachesTheOpenPageAndTheEarlierListenerToo) {
+    settings("Listen=127.0.0.1:8080");
+    int earlier = 0;
+    w.app.modules.table().onFunctionHeard = [&earlier](int, int, int) { ++earlier; };
+    ApplicationPage page(w.app, server);
+    page.start();
+    logIn();
+    auto stream = server.request(request("GET", "/api/events"));
+    w.app.modules.table().heard(PowerLineEvent::address(0, 8));
+    w.app.modules.table().heard(
+        PowerLineEvent::functionFor(0, static_cast<int>(x10::Function::On)));
+    EXPECT_EQ(earlier, 1);
+    const std::string& got = server.received(stream);
+    EXPECT_NE(got.find(R"("address":"A9","name":"Hall remote","kind":"remote","control":"remote")"),
+              std::string::npos)
+        << got;
+    EXPECT_NE(got.find(R"("lastFunction":"ON")"), std::string::npos);
+    auto state = server.request(request("GET", "/api/state"));
+    EXPECT_NE(server.answer(state)->body.find(R"("lastFunction":"ON")"), std::string::npos);
+    EXPECT_NE(server.answer(state)->body.find(R"("control":"dimmer")"), std::string::npos);
+}
+
+} // namespace
+} // namespace domira::web
