@@ -296,7 +296,7 @@ TEST_F(DiscoveryTest, AMotionSensorOnAnX10AddressIsABinarySensorThatTakesNoComma
     ModuleView motion{{'D', 4}, "Porch", ModuleType::Motion, ModuleState::On, 0};
     auto configs = DiscoveryConfigs(context, topics, motion);
     ASSERT_EQ(configs.size(), 1u);
-    EXPECT_EQ(configs[0].topic, "homeassistant/binary_sensor/domira_attic_1_d4/config");
+    EXPECT_EQ(configs[0].topic, "homeassistant/binary_sensor/domira_Attic-1_d4/config");
     JsonValue::Object o = parsed(configs[0]);
     EXPECT_EQ(text(o, "device_class"), "motion");
     EXPECT_EQ(text(o, "state_topic"), "domira/x10/D/4/state");
