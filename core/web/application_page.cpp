@@ -26,6 +26,9 @@ Control ControlOf(ModuleType type) {
     const ModuleKind& kind = KindOf(type);
     if (type == ModuleType::Unknown)
         return Control::Unknown;
+    // A sensor reports its state and takes no command: no switch for it.
+    if (kind.hub == HubShape::BinarySensor)
+        return Control::Sensor;
     if (!kind.keepsState)
         return Control::Remote;
     return kind.dims ? Control::Dimmer : Control::Switch;

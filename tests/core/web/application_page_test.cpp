@@ -140,5 +140,28 @@ TEST_F(ApplicationPageTest, ARemotesButtonReachesTheOpenPageAndTheEarlierListene
     EXPECT_NE(server.answer(state)->body.find(R"("control":"dimmer")"), std::string::npos);
 }
 
+TEST_F(ApplicationPageTest, EachKindGetsTheControlOfWhatItDoes) {
+    settings("Listen=127.0.0.1:8080");
+    w.app.modules.table().define({{0, 0, ModuleType::Lamp, "Hall lamp"},
+                                  {0, 1, ModuleType::Appliance, "Kettle"},
+                                  {0, 2, ModuleType::Motion, "Porch"},
+                                  {0, 3, ModuleType::Door, "Shed"},
+                                  {0, 8, ModuleType::Remote, "Hall remote"}});
+    ApplicationPage page(w.app, server);
+    page.start();
+    logIn();
+    auto state = server.request(request("GET", "/api/state"));
+    const std::string& body = server.answer(state)->body;
+    for (auto [name, control] : {std::pair{"Hall lamp", "dimmer"}, std::pair{"Kettle", "switch"},
+                                 std::pair{"Porch", "sensor"}, std::pair{"Shed", "sensor"},
+                                 std::pair{"Hall remote", "remote"}}) {
+        const size_t at = body.find(std::string(R"("name":")") + name + '"');
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(body.find(std::string(R"("control":")") + control + '"', at),
+                  body.find(R"("control":")", at))
+            << name << " should be a " << control << ": " << body;
+    }
+}
+
 } // namespace
 } // namespace domira::web
