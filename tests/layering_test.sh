@@ -27,13 +27,15 @@ forbid core '"(ui|app|platform/qt|platform/fake)/' "the core includes a higher l
 forbid ui '"app/' "the windows include the program"
 # The rooms of the core below the application, each seeing only those below it: the X10
 # language, the module state, the interface drivers.
-forbid core/x10 '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt)/' "the X10 language includes another room of the core"
-forbid core/modules '"core/(drivers|engine|settings|commands|window_rules|mqtt)/' "the module state includes a room above it"
-forbid core/drivers '"core/(engine|settings|commands|window_rules|mqtt)/' "a driver includes the application"
+forbid core/x10 '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt|web)/' "the X10 language includes another room of the core"
+forbid core/modules '"core/(drivers|engine|settings|commands|window_rules|mqtt|web)/' "the module state includes a room above it"
+forbid core/drivers '"core/(engine|settings|commands|window_rules|mqtt|web)/' "a driver includes the application"
 # Above them the user commands, the application (engine, with the settings it reads into it),
-# then the windows' rules, then the MQTT hub: no room includes one above it.
-forbid core/engine '"core/(window_rules|mqtt)/' "the application includes the windows' rules or the hub"
-forbid core/settings '"core/(window_rules|mqtt)/' "the settings include the windows' rules or the hub"
-forbid core/commands '"core/(engine|settings|window_rules|mqtt)/' "the user commands include the application"
-forbid core/window_rules '"core/mqtt/' "the windows' rules include the hub"
+# then the windows' rules, then the MQTT hub, then the web page: no room includes one above it.
+forbid core/engine '"core/(window_rules|mqtt|web)/' "the application includes the windows' rules or the hub"
+forbid core/settings '"core/(window_rules|mqtt|web)/' "the settings include the windows' rules or the hub"
+forbid core/commands '"core/(engine|settings|window_rules|mqtt|web)/' "the user commands include the application"
+forbid core/window_rules '"core/(mqtt|web)/' "the windows' rules include the hub"
+# The web page stands on the hub's level arithmetic, so it is the top room.
+forbid core/mqtt '"core/web/' "the hub includes the web page"
 exit $status
