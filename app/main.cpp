@@ -1,3 +1,4 @@
+#include "core/drivers/interface_traits.h"
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/engine/no_window_hooks.h"
@@ -160,6 +161,10 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
         return domira::ExecuteFromBus(app, command);
     };
     bus.currentLabel = [&app] { return app.status.label(); };
+    bus.currentInterface = [&app] {
+        const domira::InterfaceTraits* traits = domira::FindTraits(app.state.InterfaceType);
+        return std::string(traits ? traits->name : "");
+    };
     app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
     bus.currentModules = [&app] {
         std::vector<domira::BusModule> list;

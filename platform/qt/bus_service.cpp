@@ -234,6 +234,10 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
     return service_.currentLabel ? BusText(service_.currentLabel()) : QString();
 }
 
+QString DomiraBusAdaptor::interfaceModel() const {
+    return service_.currentInterface ? BusText(service_.currentInterface()) : QString();
+}
+
 void DomiraBusAdaptor::Execute(const QString& command) {
     service_.activity();
     bool refused =

@@ -52,6 +52,8 @@ public:
     std::function<bool(const std::string&)> onExecute;
     // The current text of the status label.
     std::function<std::string()> currentLabel;
+    // The model of the interface in use ("CM11A"), for clients that count levels as it does.
+    std::function<std::string()> currentInterface;
     // The module state table, in address order.
     std::function<std::vector<BusModule>()> currentModules;
     // Forgets the state of the module at address ("A1".."P16"), or of all for ""; false for an
@@ -128,10 +130,12 @@ class DomiraBusAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.domira.Domira")
     Q_PROPERTY(QString lblDDEStatus READ lblDDEStatus)
+    Q_PROPERTY(QString InterfaceModel READ interfaceModel)
 
 public:
     explicit DomiraBusAdaptor(BusService& service);
     QString lblDDEStatus() const;
+    QString interfaceModel() const;
 
 public slots:
     // The execute: a refused one answers org.domira.Domira.Refused with the label's text.

@@ -74,4 +74,14 @@ expect_state A1 "A1 unknown - - Hall lamp"
 "$ctl" forget || fail "forget failed"
 expect_state A2 "A2 unknown - - Kettle"
 "$ctl" forget Q9 2>/dev/null && fail "forget Q9 succeeded"
+
+# The model on the bus, which domira-ctl's level reads to count as the interface does.
+model() {
+    gdbus call --session --dest org.domira.Domira --object-path /Domira \
+        --method org.freedesktop.DBus.Properties.Get org.domira.Domira InterfaceModel
+}
+[[ $(model) == "(<'CM11A'>,)" ]] || fail "InterfaceModel: $(model)"
+"$ctl" execute INTERFACE=CP290 || fail "INTERFACE=CP290 refused"
+model_is() { [[ $(model) == "(<'$1'>,)" ]]; }
+eventually model_is CP290 || fail "InterfaceModel after INTERFACE=CP290: $(model)"
 echo "PASS"

@@ -186,6 +186,10 @@ int Client::forget(const QString& address) {
     return Answer(proxy_->Forget(address));
 }
 
+QString Client::interfaceModel() {
+    return reachable() ? proxy_->interfaceModel() : QString();
+}
+
 bool Client::modules(QList<BusModuleRow>& rows) {
     if (!reachable())
         return false;

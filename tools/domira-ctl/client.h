@@ -39,6 +39,8 @@ public:
     int forget(const QString& address);
     // The module table as Modules() gives it; false, said on standard error, when unreachable.
     bool modules(QList<BusModuleRow>& rows);
+    // The model of the interface Domira drives ("CP290", "CM11A"...); empty when unknown.
+    QString interfaceModel();
     // Executes and waits for the command's outcome: 0 for ";OK", 1 for any other, 2 when no
     // outcome arrived within timeoutMs or Domira ended first.
     int send(const QString& command, int timeoutMs);

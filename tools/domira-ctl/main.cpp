@@ -207,8 +207,12 @@ int Verb(const std::vector<std::string>& args, bool systemBus) {
         view.state =
             domira::ParseStateWord(row->state.toStdString()).value_or(domira::PowerState::Unknown);
         view.level = row->level;
-        std::vector<std::string> commands = domira::mqtt::CommandsFor(
-            view, {percent > 0, percent}, domira::mqtt::DimScheme::Steps22);
+        // A CP290 takes one of 16 absolute levels; the others dim and brighten by steps.
+        const domira::mqtt::DimScheme scheme = client.interfaceModel() == "CP290"
+                                                   ? domira::mqtt::DimScheme::Levels16
+                                                   : domira::mqtt::DimScheme::Steps22;
+        std::vector<std::string> commands =
+            domira::mqtt::CommandsFor(view, {percent > 0, percent}, scheme);
         if (commands.empty()) {
             std::printf("%s is already at %d %%\n", row->address.toUtf8().constData(), row->level);
             return Status::Succeeded;
