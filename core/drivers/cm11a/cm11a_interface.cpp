@@ -36,9 +36,6 @@ constexpr int LargestUpload = 9;
 // interface (and every queued command) for as long as it goes on.
 constexpr int MaxPollRepeats = 10;
 
-const std::string Incomplete = "Incomplete Transmission";
-const std::string ProcessingText = "Processing incoming transmission...";
-
 const char* ReflectionText = "Data Reflection Detected.  Your CommPort\r\n"
                              "is echoing program output; a program\r\n"
                              "upgrade is required.  Please contact\r\n"
@@ -253,11 +250,11 @@ std::string Cm11aInterface::servePoll() {
         session_.startReply(1);
         session_.readReply(session_.settings().shortWait);
         if (session_.reply().received < 1)
-            return Incomplete;
+            return IncompleteText;
         int size = session_.reply().bytes[0];
         if (size == Poll) {
             if (repeats >= MaxPollRepeats)
-                return Incomplete;
+                return IncompleteText;
             continue;
         }
         if (size < 0 || size > LargestUpload)

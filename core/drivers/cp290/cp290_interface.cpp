@@ -24,9 +24,6 @@ constexpr int FinalWaitStepMs = 50;
 constexpr int ReportLength = 12;
 constexpr int ReportWaitMs = 1000;
 
-const std::string Incomplete = "Incomplete Transmission";
-const std::string ProcessingText = "Processing incoming transmission...";
-
 // The power line's functions of the CP290's codes 0..7.
 // Fade off ends off, X-light on turns a lamp on: indexed by the CP290's codes.
 constexpr std::array<int16_t, 8> SentFunctions{x10::AllUnitsOff, x10::AllLightsOn, x10::On,
@@ -214,7 +211,7 @@ std::string Cp290Interface::serveIncoming() {
         session_.waitWithEvents(ReportWaitMs);
     if (session_.waitingCount() != ReportLength) {
         session_.discardInput();
-        return Incomplete;
+        return IncompleteText;
     }
     session_.readReply(session_.settings().waitTime);
     std::string text = DecodeCp290Report(session_.reply().bytes);

@@ -4,7 +4,13 @@
 #include "core/drivers/x10_interface.h"
 #include "core/x10/code_tables.h"
 
+#include <string>
+
 namespace domira {
+
+// What the serial models show while they serve an upload or a report, and when one is cut short.
+inline const std::string IncompleteText = "Incomplete Transmission";
+inline const std::string ProcessingText = "Processing incoming transmission...";
 
 // What every interface on a serial port shares: the session on its port, the house codes, and
 // the link half of X10Interface.
