@@ -3,20 +3,9 @@
 #include "core/drivers/result_code.h"
 #include "platform/run_error.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace domira {
-
-namespace {
-constexpr double SecondsPerDay = 86400.0;
-}
-
-double FrameExchange::elapsedSeconds(double start) {
-    double now = clock_.now().secondsSinceMidnight();
-    if (now < start)
-        now += SecondsPerDay;
-    return now - start;
-}
 
 int16_t FrameExchange::send(const UsbFrame& frame) {
     try {
@@ -31,7 +20,8 @@ int16_t FrameExchange::exchange(const UsbFrame& frame, int waitMs,
                                 const std::function<bool(const UsbFrame&)>& answer) {
     if (int16_t rc = send(frame); rc != Ok)
         return rc;
-    double start = clock_.now().secondsSinceMidnight();
+    // A deadline on the monotonic clock: setting the PC clock during the wait cannot move it.
+    const int64_t deadline = clock_.monotonicMs() + waitMs;
     for (;;) {
         UsbFrame in;
         while (device_.takeFrame(in)) {
@@ -41,10 +31,10 @@ int16_t FrameExchange::exchange(const UsbFrame& frame, int waitMs,
         }
         if (!device_.isOpen())
             return static_cast<int16_t>(errnum::DeviceLost);
-        double leftMs = waitMs - elapsedSeconds(start) * 1000.0;
+        const int64_t leftMs = deadline - clock_.monotonicMs();
         if (leftMs <= 0)
             return NoResponse;
-        pump_.waitForEvents(std::max(1, static_cast<int>(std::ceil(leftMs))));
+        pump_.waitForEvents(static_cast<int>(leftMs));
     }
 }
 

@@ -36,8 +36,6 @@ public:
     void forget() { kept_.clear(); }
 
 private:
-    double elapsedSeconds(double start);
-
     UsbDevice& device_;
     EventPump& pump_;
     Clock& clock_;

@@ -1,13 +1,11 @@
 #include "core/drivers/w800rf32/w800rf32_receiver.h"
 
-#include <cmath>
-
 namespace domira {
 
 namespace {
 // The receiver sends a message's four bytes back to back (8 ms at 4800 baud); a pause longer
 // than this starts a new message.
-constexpr double GapSeconds = 0.1;
+constexpr int64_t GapMs = 100;
 constexpr int HelloWaitMs = 1000;
 } // namespace
 
@@ -15,23 +13,22 @@ bool W800rf32Receiver::hello() {
     port_.discardInput();
     for (uint8_t b : w800rf32::Hello)
         port_.writeByte(b);
-    double start = clock_.now().secondsSinceMidnight();
+    const int64_t deadline = clock_.monotonicMs() + HelloWaitMs;
     for (;;) {
         while (port_.waitingCount() > 0)
             if (port_.readByte() == w800rf32::HelloAnswer)
                 return true;
-        double now = clock_.now().secondsSinceMidnight();
-        double leftMs = HelloWaitMs - (now - start) * 1000.0;
-        if (now < start || leftMs <= 0)
+        const int64_t leftMs = deadline - clock_.monotonicMs();
+        if (leftMs <= 0)
             return false;
-        pump_.waitForEvents(std::max(1, static_cast<int>(std::ceil(leftMs))));
+        pump_.waitForEvents(static_cast<int>(leftMs));
     }
 }
 
 std::vector<HeardReport> W800rf32Receiver::serve() {
     std::vector<HeardReport> heard;
-    double now = clock_.now().secondsSinceMidnight();
-    if (lastByteAt_ >= 0 && (now < lastByteAt_ || now - lastByteAt_ > GapSeconds))
+    const int64_t now = clock_.monotonicMs();
+    if (lastByteAt_ >= 0 && now - lastByteAt_ > GapMs)
         deframer_.gap();
     std::vector<uint8_t> dropped;
     while (port_.waitingCount() > 0) {

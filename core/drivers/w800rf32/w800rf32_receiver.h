@@ -29,7 +29,7 @@ private:
     EventPump& pump_;
     Clock& clock_;
     w800rf32::Deframer deframer_;
-    double lastByteAt_ = -1;
+    int64_t lastByteAt_ = -1;
 };
 
 } // namespace domira
