@@ -1,5 +1,6 @@
 #include "core/web/application_page.h"
 
+#include "core/drivers/interface_traits.h"
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/modules/module_kinds.h"
@@ -183,13 +184,17 @@ std::string ApplicationPage::setModule(const ModuleRequest& request) {
         m = *found;
     m.house = house;
     m.unit = unit;
-    if (!KindOf(m.type).keepsState)
+    if (const Control control = ControlOf(m.type); control == Control::Remote)
         return "a remote cannot be switched";
+    else if (control == Control::Sensor)
+        return "a sensor cannot be switched";
     if (request.level && (m.type == ModuleType::Unknown || !KindOf(m.type).dims))
         return "only a lamp that dims has a level";
     mqtt::SetRequest wanted{request.on, request.level};
-    int16_t type = app_.state.InterfaceType;
-    auto scheme = type == CP290 ? mqtt::DimScheme::Levels16 : mqtt::DimScheme::Steps22;
+    // Levels are counted as the bridge counts them: by the interface's command set.
+    auto scheme = TraitsOf(app_.state.InterfaceType).commands == CommandSet::Cp290
+                      ? mqtt::DimScheme::Levels16
+                      : mqtt::DimScheme::Steps22;
     for (const std::string& command : mqtt::CommandsFor(mqtt::ViewOf(m), wanted, scheme))
         if (!execute(command))
             return "the program refused " + command;

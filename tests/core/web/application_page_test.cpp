@@ -161,6 +161,13 @@ TEST_F(ApplicationPageTest, EachKindGetsTheControlOfWhatItDoes) {
                   body.find(R"("control":")", at))
             << name << " should be a " << control << ": " << body;
     }
+    // What only reports is never switched from the page.
+    for (const char* address : {"A3", "A4", "A9"}) {
+        auto id = server.request(request(
+            "POST", "/api/module", std::string(R"({"address":")") + address + R"(","on":true})"));
+        EXPECT_EQ(server.answer(id)->status, 422) << address;
+    }
+    EXPECT_TRUE(test::QueuedLines(w.app.commandQueue).empty());
 }
 
 } // namespace
