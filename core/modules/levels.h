@@ -36,13 +36,9 @@ constexpr int LevelOfPercent(int percent) {
     return (std::clamp(percent, 0, 100) * FullLevel + 50) / 100;
 }
 
-// The nearest number of steps above off, and the level that many steps give.
+// The nearest number of steps above off.
 constexpr int StepsOfLevel(int percent) {
     return (std::clamp(percent, 0, 100) * DimStepsFullToOff + 50) / 100;
-}
-constexpr int LevelOfSteps(int steps) {
-    return (std::clamp(steps, 0, DimStepsFullToOff) * 100 + DimStepsFullToOff / 2) /
-           DimStepsFullToOff;
 }
 
 // The CP290's level field as a level (field 7, the builder's "8 = 46.7 %", is 47), and the field
