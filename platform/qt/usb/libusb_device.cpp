@@ -326,6 +326,9 @@ void LibusbDevice::lost() {
     gone_ = true;
     // Freed later: this may run inside the transfer's own callback.
     QTimer::singleShot(0, this, [this] {
+        // A close (and perhaps a new open) came first: the handle now is not the lost one.
+        if (!gone_)
+            return;
         release();
         if (wanted_ && !hotplugRegistered_)
             retry_.start();
@@ -347,9 +350,9 @@ void LibusbDevice::tryReopen() {
         if (onReplugged)
             onReplugged();
     } catch (const RunError&) {
-        // Still not ready (the kernel may not have made the node yet); the next try follows.
-        if (!hotplugRegistered_)
-            retry_.start();
+        // Still not ready (the kernel may not have made the node or set its permissions yet):
+        // try again, also where hot-plug told us, since it tells an arrival only once.
+        retry_.start();
     }
     libusb_unref_device(device);
 }
