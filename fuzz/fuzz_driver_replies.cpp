@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.app.link.monitoredHouseCode = (data[0] & 8) ? 0x60 : -1;
     w.app.link.statusValue = (data[0] & 16) ? 0x2A : -1;
     w.serial.arrive(std::vector<uint8_t>(data + 1, data + size), 0, (data[0] & 32) ? 200 : 0);
-    int16_t rc = 0, house = data[0] % 16, unit = (data[0] >> 4) - 1, cmd = 2, level = -1;
+    domira::Result rc;
+    int16_t house = data[0] % 16, unit = (data[0] >> 4) - 1, cmd = 2, level = -1;
     int16_t h = 0, m = 0, dow = 0;
     try {
         if (kind == 0) {
             rc = domira::test::Send(w.app, house, unit, cmd, level);
             rc = domira::test::ReadStatus(w.app, false, dow, h, m);
-            if (rc == 0 && (h < 0 || h > 255 || m < 0 || m > 255))
+            if (rc == domira::Ok && (h < 0 || h > 255 || m < 0 || m > 255))
                 __builtin_trap();
         } else {
             rc = domira::test::Send(w.app, house, unit, cmd, level);

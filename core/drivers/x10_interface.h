@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/drivers/interface_traits.h"
+#include "core/drivers/result.h"
 #include "core/modules/power_line_event.h"
 #include "core/x10/rf_frames.h"
 #include "core/x10/x10_command.h"
@@ -13,10 +14,9 @@
 
 namespace domira {
 
-// A clock read from an interface: its result (a ResultCode or a run-time error number) and,
-// when that is Ok, the time it showed.
+// A clock read from an interface: its result and, when that is Ok, the time it showed.
 struct ClockReading {
-    int16_t result = 0;
+    Result result;
     int16_t dayOfWeek = 0; // 1 = Sunday .. 7 = Saturday; 0 when the model keeps no weekday
     int16_t hours = 0;
     int16_t minutes = 0;
@@ -52,8 +52,8 @@ struct InterfaceEvents {
 };
 
 // One X10 interface: a model's driver on its link. The program holds the current one and
-// replaces it when the Interface setting changes. Results are a ResultCode or the number of a
-// run-time error of the link.
+// replaces it when the Interface setting changes. A run-time error of the link ends an
+// operation with that error as its result.
 class X10Interface {
 public:
     explicit X10Interface(const InterfaceTraits& traits) : traits_(traits) {}
@@ -78,13 +78,13 @@ public:
     // --- the work ---
     // One X10 command in traits().commands' numbering. What it put on the line is told as
     // sent events when the command succeeded.
-    virtual int16_t send(const X10Command& command) = 0;
+    virtual Result send(const X10Command& command) = 0;
     // The interface's clock; with setPcClock the PC clock is then set to it.
     virtual ClockReading readClock(bool setPcClock) = 0;
     // Whether setClock has what it needs (a model that must learn from a status read first).
     virtual bool clockSettable() const = 0;
     // Sets the interface's clock to the PC's.
-    virtual int16_t setClock() = 0;
+    virtual Result setClock() = 0;
     // Takes what the interface sent of its own accord off the link and answers it; told as
     // heard events. Returns the text to show and log, empty when nothing was there.
     virtual std::string serveIncoming() = 0;

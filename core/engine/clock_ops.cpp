@@ -1,6 +1,6 @@
 #include "core/engine/clock_ops.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/engine/domira.h"
 #include "platform/run_error.h"
 
@@ -28,7 +28,7 @@ std::string TimeOfDayText(int hours, int minutes) {
 
 } // namespace
 
-int16_t RefreshInterfaceClock(Domira& app) {
+Result RefreshInterfaceClock(Domira& app) {
     if (app.link.portError > 0)
         return PortProblem;
     try {
@@ -39,15 +39,15 @@ int16_t RefreshInterfaceClock(Domira& app) {
         app.status.setPanel(2, app.status.panel(2) + TimeOfDayText(clock.hours, clock.minutes));
         return Ok;
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
 }
 
-int16_t SyncInterfaceClock(Domira& app) {
+Result SyncInterfaceClock(Domira& app) {
     if (app.link.portError > 0)
         return PortProblem;
     app.status.setPanel(2, ClockPanelPrefix(app));
-    int16_t rc = app.x10().setClock();
+    Result rc = app.x10().setClock();
     if (rc == Ok)
         app.commandQueue.append("REFRESHCLOCK");
     return rc;

@@ -3,7 +3,7 @@
 #include "core/x10/text_case.h"
 
 #include "core/commands/user_commands.h"
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/engine/clock_ops.h"
 #include "core/engine/domira.h"
 #include "core/engine/incoming_monitor.h"
@@ -26,7 +26,7 @@ const std::string Product = "Domira";
 struct Line {
     Domira& app;
     std::string text;
-    int16_t rc = 0;
+    Result rc;
     std::string status;
 
     void show() { app.status.setLabel(status); }
@@ -157,27 +157,31 @@ void Perform(Line& l, const std::string& key) {
 
 } // namespace
 
-std::string ResultSuffix(int16_t rc) {
-    switch (rc) {
-    case Ok:
-        return ";OK";
-    case InterfacePowerfail:
-        return ";Interface Powerfail";
-    case ChecksumMismatch:
-        return ";Checksum mismatch";
-    case ReplyIncomplete:
-        return ";Timed out waiting for response";
-    case NoResponse:
-        return ";No response from Interface";
-    case PortProblem:
-        return ";aborted-CommPort Problem";
-    default:
-        return ";Error " + SignedNumber(rc);
+std::string ResultSuffix(const Result& result) {
+    if (std::optional<ResultCode> code = result.code()) {
+        switch (*code) {
+        case Ok:
+            return ";OK";
+        case InterfacePowerfail:
+            return ";Interface Powerfail";
+        case ChecksumMismatch:
+            return ";Checksum mismatch";
+        case ReplyIncomplete:
+            return ";Timed out waiting for response";
+        case NoResponse:
+            return ";No response from Interface";
+        case PortProblem:
+            return ";aborted-CommPort Problem";
+        default:
+            break;
+        }
     }
+    // A run-time error, and the codes that have no text of their own, show their number.
+    return ";Error " + SignedNumber(result.number());
 }
 
 void ProcessCommand(Domira& app, const QueuedLine& queued) {
-    Line l{app, queued.text, 0, {}};
+    Line l{app, queued.text, Ok, {}};
     const LogSource source = queued.source == CommandSource::Bus    ? LogSource::Bus
                              : queued.source == CommandSource::Mqtt ? LogSource::Mqtt
                              : queued.source == CommandSource::Web  ? LogSource::Web
@@ -192,28 +196,28 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
             Perform(l, key);
     } catch (const RunError& e) {
         failed = true;
-        l.rc = static_cast<int16_t>(e.number());
-        l.status += ";Error " + SignedNumber(l.rc);
+        l.rc = Result::RunTimeError(e);
+        l.status += ResultSuffix(l.rc);
     } catch (const std::exception&) {
         failed = true;
         l.rc = Internal;
-        l.status += ";Error " + SignedNumber(l.rc);
+        l.status += ResultSuffix(l.rc);
     }
     // After an unexpected failure the port is left as it is.
     if (!failed && !app.state.MonopolizeCommPort)
         app.x10().close();
-    app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc));
+    app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc.number()));
     if (app.state.LogOutgoingTransmissions)
         app.transmissionLog.write(source, l.status);
 }
 
-int16_t DispatchSend(Domira& app, const X10Command& command) {
+Result DispatchSend(Domira& app, const X10Command& command) {
     if (app.link.portError > 0)
         return PortProblem;
     return app.x10().send(command);
 }
 
-int16_t DispatchClockToPc(Domira& app) {
+Result DispatchClockToPc(Domira& app) {
     if (app.link.portError > 0)
         return PortProblem;
     return app.x10().readClock(true).result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/drivers/result.h"
 #include "core/engine/command_queue.h"
 #include "core/x10/x10_command.h"
 
@@ -14,12 +15,13 @@ struct Domira;
 void ProcessCommand(Domira& app, const QueuedLine& line);
 
 // Sends one command through the current interface; PortProblem while the port has one.
-int16_t DispatchSend(Domira& app, const X10Command& command);
-int16_t DispatchClockToPc(Domira& app);
+Result DispatchSend(Domira& app, const X10Command& command);
+Result DispatchClockToPc(Domira& app);
 bool SetCommPort(Domira& app, int16_t CommPort);
 bool SetInterface(Domira& app, const std::string& Interface);
 
-// The status text suffix of a result code (";OK", ";Error  13", ...).
-std::string ResultSuffix(int16_t rc);
+// The status text suffix of a result (";OK", ";Error  13", ...): the one place a result
+// becomes the text the label, the log and the bus show.
+std::string ResultSuffix(const Result& result);
 
 } // namespace domira

@@ -1,6 +1,6 @@
 #include "core/engine/domira.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 
 namespace domira {
 
@@ -79,12 +79,12 @@ void Domira::releaseSentTraffic() {
         modules.table().sent(e);
 }
 
-void Domira::interfaceAnswered(int resultCode) {
+void Domira::interfaceAnswered(const Result& result) {
     // Other failures (a refused command, a bad checksum) say nothing of whether it answers.
-    if (resultCode != Ok && resultCode != NoResponse && resultCode != PortProblem)
+    if (result != Ok && result != NoResponse && result != PortProblem)
         return;
     for (const auto& observer : interfaceObservers)
-        observer(resultCode == Ok);
+        observer(result == Ok);
 }
 
 } // namespace domira

@@ -48,7 +48,7 @@ struct Domira {
     // Told whether the interface answered, after each exchange that shows it: false after a
     // port problem or no response, true after a success.
     std::vector<std::function<void(bool answered)>> interfaceObservers;
-    void interfaceAnswered(int resultCode);
+    void interfaceAnswered(const Result& result);
     // What the interface puts on the line for a command waits while the command runs, and
     // reaches the module table once its outcome is told: the interface's availability first,
     // then the modules it changed.

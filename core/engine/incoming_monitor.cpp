@@ -1,9 +1,9 @@
 #include "core/engine/incoming_monitor.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
+#include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
-#include "core/x10/numeric.h"
 #include "platform/run_error.h"
 
 namespace domira {
@@ -12,8 +12,8 @@ namespace {
 
 const std::string DoneText = "Processing incoming transmission ...done";
 
-std::string ErrorText(long number) {
-    return "Incoming Transmission;Error " + SignedNumber(number);
+std::string ErrorText(const Result& result) {
+    return "Incoming Transmission" + ResultSuffix(result);
 }
 
 } // namespace
@@ -23,7 +23,7 @@ void ServeIncoming(Domira& app) {
     try {
         text = app.x10().serveIncoming();
     } catch (const RunError& e) {
-        text = ErrorText(e.number());
+        text = ErrorText(Result::RunTimeError(e));
     } catch (const std::exception&) {
         text = ErrorText(Internal);
     }

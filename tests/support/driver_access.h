@@ -21,22 +21,22 @@ inline Cp290Interface& Cp290(Domira& app) {
     return dynamic_cast<Cp290Interface&>(app.x10());
 }
 
-inline int16_t Send(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+inline Result Send(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
     return app.x10().send(X10Command{house, unit, cmd, level});
 }
 // A status or clock read, with the time it gave.
-inline int16_t ReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes) {
+inline Result ReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes) {
     ClockReading r = app.x10().readClock(setPcClock);
-    if (r.result == 0) {
+    if (r.result == Ok) {
         hours = r.hours;
         minutes = r.minutes;
     }
     return r.result;
 }
-inline int16_t ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
-                          int16_t& minutes) {
+inline Result ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
+                         int16_t& minutes) {
     ClockReading r = app.x10().readClock(setPcClock);
-    if (r.result == 0) {
+    if (r.result == Ok) {
         dayOfWeek = r.dayOfWeek;
         hours = r.hours;
         minutes = r.minutes;

@@ -1,6 +1,6 @@
 #include "core/drivers/cm11a/cm11a_interface.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/modules/levels.h"
 #include "core/x10/code_tables.h"
 #include "core/x10/numeric.h"
@@ -22,7 +22,7 @@ constexpr int CP10AStatusRequest = 0x6B;
 constexpr int16_t EchoWaitSeconds = 2;
 // The interface did not report itself ready after the address, so the command was not sent.
 // Like a reply cut short, the exchange never completed.
-constexpr int16_t NotReadyResult = ReplyIncomplete;
+constexpr ResultCode NotReadyResult = ReplyIncomplete;
 
 constexpr int Poll = 0x5A;
 constexpr int PollAnswer = 0xC3;
@@ -84,12 +84,12 @@ std::string Undecoded(int c) {
 
 // Header and code, then the interface's checksum (never compared). Returns the result of the
 // last of at most four attempts.
-int16_t Cm11aInterface::sendAddress(int addressByte) {
+Result Cm11aInterface::sendAddress(int addressByte) {
     for (int attempts = 0;;) {
         session_.startReply(1);
         session_.writeByte(AddressHeader);
         session_.writeByte(addressByte);
-        int16_t rc = session_.readReply(session_.settings().shortWait);
+        Result rc = session_.readReply(session_.settings().shortWait);
         if (rc == Ok || ++attempts >= AddressAttempts)
             return rc;
     }
@@ -100,11 +100,11 @@ Cm11aInterface::Echo Cm11aInterface::echoOffset() {
     int first = session_.reply().bytes[0];
     if (first != CM11AStatusRequest && first != CP10AStatusRequest)
         return {0, Ok};
-    int16_t rc = session_.readOne(EchoWaitSeconds);
+    Result rc = session_.readOne(EchoWaitSeconds);
     if (session_.reply().received == 1)
         return {1, rc};
     // Nothing more came: the first byte was the reply's own. A port error stays the result.
-    return {0, rc == NoResponse ? int16_t{Ok} : rc};
+    return {0, rc == NoResponse ? Result(Ok) : rc};
 }
 
 void Cm11aInterface::takeStatus(int offset, ClockReading& r) {
@@ -149,7 +149,7 @@ bool Cm11aInterface::clockSettable() const {
     return session_.memory().monitoredHouseCode != -1;
 }
 
-int16_t Cm11aInterface::setClockNow() {
+Result Cm11aInterface::setClockNow() {
     const InterfaceMemory& learnt = session_.memory();
     // Without the learnt values there is nothing valid to send back.
     if (learnt.monitoredHouseCode == -1 || (isCp10a() && learnt.statusValue == -1))
@@ -174,7 +174,7 @@ int16_t Cm11aInterface::setClockNow() {
     return session_.readReply(session_.settings().shortWait);
 }
 
-int16_t Cm11aInterface::sendDirect(const X10Command& c) {
+Result Cm11aInterface::sendDirect(const X10Command& c) {
     session_.open();
     int16_t u = c.unit == -1 ? 0 : c.unit;
     int header = (c.function == x10::Dim || c.function == x10::Bright)
@@ -182,34 +182,34 @@ int16_t Cm11aInterface::sendDirect(const X10Command& c) {
                      : CM11AFunctionHeader(-1);
     int address =
         CM11AAddressByte(houseCodes_, CheckedIndex(c.house, "house"), CheckedIndex(u, "unit"));
-    if (int16_t rc = sendAddress(address); rc != Ok)
+    if (Result rc = sendAddress(address); rc != Ok)
         return rc;
     const DriverSettings s = session_.settings();
     session_.writeByte(Acknowledge);
-    if (int16_t rc = session_.readOne(s.waitTime); rc != Ok)
+    if (Result rc = session_.readOne(s.waitTime); rc != Ok)
         return rc;
     if (session_.reply().bytes[0] != InterfaceReady)
         return NotReadyResult;
     session_.writeByte(header);
     session_.writeByte(houseCodes_[c.house] + c.function);
-    if (int16_t rc = session_.readOne(s.waitTime); rc != Ok)
+    if (Result rc = session_.readOne(s.waitTime); rc != Ok)
         return rc;
     session_.writeByte(Acknowledge);
     // The ready byte comes once the X10 transmission on the power line is done.
     return session_.readOne(s.longWait);
 }
 
-int16_t Cm11aInterface::send(const X10Command& command) {
-    // A device that fails or vanishes ends the command with the error's number as its result,
+Result Cm11aInterface::send(const X10Command& command) {
+    // A device that fails or vanishes ends the command with its run-time error as the result,
     // as the clock operations do, so that the command gets its outcome. A fault of the caller
     // (an index or byte out of range) stays an unexpected failure.
-    int16_t rc;
+    Result rc;
     try {
         rc = sendDirect(command);
     } catch (const RunError& e) {
         if (e.number() == errnum::InvalidArgument)
             throw;
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
     if (rc == Ok && events.sent)
         for (const PowerLineEvent& e : Cm11aSentEvents(command))
@@ -221,15 +221,15 @@ ClockReading Cm11aInterface::readClock(bool setPcClock) {
     try {
         return statusRequest(setPcClock);
     } catch (const RunError& e) {
-        return ClockReading{static_cast<int16_t>(e.number())};
+        return ClockReading{Result::RunTimeError(e)};
     }
 }
 
-int16_t Cm11aInterface::setClock() {
+Result Cm11aInterface::setClock() {
     try {
         return setClockNow();
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
 }
 
@@ -264,10 +264,10 @@ std::string Cm11aInterface::servePoll() {
 }
 
 std::string Cm11aInterface::powerFailPoll() {
-    int16_t rc = setClock();
+    Result rc = setClock();
     if (rc == Ok)
         return "Interface Power-Fail Poll; Clock Sync OK";
-    return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc);
+    return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc.number());
 }
 
 std::string Cm11aInterface::serveIncoming() {

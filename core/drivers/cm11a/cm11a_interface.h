@@ -15,26 +15,26 @@ class Cm11aInterface : public SerialInterface {
 public:
     using SerialInterface::SerialInterface;
 
-    // A failing or vanished device gives its error number as the result.
-    int16_t send(const X10Command& command) override;
+    // A failing or vanished device gives its run-time error as the result.
+    Result send(const X10Command& command) override;
     // Its clock, and on first use the monitored house code (and the CP10A's status value).
     ClockReading readClock(bool setPcClock) override;
     bool clockSettable() const override;
-    int16_t setClock() override;
+    Result setClock() override;
     std::string serveIncoming() override;
 
 private:
     bool isCp10a() const { return traits().kind == CP10A; }
-    int16_t sendDirect(const X10Command& command);
-    int16_t sendAddress(int addressByte);
+    Result sendDirect(const X10Command& command);
+    Result sendAddress(int addressByte);
     struct Echo {
-        int offset;     // where the status reply starts: 1 when the port echoed the request
-        int16_t result; // of the read that looked for the echo
+        int offset;    // where the status reply starts: 1 when the port echoed the request
+        Result result; // of the read that looked for the echo
     };
     Echo echoOffset();
     void takeStatus(int offset, ClockReading& reading);
     ClockReading statusRequest(bool setPcClock);
-    int16_t setClockNow();
+    Result setClockNow();
     std::string receiveUpload(int n);
     std::string servePoll();
     std::string powerFailPoll();

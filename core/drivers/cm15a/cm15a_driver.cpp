@@ -1,6 +1,6 @@
 #include "core/drivers/cm15a/cm15a_driver.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/modules/levels.h"
 
 namespace domira {
@@ -16,26 +16,26 @@ constexpr int16_t RfDimAmount = AmountOfSteps(2);
 
 } // namespace
 
-int16_t Cm15aDriver::exchange(const std::optional<cm15a::Frame>& frame, int waitSeconds) {
+Result Cm15aDriver::exchange(const std::optional<cm15a::Frame>& frame, int waitSeconds) {
     if (!frame)
         return ReplyIncomplete; // not a command this interface can put on the line
     return frames_.exchange(*frame, waitSeconds * 1000, IsReady);
 }
 
-int16_t Cm15aDriver::send(int house, int unit, int function, int level, const Waits& waits) {
+Result Cm15aDriver::send(int house, int unit, int function, int level, const Waits& waits) {
     // As the CM11A does: an address first (unit 1 when none is given), then the function.
-    if (int16_t rc = exchange(cm15a::AddressFrame(house, unit < 0 ? 0 : unit), waits.shortWait);
+    if (Result rc = exchange(cm15a::AddressFrame(house, unit < 0 ? 0 : unit), waits.shortWait);
         rc != Ok)
         return rc;
     int steps = function == x10::Dim || function == x10::Bright ? level : -1;
     return exchange(cm15a::FunctionFrame(house, function, steps), waits.longWait);
 }
 
-int16_t Cm15aDriver::sendRf(const rf::StandardCommand& command, const Waits& waits) {
+Result Cm15aDriver::sendRf(const rf::StandardCommand& command, const Waits& waits) {
     return exchange(cm15a::RfFrame(command), waits.longWait);
 }
 
-int16_t Cm15aDriver::setClock(int monitoredHouse) {
+Result Cm15aDriver::setClock(int monitoredHouse) {
     return frames_.send(cm15a::ClockFrame(clock_.now(), monitoredHouse));
 }
 
@@ -48,10 +48,10 @@ std::optional<HeardReport> Cm15aDriver::serveOne(int monitoredHouse) {
     case cm15a::Received::Kind::Ready:
         return HeardReport{}; // late Ready of a command that timed out: nothing to show
     case cm15a::Received::Kind::ClockRequest: {
-        int16_t rc = setClock(monitoredHouse);
+        Result rc = setClock(monitoredHouse);
         return HeardReport{rc == Ok ? "Interface Power-Fail Poll; Clock Sync OK"
                                     : "Interface Power-Fail Poll; Clock Sync Failed " +
-                                          std::to_string(rc),
+                                          std::to_string(rc.number()),
                            {},
                            {}};
     }

@@ -31,17 +31,17 @@ public:
     };
 
     // An X10 command in the power line's numbering: house 0..15, unit index 0..15 or -1, the
-    // function, dim steps 0..22 or -1. Returns a ResultCode or a run-time error number.
-    int16_t send(int house, int unit, int function, int level, const Waits& waits);
-    int16_t sendRf(const rf::StandardCommand& command, const Waits& waits);
+    // function, dim steps 0..22 or -1. Ends with a run-time error of the device when one happened.
+    Result send(int house, int unit, int function, int level, const Waits& waits);
+    Result sendRf(const rf::StandardCommand& command, const Waits& waits);
     // The interface's clock, set to the PC's, with the house it monitors.
-    int16_t setClock(int monitoredHouse);
+    Result setClock(int monitoredHouse);
 
     // One report waiting, answered where it asks for something; nullopt when none waits.
     std::optional<HeardReport> serveOne(int monitoredHouse);
 
 private:
-    int16_t exchange(const std::optional<cm15a::Frame>& frame, int waitSeconds);
+    Result exchange(const std::optional<cm15a::Frame>& frame, int waitSeconds);
 
     FrameExchange& frames_;
     Clock& clock_;

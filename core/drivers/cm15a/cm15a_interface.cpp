@@ -21,19 +21,19 @@ int Cm15aInterface::monitoredHouse() const {
     return code < 0 ? 0 : HouseIndexOfCode(code >> 4);
 }
 
-int16_t Cm15aInterface::send(const X10Command& c) {
+Result Cm15aInterface::send(const X10Command& c) {
     // As on a serial port: a device that could not be opened fails the command with its
     // error (the port problem then refuses the ones after it).
     open();
     DriverSettings s = context_.settings();
-    int16_t rc = driver_.send(c.house, c.unit, c.function, c.level, {s.shortWait, s.longWait});
+    Result rc = driver_.send(c.house, c.unit, c.function, c.level, {s.shortWait, s.longWait});
     if (rc == Ok && events.sent)
         for (const PowerLineEvent& e : Cm11aSentEvents(c))
             events.sent(e);
     return rc;
 }
 
-int16_t Cm15aInterface::setClock() {
+Result Cm15aInterface::setClock() {
     // As on a serial port: a device that could not be opened fails the command with its
     // error (the port problem then refuses the ones after it).
     open();

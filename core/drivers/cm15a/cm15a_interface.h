@@ -15,9 +15,9 @@ public:
     Cm15aInterface(const InterfaceTraits& traits, UsbDevice& device, const DriverContext& context)
         : UsbInterface(traits, device, context), driver_(frames_, context.clock) {}
 
-    int16_t send(const X10Command& command) override;
+    Result send(const X10Command& command) override;
     bool clockSettable() const override { return true; }
-    int16_t setClock() override;
+    Result setClock() override;
     std::string serveIncoming() override;
 
 private:

@@ -1,6 +1,6 @@
 #include "core/drivers/cm19a/cm19a_driver.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 
 namespace domira {
 
@@ -22,14 +22,14 @@ std::optional<rf::StandardCommand> RfCommandOf(int house, int unit, int function
     }
 }
 
-int16_t Cm19aDriver::start() {
+Result Cm19aDriver::start() {
     for (const cm19a::Frame& f : cm19a::StartupFrames())
-        if (int16_t rc = frames_.send(f); rc != Ok)
+        if (Result rc = frames_.send(f); rc != Ok)
             return rc;
     return Ok;
 }
 
-int16_t Cm19aDriver::send(int house, int unit, int function) {
+Result Cm19aDriver::send(int house, int unit, int function) {
     auto command = RfCommandOf(house, unit, function);
     auto frame = command ? cm19a::RfFrame(*command) : std::nullopt;
     if (!frame)

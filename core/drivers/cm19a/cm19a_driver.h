@@ -14,11 +14,11 @@ class Cm19aDriver {
 public:
     explicit Cm19aDriver(FrameExchange& frames) : frames_(frames) {}
 
-    int16_t start();
+    Result start();
     // An X10 command in the power line's numbering, sent over the air: ON and OFF of a unit,
     // DIM and BRIGHT of a house. Anything else (the house-wide functions, status, extended codes)
     // has no RF form: ReplyIncomplete, nothing sent.
-    int16_t send(int house, int unit, int function);
+    Result send(int house, int unit, int function);
     std::optional<HeardReport> serveOne();
 
 private:

@@ -4,11 +4,11 @@
 
 namespace domira {
 
-int16_t Cm19aInterface::send(const X10Command& c) {
+Result Cm19aInterface::send(const X10Command& c) {
     // As on a serial port: a device that could not be opened fails the command with its
     // error (the port problem then refuses the ones after it).
     open();
-    int16_t rc = driver_.send(c.house, c.unit, c.function);
+    Result rc = driver_.send(c.house, c.unit, c.function);
     if (rc == Ok && events.sent)
         for (const PowerLineEvent& e : Cm11aSentEvents(c))
             events.sent(e);

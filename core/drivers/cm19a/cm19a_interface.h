@@ -12,13 +12,13 @@ public:
     Cm19aInterface(const InterfaceTraits& traits, UsbDevice& device, const DriverContext& context)
         : UsbInterface(traits, device, context), driver_(frames_) {}
 
-    int16_t send(const X10Command& command) override;
+    Result send(const X10Command& command) override;
     bool clockSettable() const override { return false; }
-    int16_t setClock() override { return ReplyIncomplete; }
+    Result setClock() override { return ReplyIncomplete; }
     std::string serveIncoming() override;
 
 protected:
-    int16_t start() override { return driver_.start(); }
+    Result start() override { return driver_.start(); }
 
 private:
     Cm19aDriver driver_;

@@ -1,6 +1,6 @@
 #include "core/drivers/cp290/cp290_interface.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/modules/levels.h"
 #include "core/x10/code_tables.h"
 #include "core/x10/numeric.h"
@@ -80,7 +80,7 @@ bool Cp290ChecksumOk(const ReplyBuffer& reply, int s) {
     return sum % 256 == b[s + 4];
 }
 
-int16_t Cp290Interface::sendDirect(const X10Command& c) {
+Result Cp290Interface::sendDirect(const X10Command& c) {
     session_.open();
     session_.startReply(DirectReplyLength);
     int function = CP290FunctionByte(c.function, c.level);
@@ -90,10 +90,10 @@ int16_t Cp290Interface::sendDirect(const X10Command& c) {
     SendCp290Sync(session_);
     for (int b : {DirectCommand, function, house, units.units9to16, units.units1to8, checksum})
         session_.writeByte(b);
-    if (int16_t rc = session_.readReply(session_.settings().waitTime); rc != Ok)
+    if (Result rc = session_.readReply(session_.settings().waitTime); rc != Ok)
         return rc;
     // The reply is the 7-byte acknowledgement and the 12-byte report; only the report has a sum.
-    return Cp290ChecksumOk(session_.reply(), 14) ? Ok : ChecksumMismatch;
+    return Cp290ChecksumOk(session_.reply(), 14) ? Result(Ok) : Result(ChecksumMismatch);
 }
 
 SentTraffic Cp290SentEvents(const X10Command& c) {
@@ -113,8 +113,8 @@ void Cp290Interface::tellSent(const X10Command& c) {
             events.sent(e);
 }
 
-int16_t Cp290Interface::send(const X10Command& command) {
-    int16_t rc;
+Result Cp290Interface::send(const X10Command& command) {
+    Result rc;
     try {
         rc = sendDirect(command);
     } catch (const RunError&) {
@@ -146,14 +146,14 @@ ClockReading Cp290Interface::readClock(bool setPcClock) {
         r.hours = reply[8];
         r.minutes = reply[7];
         r.dayOfWeek = reply[9];
-        r.result = setPcClock ? session_.setPcTime(r.hours, r.minutes) : int16_t{Ok};
+        r.result = setPcClock ? session_.setPcTime(r.hours, r.minutes) : Result(Ok);
     } catch (const RunError& e) {
-        r.result = static_cast<int16_t>(e.number());
+        r.result = Result::RunTimeError(e);
     }
     return r;
 }
 
-int16_t Cp290Interface::setClockTo(int16_t dayOfWeek, int16_t hours, int16_t minutes) {
+Result Cp290Interface::setClockTo(int16_t dayOfWeek, int16_t hours, int16_t minutes) {
     try {
         session_.open();
         session_.startReply(SetClockReplyLength);
@@ -165,11 +165,11 @@ int16_t Cp290Interface::setClockTo(int16_t dayOfWeek, int16_t hours, int16_t min
         // The acknowledgement carries no checksum; its arrival in full is the success.
         return session_.readReply(session_.settings().shortWait);
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
 }
 
-int16_t Cp290Interface::setClock() {
+Result Cp290Interface::setClock() {
     Clock& clock = session_.clock();
     try {
         // Opened now, so that the settle second is spent before the minute starts, not after.
@@ -196,7 +196,7 @@ int16_t Cp290Interface::setClock() {
         int16_t minutes = static_cast<int16_t>(t.minute);
         return setClockTo(day, hours, minutes);
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
 }
 

@@ -15,18 +15,18 @@ public:
     using SerialInterface::SerialInterface;
 
     // A failure of the serial port reads as no response.
-    int16_t send(const X10Command& command) override;
+    Result send(const X10Command& command) override;
     ClockReading readClock(bool setPcClock) override;
     bool clockSettable() const override { return true; }
     // Sets the interface clock to the PC's at the start of the next minute.
-    int16_t setClock() override;
+    Result setClock() override;
     std::string serveIncoming() override;
 
     // Sets the interface clock to this weekday (1 = Sunday) and time.
-    int16_t setClockTo(int16_t dayOfWeek, int16_t hours, int16_t minutes);
+    Result setClockTo(int16_t dayOfWeek, int16_t hours, int16_t minutes);
 
 private:
-    int16_t sendDirect(const X10Command& command);
+    Result sendDirect(const X10Command& command);
     void tellSent(const X10Command& command);
 };
 

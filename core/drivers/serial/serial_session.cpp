@@ -1,6 +1,6 @@
 #include "core/drivers/serial/serial_session.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "platform/run_error.h"
 
 #include <optional>
@@ -87,7 +87,7 @@ void SerialSession::clearReply() {
         reply_.bytes[i] = -1;
 }
 
-int16_t SerialSession::readReply(int16_t waitSeconds) {
+Result SerialSession::readReply(int16_t waitSeconds) {
     try {
         const int64_t deadline = clock().monotonicMs() + int64_t{waitSeconds} * 1000;
         // A count outside the buffer ends the read; the result then tells what was received.
@@ -105,14 +105,14 @@ int16_t SerialSession::readReply(int16_t waitSeconds) {
             }
         }
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
     if (reply_.received != reply_.expected)
         return reply_.received == 0 ? NoResponse : ReplyIncomplete;
     return Ok;
 }
 
-int16_t SerialSession::readOne(int16_t waitSeconds) {
+Result SerialSession::readOne(int16_t waitSeconds) {
     reply_.received = 0;
     reply_.expected = 1;
     return readReply(waitSeconds);
@@ -124,12 +124,12 @@ void SerialSession::waitWithEvents(int ms) {
         pump().waitForEvents(static_cast<int>(left));
 }
 
-int16_t SerialSession::setPcTime(int16_t hours, int16_t minutes) {
+Result SerialSession::setPcTime(int16_t hours, int16_t minutes) {
     try {
         clock().setTimeOfDay(hours, minutes, clock().now().second);
         return Ok;
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
 }
 

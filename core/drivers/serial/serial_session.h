@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/drivers/interface_factory.h"
+#include "core/drivers/result.h"
 #include "platform/serial_port.h"
 
 #include <array>
@@ -43,17 +44,17 @@ public:
     void clearReply();
     // Collects reply bytes until the expected number are there or waitSeconds passed, letting
     // events run meanwhile. Returns Ok, NoResponse (nothing came), ReplyIncomplete (too few
-    // came) or the number of a port error.
-    int16_t readReply(int16_t waitSeconds);
+    // came) or the port's run-time error.
+    Result readReply(int16_t waitSeconds);
     // One more byte into slot 0, without clearing the buffer.
-    int16_t readOne(int16_t waitSeconds);
+    Result readOne(int16_t waitSeconds);
     ReplyBuffer& reply() { return reply_; }
     const ReplyBuffer& reply() const { return reply_; }
 
     // Lets events run for ms milliseconds, blocking between them; never spins.
     void waitWithEvents(int ms);
-    // Sets the PC clock to the given time, keeping its seconds; returns Ok or the error's number.
-    int16_t setPcTime(int16_t hours, int16_t minutes);
+    // Sets the PC clock to the given time, keeping its seconds; Ok or the clock's run-time error.
+    Result setPcTime(int16_t hours, int16_t minutes);
 
     DriverSettings settings() const { return context_.settings(); }
     InterfaceMemory& memory() { return context_.memory; }

@@ -1,24 +1,24 @@
 #include "core/drivers/usb/frame_exchange.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "platform/run_error.h"
 
 #include <algorithm>
 
 namespace domira {
 
-int16_t FrameExchange::send(const UsbFrame& frame) {
+Result FrameExchange::send(const UsbFrame& frame) {
     try {
         device_.send(frame);
     } catch (const RunError& e) {
-        return static_cast<int16_t>(e.number());
+        return Result::RunTimeError(e);
     }
     return Ok;
 }
 
-int16_t FrameExchange::exchange(const UsbFrame& frame, int waitMs,
-                                const std::function<bool(const UsbFrame&)>& answer) {
-    if (int16_t rc = send(frame); rc != Ok)
+Result FrameExchange::exchange(const UsbFrame& frame, int waitMs,
+                               const std::function<bool(const UsbFrame&)>& answer) {
+    if (Result rc = send(frame); rc != Ok)
         return rc;
     // A deadline on the monotonic clock: setting the PC clock during the wait cannot move it.
     const int64_t deadline = clock_.monotonicMs() + waitMs;
@@ -30,7 +30,7 @@ int16_t FrameExchange::exchange(const UsbFrame& frame, int waitMs,
             kept_.push_back(std::move(in));
         }
         if (!device_.isOpen())
-            return static_cast<int16_t>(errnum::DeviceLost);
+            return Result::RunTimeError(errnum::DeviceLost, "The USB interface went away");
         const int64_t leftMs = deadline - clock_.monotonicMs();
         if (leftMs <= 0)
             return NoResponse;

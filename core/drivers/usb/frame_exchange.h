@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/drivers/result.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/usb_device.h"
@@ -23,12 +24,12 @@ public:
 
     UsbDevice& device() { return device_; }
 
-    // Each returns a ResultCode or the number of the device's run-time error.
-    int16_t send(const UsbFrame& frame);
+    // Ok, or the device's run-time error.
+    Result send(const UsbFrame& frame);
     // Sends, then waits up to waitMs for a frame `answer` accepts. NoResponse when none came; a
-    // device pulled meanwhile ends the wait with errnum::DeviceLost.
-    int16_t exchange(const UsbFrame& frame, int waitMs,
-                     const std::function<bool(const UsbFrame&)>& answer);
+    // device pulled meanwhile ends the wait with the run-time error errnum::DeviceLost.
+    Result exchange(const UsbFrame& frame, int waitMs,
+                    const std::function<bool(const UsbFrame&)>& answer);
 
     // The oldest frame not yet served: kept ones first.
     bool next(UsbFrame& frame);

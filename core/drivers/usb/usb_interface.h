@@ -2,7 +2,7 @@
 
 #include "core/drivers/cm15a/cm15a_driver.h"
 #include "core/drivers/interface_factory.h"
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/drivers/usb/frame_exchange.h"
 #include "core/drivers/x10_interface.h"
 #include "platform/usb_device.h"
@@ -30,7 +30,7 @@ public:
 
 protected:
     // After each open: what the model needs before it works.
-    virtual int16_t start() { return Ok; }
+    virtual Result start() { return Ok; }
     // Tells what a report carried and gives its text.
     std::string tell(const HeardReport& report);
 

@@ -1,4 +1,4 @@
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "monitor_world.h"
 
 #include "core/engine/clock_ops.h"
@@ -57,9 +57,8 @@ TEST(ClockRefresh, ShowsTheInterfaceTimeInPanelTwo) {
     for (const auto& c : cases) {
         MonitorWorld w(c.interfaceType);
         ScriptClockReply(w, c.hours, c.minutes);
-        int16_t rc = -7;
-        rc = RefreshInterfaceClock(w.app);
-        EXPECT_EQ(rc, 0) << c.panel;
+        Result rc = RefreshInterfaceClock(w.app);
+        EXPECT_EQ(rc, Ok) << c.panel;
         EXPECT_EQ(w.app.status.panel(2), c.panel);
         EXPECT_EQ(w.ui.textsOf(2).front(), InterfaceName(c.interfaceType) + " Clock: ");
     }
@@ -69,9 +68,8 @@ TEST(ClockRefresh, AFailedReadLeavesTheNameAndClock) {
     for (int16_t type : {CP290, CM11A, CP10A}) {
         MonitorWorld w(type);
         w.app.status.setPanel(2, "CM11A Clock: 9:00 AM");
-        int16_t rc = 0;
-        rc = RefreshInterfaceClock(w.app);
-        EXPECT_EQ(rc, ResultCode::NoResponse);
+        Result rc = RefreshInterfaceClock(w.app);
+        EXPECT_EQ(rc, NoResponse);
         EXPECT_EQ(w.app.status.panel(2), InterfaceName(type) + " Clock: ");
     }
 }
@@ -94,9 +92,8 @@ TEST(ClockRefresh, AClockOutOfRangeIsARunTimeError) {
         else
             w.serial.expect({c.interfaceType == CP10A ? uint8_t{0x6B} : uint8_t{0x8B}}, c.reply,
                             20);
-        int16_t rc = 0;
-        rc = RefreshInterfaceClock(w.app);
-        EXPECT_EQ(rc, errnum::InvalidArgument);
+        Result rc = RefreshInterfaceClock(w.app);
+        EXPECT_EQ(rc, Result::RunTimeError(errnum::InvalidArgument));
         EXPECT_EQ(w.app.status.panel(2), InterfaceName(c.interfaceType) + " Clock: ");
     }
 }
@@ -106,9 +103,8 @@ TEST(ClockRefresh, AnUnusablePortIsRefusedWithoutTouchingThePanel) {
     ShowInterfaceInClockPanel(w.app);
     w.app.link.portError = 5;
     w.ui.panelTexts.clear();
-    int16_t rc = 0;
-    rc = RefreshInterfaceClock(w.app);
-    EXPECT_EQ(rc, ResultCode::PortProblem);
+    Result rc = RefreshInterfaceClock(w.app);
+    EXPECT_EQ(rc, PortProblem);
     EXPECT_EQ(w.app.status.panel(2), "CM11A");
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.serial.writtenBytes().empty());
@@ -121,9 +117,8 @@ TEST(ClockSync, ASuccessfulSettingQueuesARefreshLast) {
     w.app.link.monitoredHouseCode = 0x60;
     w.serial.expect({0x60}, {0x21}, 10); // the checksum after the set-clock message
     w.app.commandQueue.append("~A~1~ON");
-    int16_t rc = -7;
-    rc = SyncInterfaceClock(w.app);
-    EXPECT_EQ(rc, 0);
+    Result rc = SyncInterfaceClock(w.app);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(w.serial.writtenBytes().front(), 0x9B);
     EXPECT_EQ(w.app.status.panel(2), "CM11A Clock: ");
     EXPECT_EQ(w.queue(), (std::vector<std::string>{"~A~1~ON", "REFRESHCLOCK"}));
@@ -136,9 +131,8 @@ TEST(ClockSync, ACP290IsSetAtTheNextMinuteThenRefreshed) {
         if (w.serial.writtenBytes().size() == 21)
             w.serial.arrive(Bytes(7, 0), 20);
     };
-    int16_t rc = -7;
-    rc = SyncInterfaceClock(w.app);
-    EXPECT_EQ(rc, 0);
+    Result rc = SyncInterfaceClock(w.app);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(w.serial.writtenBytes()[16], 0x02);
     EXPECT_EQ(w.queue(), std::vector<std::string>{"REFRESHCLOCK"});
 }
@@ -147,16 +141,15 @@ TEST(ClockSync, AFailedSettingQueuesNothing) {
     struct Case {
         const char* what;
         int16_t monitoredHouseCode;
-        int16_t rc;
+        Result rc;
     };
-    const std::vector<Case> cases = {{"house code not learnt", -1, 95},
-                                     {"silent interface", 0x60, 99}};
+    const std::vector<Case> cases = {{"house code not learnt", -1, StatusUnknown},
+                                     {"silent interface", 0x60, NoResponse}};
     for (const auto& c : cases) {
         MonitorWorld w(CM11A);
         w.app.link.monitoredHouseCode = c.monitoredHouseCode;
         w.app.commandQueue.append("~A~1~ON");
-        int16_t rc = 0;
-        rc = SyncInterfaceClock(w.app);
+        Result rc = SyncInterfaceClock(w.app);
         EXPECT_EQ(rc, c.rc) << c.what;
         EXPECT_EQ(w.app.status.panel(2), "CM11A Clock: ") << c.what;
         EXPECT_EQ(w.queue(), std::vector<std::string>{"~A~1~ON"}) << c.what;
@@ -167,9 +160,8 @@ TEST(ClockSync, AnUnusablePortIsRefused) {
     MonitorWorld w(CM11A);
     w.app.link.monitoredHouseCode = 0x60;
     w.app.link.portError = 5;
-    int16_t rc = 0;
-    rc = SyncInterfaceClock(w.app);
-    EXPECT_EQ(rc, ResultCode::PortProblem);
+    Result rc = SyncInterfaceClock(w.app);
+    EXPECT_EQ(rc, PortProblem);
     EXPECT_TRUE(w.ui.panelTexts.empty());
     EXPECT_TRUE(w.serial.writtenBytes().empty());
     EXPECT_TRUE(w.queue().empty());

@@ -1,5 +1,5 @@
 #include "core/drivers/cm11a/cm11a_interface.h"
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 
 #include "core/drivers/serial/serial_session.h"
 #include "driver_fixture.h"
@@ -23,10 +23,8 @@ Bytes StatusReply(int length, uint8_t minutes, uint8_t halfHours, uint8_t house,
 
 class CM11ATest : public DriverTest {
 protected:
-    int16_t sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
-        int16_t rc = -7;
-        rc = Send(app, house, unit, cmd, level);
-        return rc;
+    Result sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+        return Send(app, house, unit, cmd, level);
     }
     // The interface's side of one command: checksum, ready, checksum, ready.
     void scriptCommand(uint8_t address, uint8_t header, uint8_t function) {
@@ -35,16 +33,10 @@ protected:
         serial.expect({header, function}, {static_cast<uint8_t>((header + function) & 0xFF)}, 10);
         serial.expect({0x00}, {0x55}, 500);
     }
-    int16_t status(bool sync, int16_t& hours, int16_t& minutes) {
-        int16_t rc = -7;
-        rc = ReadStatus(app, sync, hours, minutes);
-        return rc;
+    Result status(bool sync, int16_t& hours, int16_t& minutes) {
+        return ReadStatus(app, sync, hours, minutes);
     }
-    int16_t setClock() {
-        int16_t rc = -7;
-        rc = app.x10().setClock();
-        return rc;
-    }
+    Result setClock() { return app.x10().setClock(); }
 };
 
 // ---------- sending a command ----------
@@ -69,7 +61,7 @@ TEST_F(CM11ATest, CommandBytes) {
         serial.clearWritten();
         serial.clearScript();
         scriptCommand(c.address, c.header, c.function);
-        EXPECT_EQ(sendDirect(c.house, c.unit, c.cmd, c.level), 0);
+        EXPECT_EQ(sendDirect(c.house, c.unit, c.cmd, c.level), Ok);
         EXPECT_EQ(serial.writtenBytes(),
                   (Bytes{0x04, c.address, 0x00, c.header, c.function, 0x00}));
         EXPECT_EQ(serial.settings(), "4800,N,8,1");
@@ -79,7 +71,7 @@ TEST_F(CM11ATest, CommandBytes) {
 
 TEST_F(CM11ATest, EachByteWaitsForItsAnswer) {
     scriptCommand(0x66, 0x06, 0x62);
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 0);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), Ok);
     const auto& w = serial.written();
     ASSERT_EQ(w.size(), 6u);
     EXPECT_EQ(w[2].atMs, w[1].atMs + 10); // 0x00 after the checksum
@@ -87,11 +79,11 @@ TEST_F(CM11ATest, EachByteWaitsForItsAnswer) {
     EXPECT_EQ(w[5].atMs, w[4].atMs + 10);
 }
 
-TEST_F(CM11ATest, SilentInterfaceCostsFourAddressAttemptsThen99) {
+TEST_F(CM11ATest, SilentInterfaceCostsFourAddressAttemptsThenNoResponse) {
     useWaitTime(8); // ShortWait 3
     Session(app).open();
     int64_t start = world.nowMs();
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), ResultCode::NoResponse);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), NoResponse);
     EXPECT_EQ(serial.writtenBytes(),
               Concat({{0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66}, {0x04, 0x66}}));
     EXPECT_EQ(world.nowMs() - start, 4 * 3000);
@@ -104,7 +96,7 @@ TEST_F(CM11ATest, AddressIsRepeatedUntilTheChecksumComes) {
     serial.expect({0x00}, {0x55});
     serial.expect({0x06, 0x62}, {0x68});
     serial.expect({0x00}, {0x55});
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 0);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), Ok);
     EXPECT_EQ(serial.writtenBytes(), (Bytes{0x04, 0x66, 0x04, 0x66, 0x00, 0x06, 0x62, 0x00}));
 }
 
@@ -112,22 +104,22 @@ TEST_F(CM11ATest, FailuresAfterTheAddress) {
     struct Case {
         const char* name;
         std::vector<std::pair<Bytes, Bytes>> script;
-        int16_t rc;
+        Result rc;
         Bytes written;
     };
     std::vector<Case> cases = {
-        {"no ready byte", {{{0x04, 0x66}, {0x6A}}}, 99, {0x04, 0x66, 0x00}},
+        {"no ready byte", {{{0x04, 0x66}, {0x6A}}}, NoResponse, {0x04, 0x66, 0x00}},
         {"not ready: poll instead of 0x55",
          {{{0x04, 0x66}, {0x6A}}, {{0x00}, {0x5A}}},
-         98,
+         ReplyIncomplete,
          {0x04, 0x66, 0x00}},
         {"no function checksum",
          {{{0x04, 0x66}, {0x6A}}, {{0x00}, {0x55}}},
-         99,
+         NoResponse,
          {0x04, 0x66, 0x00, 0x06, 0x62}},
         {"no ready byte after the transmission",
          {{{0x04, 0x66}, {0x6A}}, {{0x00}, {0x55}}, {{0x06, 0x62}, {0x68}}},
-         99,
+         NoResponse,
          {0x04, 0x66, 0x00, 0x06, 0x62, 0x00}},
     };
     useWaitTime(2);
@@ -147,7 +139,7 @@ TEST_F(CM11ATest, ReadyByteValueAfterTheTransmissionIsNotJudged) {
     serial.expect({0x00}, {0x55});
     serial.expect({0x06, 0x62}, {0x68});
     serial.expect({0x00}, {0x00});
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 0);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), Ok);
 }
 
 TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
@@ -158,7 +150,7 @@ TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
     serial.expect({0x00}, {0x55});
     serial.expect({0x06, 0x62}, {0x68});
     serial.expect({0x00}, {0x55});
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), 0); // the stale byte served as the checksum
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), Ok); // the stale byte served as the checksum
     EXPECT_EQ(serial.discards(), 0);
 }
 
@@ -167,7 +159,7 @@ TEST_F(CM11ATest, InputIsNotDiscardedBeforeTheAddress) {
 TEST_F(CM11ATest, DeviceErrorsAreTheResultCallerFaultsReachTheCaller) {
     Session(app).open();
     serial.disappear(100);
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), errnum::DeviceLost);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), Result::RunTimeError(errnum::DeviceLost));
     serial.reappear();
     EXPECT_THROW(sendDirect(16, 0, 2, -1), RunError);
 }
@@ -185,7 +177,7 @@ TEST_F(CM11ATest, StatusGivesTheInterfaceTime) {
         serial.clearWritten();
         serial.expect({0x8B}, StatusReply(14, c.minutes, c.halfHours, 0x6F), 20, 2);
         int16_t hours = -5, minutes = -5;
-        EXPECT_EQ(status(false, hours, minutes), 0);
+        EXPECT_EQ(status(false, hours, minutes), Ok);
         EXPECT_EQ(hours, c.hours);
         EXPECT_EQ(minutes, c.mins);
         EXPECT_EQ(serial.writtenBytes(), Bytes{0x8B});
@@ -197,11 +189,11 @@ TEST_F(CM11ATest, StatusGivesTheInterfaceTime) {
 TEST_F(CM11ATest, StatusLearnsTheMonitoredHouseOnce) {
     serial.expect({0x8B}, StatusReply(14, 0, 0, 0x6F, 0x42));
     int16_t hours = 0, minutes = 0;
-    EXPECT_EQ(status(false, hours, minutes), 0);
+    EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
     EXPECT_EQ(app.link.statusValue, -1); // only a CP10A has it
     serial.expect({0x8B}, StatusReply(14, 0, 0, 0xE0));
-    EXPECT_EQ(status(false, hours, minutes), 0);
+    EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
 }
 
@@ -209,7 +201,7 @@ TEST_F(CM11ATest, CP10AStatusHasItsOwnRequestLengthAndValue) {
     useInterface(CP10A);
     serial.expect({0x6B}, StatusReply(15, 75, 7, 0xE3, 0x42));
     int16_t hours = 0, minutes = 0;
-    EXPECT_EQ(status(false, hours, minutes), 0);
+    EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(serial.writtenBytes(), Bytes{0x6B});
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(app.link.monitoredHouseCode, 0xE0);
@@ -220,10 +212,10 @@ TEST_F(CM11ATest, StatusFailuresLeaveTheOutputs) {
     useWaitTime(3);
     struct Case {
         int replyLimit;
-        int16_t rc;
+        Result rc;
     };
-    for (const Case& c : {Case{0, 99}, Case{13, 98}}) {
-        SCOPED_TRACE(c.rc);
+    for (const Case& c : {Case{0, NoResponse}, Case{13, ReplyIncomplete}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.rc));
         serial.setReplyLimit(c.replyLimit);
         serial.expect({0x8B}, StatusReply(14, 75, 7, 0x60));
         int16_t hours = -5, minutes = -5;
@@ -240,7 +232,7 @@ TEST_F(CM11ATest, StatusWithSyncSetsThePcClock) {
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x8B}, StatusReply(14, 75, 7, 0x60));
     int16_t hours = 0, minutes = 0;
-    EXPECT_EQ(status(true, hours, minutes), 0);
+    EXPECT_EQ(status(true, hours, minutes), Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"15:15:42"});
 }
 
@@ -251,7 +243,7 @@ TEST_F(CM11ATest, FirstByteLikeTheRequestWithNothingAfterIsTheReplyItself) {
     Session(app).open();
     int64_t start = world.nowMs();
     int16_t hours = 0, minutes = 0;
-    EXPECT_EQ(status(false, hours, minutes), 0);
+    EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
     EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
@@ -269,7 +261,7 @@ TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
         uint8_t request = type == CP10A ? 0x6B : 0x8B;
         serial.expect({request}, StatusReply(type == CP10A ? 15 : 14, 75, 7, 0xE0, 0x42), 5);
         int16_t hours = 0, minutes = 0;
-        EXPECT_EQ(status(false, hours, minutes), 0);
+        EXPECT_EQ(status(false, hours, minutes), Ok);
         EXPECT_EQ(hours, 15);
         EXPECT_EQ(minutes, 15);
         EXPECT_EQ(app.link.monitoredHouseCode, 0xE0);
@@ -295,7 +287,7 @@ TEST_F(CM11ATest, PortLostWhileLookingForAnEchoIsNotTakenForSuccess) {
     serial.expect({0x8B}, reply);
     serial.onWrite = [&](uint8_t) { serial.disappear(100); };
     int16_t hours = -5, minutes = -5;
-    EXPECT_EQ(status(false, hours, minutes), errnum::DeviceLost);
+    EXPECT_EQ(status(false, hours, minutes), Result::RunTimeError(errnum::DeviceLost));
     EXPECT_EQ(hours, -5);
 }
 
@@ -339,7 +331,7 @@ TEST_F(CM11ATest, SetClockBytes) {
         world.setNow(c.at);
         serial.clearWritten();
         serial.expect(c.message, {0x12});
-        EXPECT_EQ(setClock(), 0);
+        EXPECT_EQ(setClock(), Ok);
         EXPECT_EQ(serial.writtenBytes(), c.message);
         Session(app).close();
     }
@@ -354,7 +346,7 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
         useInterface(c.type);
         app.link.monitoredHouseCode = c.house;
         app.link.statusValue = c.cp10aValue;
-        EXPECT_EQ(setClock(), ResultCode::StatusUnknown);
+        EXPECT_EQ(setClock(), StatusUnknown);
         EXPECT_TRUE(serial.written().empty());
         EXPECT_FALSE(serial.isOpen());
     }
@@ -363,11 +355,11 @@ TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
 TEST_F(CM11ATest, SetClockFailures) {
     useWaitTime(3);
     app.link.monitoredHouseCode = 0x60;
-    EXPECT_EQ(setClock(), ResultCode::NoResponse); // no checksum
+    EXPECT_EQ(setClock(), NoResponse); // no checksum
     EXPECT_EQ(serial.written().size(), 7u);
     serial.disappear();
     world.advance(1);
-    EXPECT_EQ(setClock(), errnum::DeviceLost);
+    EXPECT_EQ(setClock(), Result::RunTimeError(errnum::DeviceLost));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "core/drivers/cp290/cp290_interface.h"
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 
 #include "core/drivers/serial/serial_session.h"
 #include "driver_fixture.h"
@@ -36,15 +36,11 @@ class CP290Test : public DriverTest {
 protected:
     CP290Test() { useInterface(CP290); }
 
-    int16_t sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
-        int16_t rc = -7;
-        rc = Send(app, house, unit, cmd, level);
-        return rc;
+    Result sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+        return Send(app, house, unit, cmd, level);
     }
-    int16_t readClock(bool sync, int16_t& day, int16_t& hours, int16_t& minutes) {
-        int16_t rc = -7;
-        rc = ReadStatus(app, sync, day, hours, minutes);
-        return rc;
+    Result readClock(bool sync, int16_t& day, int16_t& hours, int16_t& minutes) {
+        return ReadStatus(app, sync, day, hours, minutes);
     }
 };
 
@@ -69,7 +65,7 @@ TEST_F(CP290Test, DirectCommandBytes) {
         SCOPED_TRACE(c.name);
         serial.clearWritten();
         serial.expect(c.message, DirectReply(c.message[1], c.message[3], c.message[4]), 50);
-        EXPECT_EQ(sendDirect(c.house, c.unit, c.cmd, c.level), 0);
+        EXPECT_EQ(sendDirect(c.house, c.unit, c.cmd, c.level), Ok);
         EXPECT_EQ(serial.writtenBytes(), Concat({SixteenFF, c.message}));
         EXPECT_EQ(serial.settings(), "600,N,8,1");
     }
@@ -81,10 +77,11 @@ TEST_F(CP290Test, DirectCommandFailures) {
         int replyLimit; // -1: whole reply
         bool silent;
         int checksumDelta;
-        int16_t rc;
+        Result rc;
     };
-    for (const Case& c : {Case{"bad checksum", -1, false, 1, 97}, Case{"short", 12, false, 0, 98},
-                          Case{"silent", -1, true, 0, 99}}) {
+    for (const Case& c :
+         {Case{"bad checksum", -1, false, 1, ChecksumMismatch},
+          Case{"short", 12, false, 0, ReplyIncomplete}, Case{"silent", -1, true, 0, NoResponse}}) {
         SCOPED_TRACE(c.name);
         serial.setReplyLimit(c.replyLimit);
         serial.setSilent(c.silent);
@@ -98,7 +95,7 @@ TEST_F(CP290Test, DirectCommandWaitsWaitTimeForTheReply) {
     useWaitTime(3);
     Session(app).open();
     int64_t start = world.nowMs();
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), ResultCode::NoResponse);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), NoResponse);
     EXPECT_EQ(world.nowMs() - start, 3000);
 }
 
@@ -108,7 +105,7 @@ TEST_F(CP290Test, StaleInputIsDiscardedBeforeTheMessage) {
     world.advance(1);
     serial.expect({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, DirectReply(0x02, 0x00, 0x80, 1));
     EXPECT_EQ(sendDirect(0, 0, 2, -1),
-              ResultCode::ChecksumMismatch); // judged on the new reply, not the stale one
+              ChecksumMismatch); // judged on the new reply, not the stale one
     EXPECT_EQ(serial.discards(), 1);
 }
 
@@ -116,10 +113,10 @@ TEST_F(CP290Test, EveryRunTimeErrorOfTheDirectCommandIs99) {
     Session(app).open();
     serial.disappear();
     world.advance(1);
-    EXPECT_EQ(sendDirect(0, 0, 2, -1), ResultCode::NoResponse);
+    EXPECT_EQ(sendDirect(0, 0, 2, -1), NoResponse);
     serial.reappear();
-    EXPECT_EQ(sendDirect(16, 0, 2, -1), ResultCode::NoResponse); // house index outside the table
-    EXPECT_EQ(sendDirect(0, 16, 2, -1), ResultCode::NoResponse);
+    EXPECT_EQ(sendDirect(16, 0, 2, -1), NoResponse); // house index outside the table
+    EXPECT_EQ(sendDirect(0, 16, 2, -1), NoResponse);
 }
 
 // ---------- clock request ----------
@@ -128,15 +125,15 @@ TEST_F(CP290Test, ClockRequestResults) {
     struct Case {
         const char* name;
         Bytes reply;
-        int16_t rc;
+        Result rc;
         bool outputsSet;
     };
     std::vector<Case> cases = {
-        {"status 1, 07:30", ClockReply(1, 30, 7, 0x40), 0, true},
-        {"status 0 is a power failure", ClockReply(0, 30, 7, 0x40), 96, false},
-        {"checksum before status", ClockReply(0, 30, 7, 0x40, 5), 97, false},
-        {"short", Bytes(5, 0), 98, false},
-        {"silent", {}, 99, false},
+        {"status 1, 07:30", ClockReply(1, 30, 7, 0x40), Ok, true},
+        {"status 0 is a power failure", ClockReply(0, 30, 7, 0x40), InterfacePowerfail, false},
+        {"checksum before status", ClockReply(0, 30, 7, 0x40, 5), ChecksumMismatch, false},
+        {"short", Bytes(5, 0), ReplyIncomplete, false},
+        {"silent", {}, NoResponse, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +161,7 @@ TEST_F(CP290Test, ClockRequestWaitsShortWait) {
     Session(app).open();
     int64_t start = world.nowMs();
     int16_t day = 0, hours = 0, minutes = 0;
-    EXPECT_EQ(readClock(false, day, hours, minutes), ResultCode::NoResponse);
+    EXPECT_EQ(readClock(false, day, hours, minutes), NoResponse);
     EXPECT_EQ(world.nowMs() - start, 3000);
 }
 
@@ -173,12 +170,12 @@ TEST_F(CP290Test, ClockRequestWithSyncSetsThePcClock) {
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x04}, ClockReply(1, 15, 15, 0x04));
     int16_t day = 0, hours = 0, minutes = 0;
-    EXPECT_EQ(readClock(true, day, hours, minutes), 0);
+    EXPECT_EQ(readClock(true, day, hours, minutes), Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"15:15:42"});
 
     world.failClockSetting(70);
     serial.expect({0x04}, ClockReply(1, 15, 15, 0x04));
-    EXPECT_EQ(readClock(true, day, hours, minutes), 70);
+    EXPECT_EQ(readClock(true, day, hours, minutes), Result::RunTimeError(70));
 }
 
 // ---------- setting the clock ----------
@@ -197,23 +194,25 @@ TEST_F(CP290Test, SetClockBytes) {
         SCOPED_TRACE(c.day);
         serial.clearWritten();
         serial.expect(c.message, Bytes(7, 0x00));
-        int16_t rc = -7, day = c.day, hours = c.hours, minutes = c.minutes;
+        Result rc;
+        int16_t day = c.day, hours = c.hours, minutes = c.minutes;
         rc = Cp290(app).setClockTo(day, hours, minutes);
-        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(rc, Ok);
         EXPECT_EQ(serial.writtenBytes(), Concat({SixteenFF, c.message}));
     }
 }
 
 TEST_F(CP290Test, SetClockFailures) {
-    int16_t rc = -7, day = 1, hours = 7, minutes = 30;
+    Result rc;
+    int16_t day = 1, hours = 7, minutes = 30;
     serial.expect({0x65}, Bytes(3, 0x00));
     rc = Cp290(app).setClockTo(day, hours, minutes);
-    EXPECT_EQ(rc, ResultCode::ReplyIncomplete);
+    EXPECT_EQ(rc, ReplyIncomplete);
 
     day = 8;
     serial.clearWritten();
     rc = Cp290(app).setClockTo(day, hours, minutes);
-    EXPECT_EQ(rc, errnum::InvalidArgument);
+    EXPECT_EQ(rc, Result::RunTimeError(errnum::InvalidArgument));
     EXPECT_TRUE(serial.written().empty());
 }
 
@@ -235,9 +234,8 @@ TEST_F(CP290SyncTest, CountsDownAndSetsTheClockAsTheNextMinuteStarts) {
     serial.expect({0x02, 0x04, 0x0E, 0x04, 0x16}, Bytes(7, 0x00));
     size_t writtenWhenLateEventRan = 0;
     world.schedule(1000 + 44500, [&] { writtenWhenLateEventRan = serial.written().size(); });
-    int16_t rc = -7;
-    rc = app.x10().setClock();
-    EXPECT_EQ(rc, 0);
+    Result rc = app.x10().setClock();
+    EXPECT_EQ(rc, Ok);
 
     std::vector<std::string> expected;
     for (int n = 45; n >= 2; --n)
@@ -253,10 +251,10 @@ TEST_F(CP290SyncTest, CountsDownAndSetsTheClockAsTheNextMinuteStarts) {
 TEST_F(CP290SyncTest, CountdownBlocksBetweenSecondsAndSleepsInSmallSteps) {
     world.setNow(At(2026, 11, 11, 14, 3, 49, 300)); // :50.300 after the settle second
     serial.expect({0x02}, Bytes(7, 0x00), 0);
-    int16_t rc = -7;
+    Result rc;
     int waitsBefore = world.waits();
     rc = app.x10().setClock();
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, Ok);
     // About two waits a second of the countdown and one per received byte; never a spin.
     EXPECT_LT(world.waits() - waitsBefore, 40);
     EXPECT_EQ(countdown().front(), "Synchronizing CP290 Clock, Waiting 10 Seconds");
@@ -266,9 +264,8 @@ TEST_F(CP290SyncTest, CountdownBlocksBetweenSecondsAndSleepsInSmallSteps) {
 TEST_F(CP290SyncTest, StartedInSecond59ShowsNoCountdown) {
     world.setNow(At(2026, 11, 11, 23, 59, 58, 500)); // 23:59:59.500 once the port has settled
     serial.expect({0x02}, Bytes(7, 0x00));
-    int16_t rc = -7;
-    rc = app.x10().setClock();
-    EXPECT_EQ(rc, 0);
+    Result rc = app.x10().setClock();
+    EXPECT_EQ(rc, Ok);
     EXPECT_TRUE(countdown().empty());
     // Thursday 12 November, 00:00.
     EXPECT_EQ(serial.writtenBytes(), Concat({SixteenFF, {0x02, 0x00, 0x00, 0x08, 0x08}}));
@@ -277,9 +274,8 @@ TEST_F(CP290SyncTest, StartedInSecond59ShowsNoCountdown) {
 TEST_F(CP290SyncTest, FailureOfTheClockSettingIsTheResult) {
     world.setNow(At(2026, 11, 11, 14, 3, 57));
     serial.setSilent(true);
-    int16_t rc = -7;
-    rc = app.x10().setClock();
-    EXPECT_EQ(rc, ResultCode::NoResponse);
+    Result rc = app.x10().setClock();
+    EXPECT_EQ(rc, NoResponse);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "core/drivers/cm11a/cm11a_interface.h"
 #include "core/drivers/cp290/cp290_interface.h"
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/drivers/serial/serial_session.h"
 #include "core/engine/domira.h"
 #include "core/x10/code_tables.h"
@@ -100,20 +100,14 @@ protected:
         EXPECT_TRUE(sim->waitPrefix(eventPrefix, std::chrono::seconds(3))) << eventPrefix;
         return RxLines(*sim);
     }
-    int16_t cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
-        int16_t rc = -7;
-        rc = Send(app, house, unit, cmd, level);
-        return rc;
+    Result cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+        return Send(app, house, unit, cmd, level);
     }
-    int16_t cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
-        int16_t rc = -7;
-        rc = Send(app, house, unit, cmd, level);
-        return rc;
+    Result cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+        return Send(app, house, unit, cmd, level);
     }
-    int16_t cm11aStatus(int16_t& hours, int16_t& minutes) {
-        int16_t rc = -7;
-        rc = ReadStatus(app, false, hours, minutes);
-        return rc;
+    Result cm11aStatus(int16_t& hours, int16_t& minutes) {
+        return ReadStatus(app, false, hours, minutes);
     }
 
     std::unique_ptr<SimProcess> sim;
@@ -135,7 +129,7 @@ const std::string SyncHex = Repeat("FF", 16);
 
 TEST_F(SerialIntegration, CM11AOnA1) {
     start("cm11a");
-    EXPECT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), Ok);
     EXPECT_TRUE(sim->waitPrefix("module A1 ON"));
     EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 66", "00", "06 62", "00"}));
     EXPECT_EQ(app.link.portError, 0);
@@ -143,14 +137,14 @@ TEST_F(SerialIntegration, CM11AOnA1) {
 
 TEST_F(SerialIntegration, CM11ADimB3) {
     start("cm11a");
-    EXPECT_EQ(cm11aSend(1, 2, 4, 4), 0);
+    EXPECT_EQ(cm11aSend(1, 2, 4, 4), Ok);
     EXPECT_TRUE(sim->waitPrefix("module B3 DIM 4"));
     EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 E2", "00", "26 E4", "00"}));
 }
 
 TEST_F(SerialIntegration, CP10AOnA1) {
     start("cp10a");
-    EXPECT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), Ok);
     EXPECT_TRUE(sim->waitPrefix("module A1 ON"));
     EXPECT_EQ(RxLines(*sim), (std::vector<std::string>{"04 66", "00", "06 62", "00"}));
 }
@@ -167,7 +161,7 @@ TEST_F(SerialIntegration, CP290Commands) {
                           Case{"DIM B16", 1, 15, 5, 4, "01 B5 E0 01 00 96", "module B16 DIM"}}) {
         SCOPED_TRACE(c.name);
         size_t before = RxLines(*sim).size();
-        EXPECT_EQ(cp290Send(c.house, c.unit, c.cmd, c.level), 0);
+        EXPECT_EQ(cp290Send(c.house, c.unit, c.cmd, c.level), Ok);
         std::vector<std::string> rx = rxAfter(c.event);
         rx.erase(rx.begin(), rx.begin() + static_cast<long>(before));
         EXPECT_EQ(Joined(rx), SyncHex + " " + c.message);
@@ -176,18 +170,20 @@ TEST_F(SerialIntegration, CP290Commands) {
 
 TEST_F(SerialIntegration, CP290SetClockSunday0730) {
     start("cp290");
-    int16_t rc = -7, day = 1, hours = 7, minutes = 30;
+    Result rc;
+    int16_t day = 1, hours = 7, minutes = 30;
     rc = Cp290(app).setClockTo(day, hours, minutes);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, Ok);
     EXPECT_TRUE(sim->waitPrefix("clock set 07:30:00 day 0x40"));
     EXPECT_EQ(Joined(RxLines(*sim)), SyncHex + " 02 1E 07 40 65");
 }
 
 TEST_F(SerialIntegration, CP290ClockRequest) {
     start("cp290");
-    int16_t rc = -7, day = -1, hours = -1, minutes = -1;
+    Result rc;
+    int16_t day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
 }
@@ -195,15 +191,14 @@ TEST_F(SerialIntegration, CP290ClockRequest) {
 TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
     start("cm11a", {"--house", "B"});
     int16_t hours = -1, minutes = -1;
-    EXPECT_EQ(cm11aStatus(hours, minutes), 0);
+    EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
     EXPECT_EQ(app.link.monitoredHouseCode, 0xE0);
     EXPECT_TRUE(ui.boxes.empty());
 
-    int16_t rc = -7;
-    rc = app.x10().setClock();
-    EXPECT_EQ(rc, 0);
+    Result rc = app.x10().setClock();
+    EXPECT_EQ(rc, Ok);
     auto line = sim->waitPrefix("clock set ");
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("house B"), std::string::npos) << *line;
@@ -212,11 +207,10 @@ TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
 TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
     start("cp10a", {"--cp10a-status", "3C"});
     int16_t hours = -1, minutes = -1;
-    EXPECT_EQ(cm11aStatus(hours, minutes), 0);
+    EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(app.link.statusValue, 0x3C);
-    int16_t rc = -7;
-    rc = app.x10().setClock();
-    EXPECT_EQ(rc, 0);
+    Result rc = app.x10().setClock();
+    EXPECT_EQ(rc, Ok);
     auto line = sim->waitPrefix("clock set ");
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("status 0x3C"), std::string::npos) << *line;
@@ -224,9 +218,9 @@ TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
 
 // ---------- every failure ends in its result ----------
 
-TEST_F(SerialIntegration, SilentCM11ACostsFourAddressAttemptsThen99) {
+TEST_F(SerialIntegration, SilentCM11ACostsFourAddressAttemptsThenNoResponse) {
     start("cm11a", {"--fault", "silent"});
-    EXPECT_EQ(cm11aSend(0, 0, 2, -1), ResultCode::NoResponse);
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), NoResponse);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(sim->waitPrefix("rx ")) << i;
     EXPECT_EQ(RxLines(*sim), std::vector<std::string>(4, "04 66"));
@@ -236,10 +230,11 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
     struct Case {
         const char* model;
         const char* fault;
-        int16_t rc;
+        Result rc;
     };
     for (const Case& c :
-         {Case{"cp290", "short", 98}, Case{"cp290", "badsum", 97}, Case{"cm11a", "short", 98}}) {
+         {Case{"cp290", "short", ReplyIncomplete}, Case{"cp290", "badsum", ChecksumMismatch},
+          Case{"cm11a", "short", ReplyIncomplete}}) {
         SCOPED_TRACE(std::string(c.model) + " " + c.fault);
         start(c.model, {"--fault", c.fault});
         if (app.state.InterfaceType == CP290) {
@@ -254,18 +249,19 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
     }
 }
 
-TEST_F(SerialIntegration, CP290PowerFailureStatusGives96) {
+TEST_F(SerialIntegration, CP290PowerFailureStatusGivesInterfacePowerfail) {
     start("cp290", {"--fault", "status0"});
-    int16_t rc = -7, day = -1, hours = -1, minutes = -1;
+    Result rc;
+    int16_t day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
-    EXPECT_EQ(rc, ResultCode::InterfacePowerfail);
+    EXPECT_EQ(rc, InterfacePowerfail);
     EXPECT_EQ(hours, -1);
 }
 
 TEST_F(SerialIntegration, EchoingPortIsDetected) {
     start("cm11a", {"--fault", "echo"});
     int16_t hours = -1, minutes = -1;
-    EXPECT_EQ(cm11aStatus(hours, minutes), 0);
+    EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -276,11 +272,11 @@ TEST_F(SerialIntegration, EchoingPortIsDetected) {
 TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
     start("cm11a", {"--fault", "late:1.5"});
     int16_t hours = -1, minutes = -1;
-    EXPECT_EQ(cm11aStatus(hours, minutes), 0); // WaitTime 2 covers a 1.5 s delay
+    EXPECT_EQ(cm11aStatus(hours, minutes), Ok); // WaitTime 2 covers a 1.5 s delay
     fault("none");
     app.state.WaitTime = 1;
     fault("late 1.5");
-    EXPECT_EQ(cm11aStatus(hours, minutes), ResultCode::NoResponse);
+    EXPECT_EQ(cm11aStatus(hours, minutes), NoResponse);
     // The reply comes after the read gave up, and waits for whoever reads next.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (serial.waitingCount() < 14 && std::chrono::steady_clock::now() < deadline)
@@ -292,7 +288,7 @@ TEST_F(SerialIntegration, DeviceVanishingMidExchangeEndsTheCommand) {
     start("cm11a", {"--fault", "late:5"});
     app.state.ShortWait = 3;
     QTimer::singleShot(1500, [this] { sim->signalAndWait(SIGKILL); });
-    EXPECT_EQ(cm11aSend(0, 0, 2, -1), errnum::DeviceLost);
+    EXPECT_EQ(cm11aSend(0, 0, 2, -1), Result::RunTimeError(errnum::DeviceLost));
     EXPECT_FALSE(serial.isOpen());
     sim.reset();
 }
@@ -334,15 +330,16 @@ TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
         startOnLink(model);
         const bool cp290 = std::string(model) == "cp290";
         auto send = [&] { return cp290 ? cp290Send(0, 0, 2, -1) : cm11aSend(0, 0, 2, -1); };
-        ASSERT_EQ(send(), 0);
+        ASSERT_EQ(send(), Ok);
         ASSERT_TRUE(serial.isOpen());
         vanish();
-        const int16_t first = send();
-        EXPECT_TRUE(first == errnum::DeviceLost || first == errnum::PortNotOpen ||
-                    (cp290 && first == 99))
+        const Result first = send();
+        EXPECT_TRUE(first == Result::RunTimeError(errnum::DeviceLost) ||
+                    first == Result::RunTimeError(errnum::PortNotOpen) ||
+                    (cp290 && first == NoResponse))
             << first;
         EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
-        EXPECT_EQ(send(), cp290 ? 99 : errnum::PortNotOpen);
+        EXPECT_EQ(send(), cp290 ? Result(NoResponse) : Result::RunTimeError(errnum::PortNotOpen));
         EXPECT_FALSE(serial.isOpen());
         sim.reset();
         Session(app).close();
@@ -356,10 +353,10 @@ TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
 TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
     app.state.ShortWait = 5; // a simulator just started may be slow on a busy machine
     startOnLink("cm11a");
-    ASSERT_EQ(cm11aSend(0, 0, 2, -1), 0);
+    ASSERT_EQ(cm11aSend(0, 0, 2, -1), Ok);
     vanish();
     startOnLink("cm11a");
-    EXPECT_EQ(cm11aSend(0, 0, 3, -1), 0);
+    EXPECT_EQ(cm11aSend(0, 0, 3, -1), Ok);
     EXPECT_EQ(app.link.portError, 0);
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -368,7 +365,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
     device = "/dev/does-not-exist-domira";
     app.state.InterfaceType = CM11A;
     int16_t hours = -1, minutes = -1;
-    EXPECT_EQ(cm11aStatus(hours, minutes), errnum::PortNotOpen);
+    EXPECT_EQ(cm11aStatus(hours, minutes), Result::RunTimeError(errnum::PortNotOpen));
     EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("/dev/does-not-exist-domira"), std::string::npos)

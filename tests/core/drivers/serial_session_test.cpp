@@ -1,6 +1,6 @@
 #include "core/drivers/serial/serial_session.h"
 
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "driver_fixture.h"
 #include "platform/run_error.h"
 
@@ -136,27 +136,25 @@ protected:
 
 TEST_F(ReadTest, NothingExpectedIsCompleteAtOnce) {
     prepare(0);
-    int16_t rc = Session(app).readReply(15);
+    Result rc = Session(app).readReply(15);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(elapsed(), 0);
 }
 
-TEST_F(ReadTest, SilentInterfaceGives99AfterTheWaitAndBlocksInsteadOfSpinning) {
+TEST_F(ReadTest, SilentInterfaceGivesNoResponseAfterTheWaitAndBlocksInsteadOfSpinning) {
     prepare(1);
     int waitsBefore = world.waits();
-    int16_t rc = 0;
-    rc = Session(app).readReply(1);
-    EXPECT_EQ(rc, ResultCode::NoResponse);
+    Result rc = Session(app).readReply(1);
+    EXPECT_EQ(rc, NoResponse);
     EXPECT_EQ(elapsed(), 1000);
     EXPECT_LE(world.waits() - waitsBefore, 2);
 }
 
-TEST_F(ReadTest, PartialReplyGives98WithTheBytesAndEmptySlots) {
+TEST_F(ReadTest, PartialReplyGivesReplyIncompleteWithTheBytesAndEmptySlots) {
     prepare(7);
     serial.arrive({0x10, 0x20, 0x30}, 100, 5);
-    int16_t rc = 0;
-    rc = Session(app).readReply(2);
-    EXPECT_EQ(rc, ResultCode::ReplyIncomplete);
+    Result rc = Session(app).readReply(2);
+    EXPECT_EQ(rc, ReplyIncomplete);
     EXPECT_EQ(link().received, 3);
     std::vector<int16_t> slots(link().bytes.begin(), link().bytes.begin() + 7);
     EXPECT_EQ(slots, (std::vector<int16_t>{0x10, 0x20, 0x30, -1, -1, -1, -1}));
@@ -166,9 +164,8 @@ TEST_F(ReadTest, PartialReplyGives98WithTheBytesAndEmptySlots) {
 TEST_F(ReadTest, CompleteReplyReturnsWhenTheLastByteArrives) {
     prepare(2);
     serial.arrive({0xAB, 0xCD}, 300, 200);
-    int16_t rc = 0;
-    rc = Session(app).readReply(15);
-    EXPECT_EQ(rc, 0);
+    Result rc = Session(app).readReply(15);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(link().bytes[0], 0xAB);
     EXPECT_EQ(link().bytes[1], 0xCD);
     EXPECT_EQ(elapsed(), 500);
@@ -177,7 +174,7 @@ TEST_F(ReadTest, CompleteReplyReturnsWhenTheLastByteArrives) {
 TEST_F(ReadTest, CompleteReadIsOk) {
     prepare(1);
     serial.arrive({0x55});
-    int16_t rc = Session(app).readReply(1);
+    Result rc = Session(app).readReply(1);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(link().bytes[0], 0x55);
 }
@@ -185,9 +182,8 @@ TEST_F(ReadTest, CompleteReadIsOk) {
 TEST_F(ReadTest, ReadAcrossMidnightEndsAfterItsWait) {
     world.setNow(At(2026, 11, 11, 23, 59, 59, 500));
     prepare(1);
-    int16_t rc = 0;
-    rc = Session(app).readReply(2);
-    EXPECT_EQ(rc, ResultCode::NoResponse);
+    Result rc = Session(app).readReply(2);
+    EXPECT_EQ(rc, NoResponse);
     EXPECT_EQ(elapsed(), 2000);
 }
 
@@ -195,9 +191,8 @@ TEST_F(ReadTest, LateAndSurplusBytesStayWaiting) {
     prepare(2);
     serial.arrive({1, 2, 3, 4});
     serial.arrive({5}, 1500);
-    int16_t rc = 0;
-    rc = Session(app).readReply(1);
-    EXPECT_EQ(rc, 0);
+    Result rc = Session(app).readReply(1);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(serial.buffered(), 2);
     world.advance(1500);
     EXPECT_EQ(serial.buffered(), 3);
@@ -207,9 +202,8 @@ TEST_F(ReadTest, MoreExpectedThanSlotsStopsAtTheLastSlot) {
     prepare(25);
     serial.arrive(Bytes(25, 0x33));
     link().bytes.fill(-1);
-    int16_t rc = 0;
-    rc = Session(app).readReply(1);
-    EXPECT_EQ(rc, ResultCode::ReplyIncomplete);
+    Result rc = Session(app).readReply(1);
+    EXPECT_EQ(rc, ReplyIncomplete);
     EXPECT_EQ(link().received, ReplyBuffer::Slots);
     EXPECT_EQ(serial.buffered(), 25 - ReplyBuffer::Slots);
 }
@@ -219,22 +213,21 @@ TEST_F(ReadTest, EventsRunWhileWaiting) {
     bool ran = false;
     world.schedule(300, [&] { ran = true; });
     serial.arrive({9}, 600);
-    int16_t rc = 0;
-    rc = Session(app).readReply(5);
+    Result rc = Session(app).readReply(5);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, Ok);
 }
 
 TEST_F(ReadTest, PortErrorInsideTheWaitBecomesTheResult) {
     struct Case {
         const char* name;
         bool close;
-        int16_t rc;
+        Result rc;
     };
     // A nested suspend closes the port; a vanished adapter fails every call.
     std::vector<Case> cases = {
-        {"closed by a nested event", true, errnum::PortNotOpen},
-        {"device lost", false, errnum::DeviceLost},
+        {"closed by a nested event", true, Result::RunTimeError(errnum::PortNotOpen)},
+        {"device lost", false, Result::RunTimeError(errnum::DeviceLost)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,8 +240,7 @@ TEST_F(ReadTest, PortErrorInsideTheWaitBecomesTheResult) {
         });
         if (!c.close)
             serial.disappear(200);
-        int16_t rc = 0;
-        rc = Session(app).readReply(5);
+        Result rc = Session(app).readReply(5);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(elapsed(), 200);
     }
@@ -294,9 +286,10 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
 
 TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
     world.setNow(At(2026, 11, 11, 10, 20, 33));
-    int16_t rc = 0, hours = 7, minutes = 5;
+    Result rc;
+    int16_t hours = 7, minutes = 5;
     rc = Session(app).setPcTime(hours, minutes);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"07:05:33"});
     LocalDateTime now = world.now();
     EXPECT_EQ(now.day, 11);
@@ -308,7 +301,7 @@ TEST_F(SerialLinkTest, SetPcTimeReturnsTheFailuresNumber) {
     int16_t hours = 7, minutes = 5;
     EXPECT_EQ(Session(app).setPcTime(hours, minutes), Ok);
     world.failClockSetting(70, "Access denied");
-    EXPECT_EQ(Session(app).setPcTime(hours, minutes), 70);
+    EXPECT_EQ(Session(app).setPcTime(hours, minutes), Result::RunTimeError(70));
 }
 
 TEST_F(ReadTest, WriteByteSendsBytesAndRefusesOtherValues) {

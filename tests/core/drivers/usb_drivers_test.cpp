@@ -2,7 +2,7 @@
 // exchange and outcome, reports served, a pulled adapter in the middle of a command.
 #include "core/drivers/cm15a/cm15a_driver.h"
 #include "core/drivers/cm19a/cm19a_driver.h"
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "core/drivers/w800rf32/w800rf32_receiver.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_usb_device.h"
@@ -33,7 +33,7 @@ TEST_F(UsbDriverTest, Cm15aCommandsAndTheirOutcomes) {
         int house, unit, function, level;
         Bytes address, function_;
         int addressReplyMs, functionReplyMs; // -1: no Ready
-        int16_t result;
+        Result result;
     };
     std::vector<Case> cases = {
         {"A1 ON", 0, 0, x10::On, -1, {0x04, 0x66}, {0x06, 0x62}, 10, 500, Ok},
@@ -101,9 +101,9 @@ TEST_F(UsbDriverTest, TheClockItAsksForIsSet) {
 TEST_F(UsbDriverTest, APulledAdapterEndsTheCommandAndTheNextOneWorksAfterTheReplug) {
     device.expect({0x04, 0x66}, {{0x55}}, 10);
     device.unplug(100);
-    EXPECT_EQ(cm15a.send(0, 0, x10::On, -1, waits), errnum::DeviceLost);
+    EXPECT_EQ(cm15a.send(0, 0, x10::On, -1, waits), Result::RunTimeError(errnum::DeviceLost));
     EXPECT_LT(world.nowMs() - 0, 1000); // at once, not after the wait
-    EXPECT_EQ(cm15a.send(0, 0, x10::On, -1, waits), errnum::DeviceLost);
+    EXPECT_EQ(cm15a.send(0, 0, x10::On, -1, waits), Result::RunTimeError(errnum::DeviceLost));
     device.replug(50);
     world.advance(60);
     device.expect({0x04, 0x66}, {{0x55}}, 10);
@@ -139,7 +139,7 @@ TEST_F(UsbDriverTest, Cm19aSendsOverTheAirWithoutAnAnswer) {
     EXPECT_EQ(device.sent().size(), 2u);
     for (const Case& c : cases) {
         size_t before = device.sent().size();
-        int16_t rc = cm19a.send(c.house, c.unit, c.function);
+        Result rc = cm19a.send(c.house, c.unit, c.function);
         EXPECT_EQ(rc, c.frame ? Ok : ReplyIncomplete);
         if (c.frame)
             EXPECT_EQ(device.sent().back(), *c.frame);

@@ -1,4 +1,4 @@
-#include "core/drivers/result_code.h"
+#include "core/drivers/result.h"
 #include "engine_world.h"
 
 #include "core/engine/command_processor.h"
@@ -23,7 +23,7 @@ struct Case {
     int16_t interface;
     const char* label;
     const char* log; // after the time stamp; "<none>" when nothing was logged
-    int rc;
+    Result rc;
     const char* calls; // the interface operations, space-joined with "|"
 };
 
@@ -52,66 +52,76 @@ TEST_P(ProcessorCases, EndsInItsTexts) {
             text.erase(0, std::string(prefix).size());
             break;
         }
-    EXPECT_EQ(app.status.panel(1), text + " completed rc=" + std::to_string(c.rc));
+    EXPECT_EQ(app.status.panel(1), text + " completed rc=" + std::to_string(c.rc.number()));
     EXPECT_EQ(Join(ops.calls), c.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProcessorCases,
     ::testing::Values(
-        Case{"Lamp~A~1~ON", 0, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", 0,
+        Case{"Lamp~A~1~ON", CP290, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", Ok,
              "cp290 0 0 2 -1|close"},
-        Case{"Lamp~A~1~ON", 1, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", 0,
+        Case{"Lamp~A~1~ON", CM11A, "Lamp~A~1~ON;OK", "[Domira] Lamp~A~1~ON;OK", Ok,
              "inbound|cm11a 0 0 2 -1|close"},
-        Case{"DDE=~A~1~ON", 1, "~A~1~ON;OK", "[DDE] ~A~1~ON;OK", 0, "inbound|cm11a 0 0 2 -1|close"},
-        Case{"DDE=A1 ON", 1, "A1 ON; Syntax Error", "[DDE] A1 ON; Syntax Error", -1, "close"},
-        Case{"MQTT=~A~1~ON", 1, "~A~1~ON;OK", "[MQTT] ~A~1~ON;OK", 0,
+        Case{"DDE=~A~1~ON", CM11A, "~A~1~ON;OK", "[DDE] ~A~1~ON;OK", Ok,
+             "inbound|cm11a 0 0 2 -1|close"},
+        Case{"DDE=A1 ON", CM11A, "A1 ON; Syntax Error", "[DDE] A1 ON; Syntax Error", SyntaxError,
+             "close"},
+        Case{"MQTT=~A~1~ON", CM11A, "~A~1~ON;OK", "[MQTT] ~A~1~ON;OK", Ok,
              "inbound|cm11a 0 0 2 -1|close"},
         // Only one source prefix is taken: a bus command cannot pass itself off as MQTT.
-        Case{"DDE=MQTT=X", 1, "MQTT=X;Invalid Directive", "<none>", 0, "close"},
-        Case{"~P~16~DIM~23", 0, "~P~16~DIM~23; Syntax Error", "[Domira] ~P~16~DIM~23; Syntax Error",
-             -1, "close"},
-        Case{"", 0, "ERROR: No Command String passed.", "<none>", 0, "close"},
-        Case{"DDE=", 0, "ERROR: No Command String passed.", "<none>", 0, "close"},
-        Case{"refreshclock", 1, "Clock Refresh;OK", "[Domira] Clock Refresh;OK", 0,
+        Case{"DDE=MQTT=X", CM11A, "MQTT=X;Invalid Directive", "<none>", Ok, "close"},
+        Case{"~P~16~DIM~23", CP290, "~P~16~DIM~23; Syntax Error",
+             "[Domira] ~P~16~DIM~23; Syntax Error", SyntaxError, "close"},
+        Case{"", CP290, "ERROR: No Command String passed.", "<none>", Ok, "close"},
+        Case{"DDE=", CP290, "ERROR: No Command String passed.", "<none>", Ok, "close"},
+        Case{"refreshclock", CM11A, "Clock Refresh;OK", "[Domira] Clock Refresh;OK", Ok,
              "inbound|refresh|close"},
-        Case{"REFRESHCLOCK", 0, "Clock Refresh;OK", "[Domira] Clock Refresh;OK", 0,
+        Case{"REFRESHCLOCK", CP290, "Clock Refresh;OK", "[Domira] Clock Refresh;OK", Ok,
              "refresh|close"},
-        Case{"commport=2", 0, "commport=2;Invalid Directive", "<none>", 0, "close"},
-        Case{"COMMPORT=9", 0, "COMMPORT=9;Invalid CommPort", "<none>", 0, "close"},
-        Case{"COMMPORT=0", 0, "COMMPORT=0;Invalid CommPort", "<none>", 0, "close"},
-        Case{"COMMPORT=", 0, "COMMPORT=;Invalid CommPort", "<none>", 0, "close"},
-        Case{"COMMPORT=2.5", 0, "COMMPORT=2.5;OK", "[Domira] COMMPORT=2.5;OK", 0, "close|close"},
-        Case{"COMMPORT=99999", 0, "", "[Domira] ;Error  6", 6, ""},
-        Case{"INTERFACE=cm11a", 0, "INTERFACE=cm11a;OK", "[Domira] INTERFACE=cm11a;OK", 0,
+        Case{"commport=2", CP290, "commport=2;Invalid Directive", "<none>", Ok, "close"},
+        Case{"COMMPORT=9", CP290, "COMMPORT=9;Invalid CommPort", "<none>", Ok, "close"},
+        Case{"COMMPORT=0", CP290, "COMMPORT=0;Invalid CommPort", "<none>", Ok, "close"},
+        Case{"COMMPORT=", CP290, "COMMPORT=;Invalid CommPort", "<none>", Ok, "close"},
+        Case{"COMMPORT=2.5", CP290, "COMMPORT=2.5;OK", "[Domira] COMMPORT=2.5;OK", Ok,
              "close|close"},
-        Case{"INTERFACE=CM10A", 0, "INTERFACE=CM10A;Invalid Interface", "<none>", 0, "close"},
-        Case{"ASYNC=OFF", 0, "ASYNC=OFF;IGNORED-Domira always in Async Mode",
-             "[Domira] ASYNC=OFF;IGNORED-Domira always in Async Mode", 0, "close"},
-        Case{"DDE=~COMMPORT=2~3", 0, "~COMMPORT=2~3;Invalid Directive", "<none>", 0, "close"},
-        Case{"Lamp=1~A~1~ON", 0, "Lamp=1~A~1~ON;Invalid Directive", "<none>", 0, "close"},
-        Case{"RELEASEPORT", 0, "RELEASEPORT;OK", "[Domira] RELEASEPORT;OK", 0, "close|close"},
-        Case{"bye", 0, "bye;OK", "[Domira] bye;OK", 0, "close"},
-        Case{"SYNCPC", 1, "Domira ~ Synchronize PC Clock to Interface Clock;OK",
-             "[Domira] Synchronize PC Clock to Interface Clock;OK", 0,
+        Case{"COMMPORT=99999", CP290, "", "[Domira] ;Error  6",
+             Result::RunTimeError(errnum::Overflow), ""},
+        Case{"INTERFACE=cm11a", CP290, "INTERFACE=cm11a;OK", "[Domira] INTERFACE=cm11a;OK", Ok,
+             "close|close"},
+        Case{"INTERFACE=CM10A", CP290, "INTERFACE=CM10A;Invalid Interface", "<none>", Ok, "close"},
+        Case{"ASYNC=OFF", CP290, "ASYNC=OFF;IGNORED-Domira always in Async Mode",
+             "[Domira] ASYNC=OFF;IGNORED-Domira always in Async Mode", Ok, "close"},
+        Case{"DDE=~COMMPORT=2~3", CP290, "~COMMPORT=2~3;Invalid Directive", "<none>", Ok, "close"},
+        Case{"Lamp=1~A~1~ON", CP290, "Lamp=1~A~1~ON;Invalid Directive", "<none>", Ok, "close"},
+        Case{"RELEASEPORT", CP290, "RELEASEPORT;OK", "[Domira] RELEASEPORT;OK", Ok, "close|close"},
+        Case{"bye", CP290, "bye;OK", "[Domira] bye;OK", Ok, "close"},
+        Case{"SYNCPC", CM11A, "Domira ~ Synchronize PC Clock to Interface Clock;OK",
+             "[Domira] Synchronize PC Clock to Interface Clock;OK", Ok,
              "inbound|cm11a status|close"},
-        Case{"SYNC", 0, "Synchronize Interface Clock to PC Clock;OK",
-             "[Domira] Synchronize Interface Clock to PC Clock;OK", 0, "sync|close"}));
+        Case{"SYNC", CP290, "Synchronize Interface Clock to PC Clock;OK",
+             "[Domira] Synchronize Interface Clock to PC Clock;OK", Ok, "sync|close"}));
 
 TEST_F(Processor, ResultSuffixes) {
     struct Row {
-        int16_t rc;
+        Result rc;
         const char* suffix;
     };
-    for (Row r : {Row{0, ";OK"}, Row{96, ";Interface Powerfail"}, Row{97, ";Checksum mismatch"},
-                  Row{98, ";Timed out waiting for response"},
-                  Row{99, ";No response from Interface"}, Row{100, ";aborted-CommPort Problem"},
-                  Row{13, ";Error  13"}, Row{-5, ";Error -5"}, Row{95, ";Error  95"}})
-        EXPECT_EQ(ResultSuffix(r.rc), r.suffix);
+    for (const Row& r :
+         {Row{Ok, ";OK"}, Row{InterfacePowerfail, ";Interface Powerfail"},
+          Row{ChecksumMismatch, ";Checksum mismatch"},
+          Row{ReplyIncomplete, ";Timed out waiting for response"},
+          Row{NoResponse, ";No response from Interface"},
+          Row{PortProblem, ";aborted-CommPort Problem"},
+          Row{Result::RunTimeError(13), ";Error  13"}, Row{Result::RunTimeError(-5), ";Error -5"},
+          Row{StatusUnknown, ";Error  95"}, Row{Internal, ";Error  51"},
+          // A run-time error keeps its number even where that is also a code's.
+          Row{Result::RunTimeError(99), ";Error  99"}, Row{Result::RunTimeError(0), ";Error  0"}})
+        EXPECT_EQ(ResultSuffix(r.rc), r.suffix) << r.rc;
 }
 
 TEST_F(Processor, DriverErrorsAndFailuresBecomeSuffixes) {
-    ops.sendRc = 13;
+    ops.sendRc = Result::RunTimeError(13);
     ProcessCommand(app, "~A~1~ON");
     EXPECT_EQ(app.status.label(), "~A~1~ON;Error  13");
     EXPECT_EQ(app.status.panel(1), "~A~1~ON completed rc=13");
@@ -213,7 +223,7 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     EXPECT_EQ(Join(ops.calls), "inbound|close");
 
     app.link.monitoredHouseCode = 0x60;
-    ops.clockRc = ResultCode::NoResponse;
+    ops.clockRc = NoResponse;
     ProcessCommand(app, "SYNC");
     EXPECT_EQ(app.status.label(),
               "Synchronize Interface Clock to PC Clock;No response from Interface");
@@ -259,9 +269,9 @@ TEST_F(Processor, OnlyAPerformedCommandReachesTheModulesAndTheTraffic) {
     app.link.portError = 2;
     ProcessCommand(app, "~A~1~ON");
     app.link.portError = 0;
-    ops.sendRc = ResultCode::NoResponse;
+    ops.sendRc = NoResponse;
     ProcessCommand(app, "~A~2~ON");
-    ops.sendRc = 0;
+    ops.sendRc = Ok;
     ops.throwOnSend = 8005;
     ProcessCommand(app, "~A~3~ON");
     ProcessCommand(app, "~A~4~ON~9");

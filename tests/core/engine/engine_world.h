@@ -22,7 +22,7 @@ namespace domira::test {
 // Records the interface operations the engine asks for and answers with scripted results.
 struct RecordingOps {
     std::vector<std::string> calls;
-    int16_t sendRc = 0, clockRc = 0;
+    Result sendRc = Ok, clockRc = Ok;
     int waiting = 0;
     bool open = false;
     // Runs inside every send, as a driver's reply wait would.
@@ -74,7 +74,7 @@ public:
             ops_.duringIncoming();
         return {};
     }
-    int16_t send(const X10Command& c) override {
+    Result send(const X10Command& c) override {
         ops_.calls.push_back((traits().commands == CommandSet::Cp290 ? "cp290 " : "cm11a ") +
                              std::to_string(c.house) + " " + std::to_string(c.unit) + " " +
                              std::to_string(c.function) + " " + std::to_string(c.level));
@@ -86,7 +86,7 @@ public:
             throw RunError(n, "Device error");
         }
         // As a driver does, what a command performed put on the line is told.
-        if (ops_.sendRc == 0 && events.sent)
+        if (ops_.sendRc == Ok && events.sent)
             for (const PowerLineEvent& e :
                  traits().commands == CommandSet::Cp290 ? Cp290SentEvents(c) : Cm11aSentEvents(c))
                 events.sent(e);
@@ -104,7 +104,7 @@ public:
     bool clockSettable() const override {
         return !traits().clockNeedsStatus || memory_.monitoredHouseCode != -1;
     }
-    int16_t setClock() override {
+    Result setClock() override {
         ops_.calls.push_back("sync");
         if (ops_.throwOnSync) {
             int n = ops_.throwOnSync;

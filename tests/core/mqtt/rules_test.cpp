@@ -1,4 +1,5 @@
 // The bridge's pure rules: topic names, payload forms, dimming, discovery and settings.
+#include "core/drivers/result.h"
 #include "core/mqtt/dimming.h"
 #include "core/mqtt/discovery.h"
 #include "core/mqtt/json.h"
@@ -165,7 +166,8 @@ TEST(DimmingTest, NearestOfSixteenLevelsOnCp290) {
 
 // What the command parser makes of a bus command string, as the bus turns it into a queue line.
 struct Parsed {
-    int16_t rc, house, unit, cmd, level;
+    Result rc;
+    int16_t house, unit, cmd, level;
     bool operator==(const Parsed&) const = default;
 };
 Parsed ParseAsBusCommand(std::string command, int16_t interface) {
@@ -173,8 +175,8 @@ Parsed ParseAsBusCommand(std::string command, int16_t interface) {
     std::optional<X10Command> c =
         ParseX10Command("~" + command, interface == 0 ? CommandSet::Cp290 : CommandSet::Cm11a);
     if (!c)
-        return Parsed{-1, 0, 0, 0, 0};
-    return Parsed{0, c->house, c->unit, c->function, c->level};
+        return Parsed{SyntaxError, 0, 0, 0, 0};
+    return Parsed{Ok, c->house, c->unit, c->function, c->level};
 }
 
 TEST(DimmingTest, TheCommandsPassTheParserWithTheIntendedAmounts) {
@@ -184,20 +186,20 @@ TEST(DimmingTest, TheCommandsPassTheParserWithTheIntendedAmounts) {
     };
     // 13 steps down, 22 steps up, 13 steps up: the parser's level is the dim amount.
     EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 100), 40)[0], Cm11a),
-              (Parsed{0, 0, 0, 4, 13}));
+              (Parsed{Ok, 0, 0, 4, 13}));
     EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::Off, 0), 100)[1], Cm11a),
-              (Parsed{0, 0, 0, 5, 22}));
+              (Parsed{Ok, 0, 0, 5, 22}));
     EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 40, {'P', 16}), 100)[0], Cm11a),
-              (Parsed{0, 15, 15, 5, 13}));
+              (Parsed{Ok, 15, 15, 5, 13}));
     EXPECT_EQ(ParseAsBusCommand(cm11a(Light(ModuleState::On, 40), 0)[0], Cm11a),
-              (Parsed{0, 0, 0, 3, -1}));
+              (Parsed{Ok, 0, 0, 3, -1}));
     // The CP290 has its own numbering: DIM is 5, level 1..16 becomes 0..15.
     for (int brightness : {1, 40, 100}) {
         auto commands =
             CommandsFor(Light(ModuleState::Unknown, 0), {true, brightness}, DimScheme::Levels16);
         ASSERT_EQ(commands.size(), 1u);
         Parsed p = ParseAsBusCommand(commands[0], Cp290);
-        EXPECT_EQ(p.rc, 0) << commands[0];
+        EXPECT_EQ(p.rc, Ok) << commands[0];
         EXPECT_EQ(p.cmd, 5);
         EXPECT_EQ(p.level, NearestCp290Level(brightness) - 1);
     }
