@@ -11,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = "Domira.INI";
     domira::ProfileFile input(path, std::string_view(reinterpret_cast<const char*>(data), size));
     domira::fuzz::World first;
-    domira::ReadSettings(first.app, input);
-    domira::WriteSettings(first.app, input);
+    domira::ReadSettings(first.app.state, first.app.userCommands, input);
+    domira::WriteSettings(first.app.state, first.app.userCommands, input);
 
     domira::ProfileFile saved(path, input.text());
     domira::fuzz::World second;
-    domira::ReadSettings(second.app, saved);
+    domira::ReadSettings(second.app.state, second.app.userCommands, saved);
     const auto& a = first.app.state;
     const auto& b = second.app.state;
     if (a.CommPort != b.CommPort || a.InterfaceType != b.InterfaceType ||

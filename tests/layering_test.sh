@@ -30,11 +30,12 @@ forbid ui '"app/' "the windows include the program"
 forbid core/x10 '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt|web)/' "the X10 language includes another room of the core"
 forbid core/modules '"core/(drivers|engine|settings|commands|window_rules|mqtt|web)/' "the module state includes a room above it"
 forbid core/drivers '"core/(engine|settings|commands|window_rules|mqtt|web)/' "a driver includes the application"
-# Above them the user commands, the application (engine, with the settings it reads into it),
-# then the windows' rules, then the MQTT hub, then the web page: no room includes one above it.
+# Above them the user commands, the settings (the record and its file), the application
+# (engine), then the windows' rules, then the MQTT hub, then the web page: no room includes one
+# above it.
+forbid core/commands '"core/(engine|settings|window_rules|mqtt|web)/' "the user commands include the settings or the application"
+forbid core/settings '"core/(engine|window_rules|mqtt|web)/' "the settings include the application, the windows' rules or the hub"
 forbid core/engine '"core/(window_rules|mqtt|web)/' "the application includes the windows' rules or the hub"
-forbid core/settings '"core/(window_rules|mqtt|web)/' "the settings include the windows' rules or the hub"
-forbid core/commands '"core/(engine|settings|window_rules|mqtt|web)/' "the user commands include the application"
 forbid core/window_rules '"core/(mqtt|web)/' "the windows' rules include the hub"
 # The web page stands on the hub's level arithmetic, so it is the top room.
 forbid core/mqtt '"core/web/' "the hub includes the web page"

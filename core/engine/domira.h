@@ -6,10 +6,10 @@
 #include "core/engine/command_queue.h"
 #include "core/engine/incoming_monitor.h"
 #include "core/engine/service_loop.h"
-#include "core/engine/state.h"
 #include "core/engine/status_board.h"
 #include "core/engine/transmission_log.h"
 #include "core/modules/module_state.h"
+#include "core/settings/state.h"
 #include "platform/platform.h"
 
 #include <functional>
@@ -57,10 +57,6 @@ struct Domira {
 
     // The check mark of the tray's "Suspend" entry.
     bool suspendChecked = false;
-
-    // Configuration window position in twips, kept up to date by the window.
-    int windowLeft = DesignLeft;
-    int windowTop = DesignTop;
 
     // The current X10 interface, of the Interface setting's model: made on first use, and made
     // anew when the setting names another model.

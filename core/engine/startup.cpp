@@ -18,14 +18,14 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     State& s = app.state;
     s.DefaultLeft = DesignLeft;
     s.DefaultTop = DesignTop;
-    app.windowLeft = DesignLeft;
-    app.windowTop = DesignTop;
+    app.state.WindowLeft = DesignLeft;
+    app.state.WindowTop = DesignTop;
     window.setCaption(std::string("Domira") + " ~ " + "Domira");
     SetDefaults(s, programDirectory);
     s.IniPath = SettingsPathFor(s.ProgramDirectory);
     window.selectFirstTab();
     window.addTrayIcon();
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     DeriveWaits(s);
     app.modules.start(ProfileFile(s.IniPath), [&app](const std::string& problem) {
         app.transmissionLog.write(LogSource::Program, problem);
@@ -36,13 +36,13 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     window.disableCommandBuilder();
     if (s.PersistentWindowPosition) {
-        app.windowLeft = s.SavedLeft;
-        app.windowTop = s.SavedTop;
+        app.state.WindowLeft = s.SavedLeft;
+        app.state.WindowTop = s.SavedTop;
         app.platform.ui.moveConfigWindow(s.SavedLeft, s.SavedTop);
     } else {
         TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
-        app.windowLeft = at.left;
-        app.windowTop = at.top;
+        app.state.WindowLeft = at.left;
+        app.state.WindowTop = at.top;
     }
     ShowInterfaceInClockPanel(app);
     if (s.DisplayClock && s.ClockRefreshRate != 0)
@@ -86,7 +86,7 @@ void ExitSequence(Domira& app) {
         } catch (...) {
         }
     }
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     app.platform.ui.closeHelp();
     app.platform.process.endProcess(0);
     std::abort(); // endProcess does not return

@@ -1,7 +1,6 @@
 #include "core/settings/settings_file.h"
 #include "core/x10/text_case.h"
 
-#include "core/engine/domira.h"
 #include "core/settings/settings_keys.h"
 #include "platform/profile_file.h"
 
@@ -97,16 +96,14 @@ void ReadKey(const ProfileFile& ini, const SettingKey& key, State& s) {
         key.field);
 }
 
-std::string TextOf(const Domira& app, const SettingKey& key) {
-    const State& s = app.state;
+std::string TextOf(const State& s, const SettingKey& key) {
     int64_t value =
         std::visit([&](auto field) { return static_cast<int64_t>(s.*field); }, key.field);
     switch (key.type) {
     case SettingType::Integer:
         return std::to_string(value);
     case SettingType::Position:
-        return std::to_string(key.missingFrom == &State::DefaultLeft ? app.windowLeft
-                                                                     : app.windowTop);
+        return std::to_string(key.missingFrom == &State::DefaultLeft ? s.WindowLeft : s.WindowTop);
     case SettingType::Boolean:
         return value ? "True" : "False";
     case SettingType::Model:
@@ -125,38 +122,38 @@ void ReadCommands(const ProfileFile& ini, std::vector<std::string>& list) {
 
 } // namespace
 
-void ReadSettings(Domira& app) {
-    RemoveStaleTemporaries(app.state.IniPath);
-    const ProfileFile ini(app.state.IniPath);
+void ReadSettings(State& state, UserCommands& commands) {
+    RemoveStaleTemporaries(state.IniPath);
+    const ProfileFile ini(state.IniPath);
     // Read as empty, and left alone at exit.
     if (ini.loadState() == ProfileFile::LoadState::Unreadable)
         std::fprintf(stderr, "Domira: settings not read, the defaults apply: %s\n",
                      ini.lastError().c_str());
-    ReadSettings(app, ini);
+    ReadSettings(state, commands, ini);
 }
 
-void ReadSettings(Domira& app, const ProfileFile& ini) {
+void ReadSettings(State& state, UserCommands& commands, const ProfileFile& ini) {
     for (const SettingKey& key : SettingKeys())
-        ReadKey(ini, key, app.state);
-    ReadCommands(ini, app.userCommands.lines);
+        ReadKey(ini, key, state);
+    ReadCommands(ini, commands.lines);
     // Not Domira's to write: [RF] is kept as it stands.
-    app.state.RfRelay = ini.read("RF", "Relay").value_or("");
+    state.RfRelay = ini.read("RF", "Relay").value_or("");
 }
 
-void SaveSettings(Domira& app) {
+void SaveSettings(const State& state, const UserCommands& commands) {
     // Read afresh, so that what was edited by hand while the program ran is kept.
-    ProfileFile ini(app.state.IniPath);
-    WriteSettings(app, ini);
+    ProfileFile ini(state.IniPath);
+    WriteSettings(state, commands, ini);
     // Nobody is told (the settings of this run are lost), but the old file stays whole.
     if (!ini.save())
         std::fprintf(stderr, "Domira: settings not saved: %s\n", ini.lastError().c_str());
 }
 
-void WriteSettings(const Domira& app, ProfileFile& ini) {
+void WriteSettings(const State& state, const UserCommands& commands, ProfileFile& ini) {
     for (const SettingKey& key : SettingKeys())
         if (key.written)
-            ini.write(MainSection, key.name, TextOf(app, key));
-    const auto& list = app.userCommands.lines;
+            ini.write(MainSection, key.name, TextOf(state, key));
+    const auto& list = commands.lines;
     for (int n = 1; n <= StoredCommands; ++n) {
         bool present = static_cast<size_t>(n) <= list.size();
         ini.write(CommandSection, CommandKey(n), present ? list[n - 1] : std::string());

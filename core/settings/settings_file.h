@@ -1,18 +1,20 @@
 #pragma once
 
+#include "core/commands/user_commands.h"
+#include "core/settings/state.h"
+
 namespace domira {
 
-struct Domira;
 class ProfileFile;
 
 // Reads the settings and the user command list from state.IniPath, over the defaults.
-void ReadSettings(Domira& app);
+void ReadSettings(State& state, UserCommands& commands);
 
 // Writes them back; the file is replaced whole or not at all.
-void SaveSettings(Domira& app);
+void SaveSettings(const State& state, const UserCommands& commands);
 
 // The two halves without the disk: the settings from a file's text, and into it.
-void ReadSettings(Domira& app, const ProfileFile& ini);
-void WriteSettings(const Domira& app, ProfileFile& ini);
+void ReadSettings(State& state, UserCommands& commands, const ProfileFile& ini);
+void WriteSettings(const State& state, const UserCommands& commands, ProfileFile& ini);
 
 } // namespace domira

@@ -1,7 +1,7 @@
 #include "core/window_rules/command_builder_rules.h"
 #include "core/x10/text_case.h"
 
-#include "core/engine/state.h"
+#include "core/settings/state.h"
 #include "core/x10/command_line.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"

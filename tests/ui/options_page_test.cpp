@@ -294,7 +294,7 @@ TEST_F(Options, RefreshRateWithoutAButtonSurvivesOk) {
     std::filesystem::create_directories(dir);
     app.state.IniPath = (dir / "Domira.INI").string();
     std::ofstream(app.state.IniPath) << "[Domira]\r\nClockRefreshRate=2\r\nDisplayClock=True\r\n";
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(app.state.ClockRefreshRate, 2);
 

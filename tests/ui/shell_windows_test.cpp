@@ -71,7 +71,7 @@ TEST_F(Windows, StartLeavesTheFixedSizeWindowHiddenWithItsCaptionTabsAndPanels) 
     EXPECT_EQ(panel(2), "CP290");
     EXPECT_EQ(panel(3), "CommPort:  1");
     // Centred on the screen, and kept in twips.
-    EXPECT_EQ(w.pos(), QPoint(ToPixels(app.windowLeft), ToPixels(app.windowTop)));
+    EXPECT_EQ(w.pos(), QPoint(ToPixels(app.state.WindowLeft), ToPixels(app.state.WindowTop)));
 }
 
 TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
@@ -219,12 +219,12 @@ TEST_F(Windows, TheWindowRemembersWhereTheUserMovedIt) {
     window().moveToTwips(1000, 2000);
     window().show();
     // A position that still rounds to the same pixel keeps its exact twips.
-    EXPECT_EQ(app.windowLeft, 1000);
-    EXPECT_EQ(app.windowTop, 2000);
+    EXPECT_EQ(app.state.WindowLeft, 1000);
+    EXPECT_EQ(app.state.WindowTop, 2000);
     window().move(ToPixels(1000) + 10, ToPixels(2000) - 4);
     QApplication::processEvents();
-    EXPECT_EQ(app.windowLeft, ToTwips(ToPixels(1000) + 10));
-    EXPECT_EQ(app.windowTop, ToTwips(ToPixels(2000) - 4));
+    EXPECT_EQ(app.state.WindowLeft, ToTwips(ToPixels(1000) + 10));
+    EXPECT_EQ(app.state.WindowTop, ToTwips(ToPixels(2000) - 4));
 }
 
 // --- the tray menu ---
@@ -378,7 +378,7 @@ TEST_F(Started, ASavedPositionIsUsedEvenOffTheScreen) {
     start("[Domira]\nPersistentWindowPosition=True\nLeft=30000\nTop=15\nInterface=CM11A\n"
           "CommPort=8\n");
     EXPECT_EQ(window().pos(), QPoint(ToPixels(30000), ToPixels(15)));
-    EXPECT_EQ(app.windowLeft, 30000);
+    EXPECT_EQ(app.state.WindowLeft, 30000);
     EXPECT_EQ(window().statusBar()->panelText(2), "CM11A");
     EXPECT_EQ(window().statusBar()->panelText(3), "CommPort:  8");
 }

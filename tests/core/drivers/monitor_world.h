@@ -2,7 +2,7 @@
 
 #include "core/drivers/serial/serial_session.h"
 #include "core/engine/domira.h"
-#include "core/engine/state.h"
+#include "core/settings/state.h"
 #include "core/x10/code_tables.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/fake/fake_ui.h"

@@ -31,7 +31,7 @@ protected:
     }
     void parse(const std::string& content) {
         WriteFile(s.IniPath, content);
-        ReadSettings(app);
+        ReadSettings(app.state, app.userCommands);
     }
     // What a missing file gives.
     void expectMissingKeyValues() {
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(SettingsFileTest, NoFileGivesTheMissingKeyValues) {
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     expectMissingKeyValues();
 }
 
@@ -144,7 +144,7 @@ TEST_F(SettingsFileTest, ValuesAreReadByTheirRules) {
         st.DefaultTop = DesignTop;
         SetDefaults(st, folder.dir());
         WriteFile(st.IniPath, std::string("[Domira]\n") + c.lines + "\n");
-        ReadSettings(fresh.app);
+        ReadSettings(fresh.app.state, fresh.app.userCommands);
         EXPECT_EQ(c.field(st), c.expected) << c.lines;
     }
 }
@@ -197,7 +197,7 @@ TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
         st.DefaultTop = DesignTop;
         SetDefaults(st, folder.dir());
         WriteFile(st.IniPath, content);
-        ReadSettings(fresh.app);
+        ReadSettings(fresh.app.state, fresh.app.userCommands);
         EXPECT_EQ(st.CommPort, 1);
         EXPECT_EQ(st.Interval, 1500);
         EXPECT_FALSE(st.DisplayClock);
@@ -210,9 +210,9 @@ TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
 // file now, and the exit leaves it as it is.
 TEST_F(SettingsFileTest, AFifoIsReadAsAnUnreadableFileAndLeftAlone) {
     ASSERT_EQ(::mkfifo(s.IniPath.c_str(), 0644), 0);
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     expectMissingKeyValues();
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     struct stat st {};
     ASSERT_EQ(::lstat(s.IniPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -227,7 +227,7 @@ TEST_F(SettingsFileTest, CrOnlyLineEndsAreLinesToo) {
     EXPECT_EQ(s.InterfaceType, CM11A);
     EXPECT_EQ(s.CommPort, 3);
     ASSERT_EQ(app.userCommands.lines.size(), 1u);
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     const std::string saved = ReadFile(s.IniPath);
     EXPECT_EQ(saved.find("[Domira]"), saved.rfind("[Domira]")) << saved;
     EXPECT_EQ(saved.find('\n'), std::string::npos) << "a CR file got LF lines";
@@ -237,7 +237,7 @@ TEST_F(SettingsFileTest, CrOnlyLineEndsAreLinesToo) {
 TEST_F(SettingsFileTest, StartRemovesTemporariesOfAKilledSave) {
     const std::string stale = folder.file(".Domira.INI.1234abcd.tmp");
     WriteFile(stale, "half a file");
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     EXPECT_EQ(folder.listing(), "");
 }
 
@@ -260,15 +260,15 @@ std::string EmptyCommands(int from, const char* eol) {
 }
 
 TEST_F(SettingsFileTest, ANewFileListsTheKeysInTheOrderWritten) {
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     s.CommPort = 2;
     s.InterfaceType = CP10A;
     s.DisplayClock = true;
     s.ClockRefreshRate = 10;
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
-    app.windowLeft = 1000;
-    app.windowTop = -200;
-    SaveSettings(app);
+    app.state.WindowLeft = 1000;
+    app.state.WindowTop = -200;
+    SaveSettings(app.state, app.userCommands);
     EXPECT_EQ(ReadFile(s.IniPath), "[Domira]\n"
                                    "CommPort=2\n"
                                    "MonopolizeCommPort=False\n"
@@ -323,9 +323,9 @@ TEST_F(SettingsFileTest, AHandWrittenFileKeepsEveryByteButTheChangedValues) {
     ASSERT_EQ(app.userCommands.lines.size(), 3u);
     s.CommPort = 4;
     app.userCommands.lines.erase(app.userCommands.lines.begin() + 1);
-    app.windowLeft = 1200;
-    app.windowTop = 900;
-    SaveSettings(app);
+    app.state.WindowLeft = 1200;
+    app.state.WindowTop = 900;
+    SaveSettings(app.state, app.userCommands);
     const std::string after = "; Domira settings, edited by hand\r\n"
                               "\r\n"
                               "[domira]\r\n"
@@ -362,7 +362,7 @@ TEST_F(SettingsFileTest, AHandWrittenFileKeepsEveryByteButTheChangedValues) {
 }
 
 TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
-    ReadSettings(app);
+    ReadSettings(app.state, app.userCommands);
     s.CommPort = 5;
     s.InterfaceType = CM11A;
     s.MonopolizeCommPort = true;
@@ -373,15 +373,15 @@ TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
     s.RightClickToConfigure = true;
     s.PersistentWindowPosition = true;
     s.ShowDescriptionOnly = true;
-    app.windowLeft = 3000;
-    app.windowTop = 2000;
+    app.state.WindowLeft = 3000;
+    app.state.WindowTop = 2000;
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Lights OFF", "Desk~D~ 16~BRIGHTEN~23"};
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
 
     test::AppWorld next;
     State& t = next.app.state;
     SetDefaults(t, folder.dir());
-    ReadSettings(next.app);
+    ReadSettings(next.app.state, next.app.userCommands);
     EXPECT_EQ(t.CommPort, 5);
     EXPECT_EQ(t.InterfaceType, CM11A);
     EXPECT_TRUE(t.MonopolizeCommPort && t.LogIncomingTransmissions && t.LogOutgoingTransmissions &&
@@ -396,23 +396,23 @@ TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
 TEST_F(SettingsFileTest, DeletedCommandsLeaveEmptyKeys) {
     parse("[USER X-10 COMMANDS]\nCommand1=Lamp~A~ 1~ON\nCommand2=Lamp~A~ 1~OFF\n");
     app.userCommands.lines.clear();
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_NE(text.find("[USER X-10 COMMANDS]\nCommand1=\nCommand2=\n" + EmptyCommands(3, "\n")),
               std::string::npos);
     test::AppWorld next;
     SetDefaults(next.app.state, folder.dir());
-    ReadSettings(next.app);
+    ReadSettings(next.app.state, next.app.userCommands);
     EXPECT_TRUE(next.app.userCommands.lines.empty());
 }
 
 TEST_F(SettingsFileTest, OnlyTheFirst64LinesAreStored) {
     for (int i = 1; i <= 70; ++i)
         app.userCommands.lines.push_back("Line " + std::to_string(i) + "~A~ 1~ON");
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     test::AppWorld next;
     SetDefaults(next.app.state, folder.dir());
-    ReadSettings(next.app);
+    ReadSettings(next.app.state, next.app.userCommands);
     ASSERT_EQ(next.app.userCommands.lines.size(), 64u);
     EXPECT_EQ(next.app.userCommands.lines.back(), "Line 64~A~ 1~ON");
     EXPECT_EQ(ReadFile(s.IniPath).find("Command65"), std::string::npos);
@@ -423,8 +423,8 @@ TEST_F(SettingsFileTest, IntervalWaitTimeAndPromptStartAreNeverWritten) {
     s.Interval = 900;
     s.WaitTime = 40;
     s.PromptStart = false;
-    SaveSettings(app);
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
+    SaveSettings(app.state, app.userCommands);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_EQ(text.rfind("[Domira]\nInterval=500\nCommPort=1\n", 0), 0u) << text;
     EXPECT_EQ(text.find("WaitTime"), std::string::npos);
@@ -434,7 +434,7 @@ TEST_F(SettingsFileTest, IntervalWaitTimeAndPromptStartAreNeverWritten) {
 TEST_F(SettingsFileTest, WhatWasEditedByHandDuringTheRunIsKept) {
     parse("[Domira]\nCommPort=2\n");
     WriteFile(s.IniPath, "[Domira]\nCommPort=2\nInterval=700\n[Ports]\nCOM2=/dev/pts/4\n");
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     const std::string text = ReadFile(s.IniPath);
     EXPECT_NE(text.find("Interval=700\n"), std::string::npos);
     EXPECT_NE(text.find("[Ports]\nCOM2=/dev/pts/4\n"), std::string::npos);
@@ -445,11 +445,11 @@ TEST_F(SettingsFileTest, AFailedSaveIsSilentAndLosesNothing) {
     parse(before);
     ::chmod(s.IniPath.c_str(), 0444);
     s.CommPort = 6;
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     EXPECT_EQ(ReadFile(s.IniPath), before);
 
     s.IniPath = folder.file("no/such/folder/Domira.INI");
-    SaveSettings(app);
+    SaveSettings(app.state, app.userCommands);
     EXPECT_TRUE(w.ui.boxes.empty());
     EXPECT_EQ(folder.listing(), "Domira.INI ");
 }

@@ -1,6 +1,6 @@
 // The web page bound to the application: [Web] read from the settings file, the module table
 // and heard traffic out to open pages, the page's changes into the queue.
-#include "core/engine/state.h"
+#include "core/settings/state.h"
 #include "core/web/application_page.h"
 #include "platform/fake/fake_http.h"
 #include "tests/support/app_world.h"

@@ -1,6 +1,6 @@
 #include "core/window_rules/command_builder_rules.h"
 
-#include "core/engine/state.h"
+#include "core/settings/state.h"
 
 #include <gtest/gtest.h>
 

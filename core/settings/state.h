@@ -7,6 +7,9 @@
 
 namespace domira {
 
+constexpr int16_t DesignLeft = 2940;
+constexpr int16_t DesignTop = 2475;
+
 // The settings and the shared run-time values, one record for the whole program.
 struct State {
     // Settings (kept in the settings file unless noted).
@@ -45,10 +48,10 @@ struct State {
     int16_t DefaultTop = 0;
     int16_t SavedLeft = 0;
     int16_t SavedTop = 0;
+    // Where the configuration window stands now, in twips, kept up to date by the window.
+    int WindowLeft = DesignLeft;
+    int WindowTop = DesignTop;
 };
-
-constexpr int16_t DesignLeft = 2940;
-constexpr int16_t DesignTop = 2475;
 
 // Fills the record at start. programDirectory is the folder of the program file; it gets a
 // trailing separator when it has none. Does not change the process's current directory (the

@@ -1,4 +1,4 @@
-#include "core/engine/state.h"
+#include "core/settings/state.h"
 
 #include "core/settings/settings_keys.h"
 
