@@ -183,11 +183,14 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
             bus.moduleChanged(d.address(), d.state, -1, source);
         });
     bus.onForget = [&app](const std::string& address) {
-        int house = -1, unit = -1;
-        if (!address.empty() && !domira::ParseAddressText(address, house, unit))
-            return false;
-        app.modules.table().forget(house, unit);
-        return true;
+        if (address.empty()) {
+            app.modules.table().forget();
+            return true;
+        }
+        auto at = domira::ParseHouseUnit(address, domira::LetterCase::Either);
+        if (at)
+            app.modules.table().forget(at->house, at->unit);
+        return at.has_value();
     };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
         bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),

@@ -1,5 +1,6 @@
 #include "core/modules/module_list.h"
 
+#include "core/x10/address.h"
 #include "core/x10/rf_frames.h"
 
 #include <set>
@@ -45,11 +46,14 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
         if (rf::ParseSecurityAddress(key))
             continue;
         const std::string value = settings.read(ModulesSection, key).value_or("");
-        ModuleDefinition d;
-        if (!ParseAddressText(key, d.house, d.unit)) {
+        std::optional<HouseUnit> address = ParseHouseUnit(key, LetterCase::Either);
+        if (!address) {
             leaveOut(key, value, "not an address A1 to P16");
             continue;
         }
+        ModuleDefinition d;
+        d.house = address->house;
+        d.unit = address->unit;
         if (!seen.insert(d.house * 16 + d.unit).second) {
             if (problem)
                 problem("[Modules] " + key + ": listed more than once; only the first is read");

@@ -73,15 +73,6 @@ std::optional<ChangeSource> ParseSourceWord(std::string_view word) {
     return std::nullopt;
 }
 
-bool ParseAddressText(std::string_view text, int& house, int& unit) {
-    std::optional<HouseUnit> address = ParseHouseUnit(text, LetterCase::Either);
-    if (!address)
-        return false;
-    house = address->house;
-    unit = address->unit;
-    return true;
-}
-
 ModuleTable::ModuleTable(TimerFactory& timers) : timers_(timers) {}
 
 ModuleTable::~ModuleTable() = default;

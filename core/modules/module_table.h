@@ -29,9 +29,6 @@ std::string_view SourceWord(ChangeSource source);
 std::optional<PowerState> ParseStateWord(std::string_view word);
 std::optional<ChangeSource> ParseSourceWord(std::string_view word);
 
-// "A1" .. "P16", the letter in either case, the unit without leading zeros (ParseHouseUnit).
-bool ParseAddressText(std::string_view text, int& house, int& unit);
-
 struct Module {
     int house = 0; // 0..15, A..P
     int unit = 0;  // 0..15, units 1..16

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/x10/address.h"
 #include "platform/small_file.h"
 
 #include <set>
@@ -15,22 +16,22 @@ std::string LevelText(int level) {
     return level < 0 ? "-" : std::to_string(level);
 }
 
-// "-" or 0..FullLevel; a file of the first version counts in percent.
-bool ParseLevel(const std::string& word, bool percent, int& level) {
-    if (word == "-") {
-        level = -1;
-        return true;
-    }
+// "-" (-1) or 0..FullLevel; a file of the first version counts in percent.
+std::optional<int> ParseLevel(const std::string& word, bool percent) {
+    if (word == "-")
+        return -1;
     if (word.empty() || word.size() > 3 ||
         word.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    level = std::stoi(word);
+        return std::nullopt;
+    int level = std::stoi(word);
     if (percent) {
         if (level > 100)
-            return false;
+            return std::nullopt;
         level = LevelOfPercent(level);
     }
-    return level <= FullLevel;
+    if (level > FullLevel)
+        return std::nullopt;
+    return level;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -87,15 +88,23 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
         pos = nl + 1;
         if (w.empty())
             continue;
-        SavedModuleState s;
-        std::optional<PowerState> state = w.size() == 4 ? ParseStateWord(w[1]) : std::nullopt;
-        if (!state || !ParseAddressText(w[0], s.house, s.unit) ||
-            !ParseLevel(w[2], percent, s.level) || !ParseLevel(w[3], percent, s.onLevel) ||
-            !seen.insert(s.house * 16 + s.unit).second) {
+        const bool four = w.size() == 4;
+        std::optional<PowerState> state = four ? ParseStateWord(w[1]) : std::nullopt;
+        std::optional<HouseUnit> address =
+            four ? ParseHouseUnit(w[0], LetterCase::Either) : std::nullopt;
+        std::optional<int> level = four ? ParseLevel(w[2], percent) : std::nullopt;
+        std::optional<int> onLevel = four ? ParseLevel(w[3], percent) : std::nullopt;
+        if (!state || !address || !level || !onLevel ||
+            !seen.insert(address->house * 16 + address->unit).second) {
             problem = "line " + std::to_string(number) + " is damaged";
             return false;
         }
+        SavedModuleState s;
+        s.house = address->house;
+        s.unit = address->unit;
         s.state = *state;
+        s.level = *level;
+        s.onLevel = *onLevel;
         states.push_back(s);
     }
     return true;

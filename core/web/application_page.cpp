@@ -6,6 +6,7 @@
 #include "core/modules/module_kinds.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/mqtt/dimming.h"
+#include "core/x10/address.h"
 #include "core/x10/code_tables.h"
 #include "platform/profile_file.h"
 #include "platform/small_file.h"
@@ -139,12 +140,12 @@ std::vector<PageModule> ApplicationPage::modules() {
     }
     // A remote's buttons leave no state in the table; the page still lists what it heard.
     for (const auto& [address, heard] : heard_) {
-        int house = 0, unit = 0;
-        if (shown.count(address) || !ParseAddressText(address, house, unit))
+        std::optional<HouseUnit> at = ParseHouseUnit(address, LetterCase::Either);
+        if (shown.count(address) || !at)
             continue;
         Module only;
-        only.house = house;
-        only.unit = unit;
+        only.house = at->house;
+        only.unit = at->unit;
         list.push_back(view(only));
     }
     return list;
@@ -175,15 +176,15 @@ bool ApplicationPage::execute(const std::string& command) {
 }
 
 std::string ApplicationPage::setModule(const ModuleRequest& request) {
-    int house = 0, unit = 0;
-    if (!ParseAddressText(request.address, house, unit))
+    std::optional<HouseUnit> at = ParseHouseUnit(request.address, LetterCase::Either);
+    if (!at)
         return "not an address: " + request.address.substr(0, 8);
-    const Module* found = app_.modules.table().find(house, unit);
+    const Module* found = app_.modules.table().find(at->house, at->unit);
     Module m;
     if (found)
         m = *found;
-    m.house = house;
-    m.unit = unit;
+    m.house = at->house;
+    m.unit = at->unit;
     if (const Control control = ControlOf(m.type); control == Control::Remote)
         return "a remote cannot be switched";
     else if (control == Control::Sensor)

@@ -19,16 +19,16 @@ bool IsIpLiteral(const std::string& host, bool v6) {
 
 } // namespace
 
-bool ParseListen(const std::string& text, std::string& host, int& port) {
+std::optional<ListenAddress> ParseListen(const std::string& text) {
     size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon + 1 >= text.size() || text.size() - colon > 6)
-        return false;
+        return std::nullopt;
     std::string digits = text.substr(colon + 1);
     if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return false;
+        return std::nullopt;
     int number = std::stoi(digits);
     if (number < 1 || number > 65535)
-        return false;
+        return std::nullopt;
     std::string address = text.substr(0, colon);
     bool v6 = address.size() > 2 && address.front() == '[' && address.back() == ']';
     if (v6)
@@ -36,10 +36,8 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
     if (address == "localhost")
         address = "127.0.0.1";
     if (!IsIpLiteral(address, v6))
-        return false;
-    host = address;
-    port = number;
-    return true;
+        return std::nullopt;
+    return ListenAddress{address, number};
 }
 
 bool WebSettings::loopback() const {
@@ -52,10 +50,14 @@ WebSettingsRead ReadWebSettings(const ProfileFile& file) {
     auto value = [&](const char* key) { return file.read("Web", key); };
     if (auto v = value("Listen"); v && !v->empty()) {
         s.listen = *v;
-        if (!ParseListen(*v, s.host, s.port))
+        if (std::optional<ListenAddress> at = ParseListen(*v)) {
+            s.host = at->host;
+            s.port = at->port;
+        } else {
             read.problems.push_back("[Web] Listen=" + *v +
                                     " is not an address and port such as 127.0.0.1:8080; the "
                                     "web page stays off");
+        }
     }
     if (auto v = value("PasswordFile"))
         s.passwordFile = *v;

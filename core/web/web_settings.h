@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,12 @@ struct WebSettingsRead {
 
 WebSettingsRead ReadWebSettings(const ProfileFile& file);
 
-// "127.0.0.1:8080", "0.0.0.0:8080", "[::1]:8080": the address and port, or false.
-bool ParseListen(const std::string& text, std::string& host, int& port);
+struct ListenAddress {
+    std::string host; // as WebSettings::host
+    int port = 0;
+};
+
+// "127.0.0.1:8080", "0.0.0.0:8080", "[::1]:8080": the address and port, or nothing.
+std::optional<ListenAddress> ParseListen(const std::string& text);
 
 } // namespace domira::web

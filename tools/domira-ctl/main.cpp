@@ -1,5 +1,6 @@
 #include "core/modules/module_table.h"
 #include "core/mqtt/dimming.h"
+#include "core/x10/address.h"
 #include "core/x10/rf_frames.h"
 #include "tools/domira-ctl/client.h"
 
@@ -127,9 +128,8 @@ std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const s
         status = Status::Unavailable;
         return std::nullopt;
     }
-    int house = 0, unit = 0;
-    if (domira::ParseAddressText(target, house, unit)) {
-        QString address = QString::fromStdString(domira::AddressText(house, unit));
+    if (auto at = domira::ParseHouseUnit(target, domira::LetterCase::Either)) {
+        QString address = QString::fromStdString(domira::AddressText(at->house, at->unit));
         for (const domira::BusModuleRow& row : rows)
             if (row.address == address)
                 return row;
@@ -199,9 +199,11 @@ int Verb(const std::vector<std::string>& args, bool systemBus) {
         if (!row)
             return status;
         domira::mqtt::ModuleView view;
-        int house = 0, unit = 0;
-        domira::ParseAddressText(row->address.toStdString(), house, unit);
-        view.address = {static_cast<char>('A' + house), unit + 1};
+        // The bus names every module by a well-formed address.
+        domira::HouseUnit at =
+            domira::ParseHouseUnit(row->address.toStdString(), domira::LetterCase::Either)
+                .value_or(domira::HouseUnit{});
+        view.address = {static_cast<char>('A' + at.house), at.unit + 1};
         view.type =
             domira::ParseTypeWord(row->type.toStdString()).value_or(domira::ModuleType::Lamp);
         view.state =
@@ -253,17 +255,16 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
         ((verb == "dim" || verb == "bright" || verb == "level") && needs(3)))
         return Verb(args, systemBus);
     if (verb == "forget" && (needs(1) || needs(2))) {
-        int house = 0, unit = 0;
-        if (needs(2) && !domira::ParseAddressText(args[1], house, unit))
+        std::optional<domira::HouseUnit> at;
+        if (needs(2) && !(at = domira::ParseHouseUnit(args[1], domira::LetterCase::Either)))
             return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
-        return client.forget(needs(2) ? QString::fromStdString(domira::AddressText(house, unit))
-                                      : QString());
+        return client.forget(at ? QString::fromStdString(domira::AddressText(at->house, at->unit))
+                                : QString());
     }
     if (verb == "state" && (needs(1) || needs(2))) {
         QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
-        int house = 0, unit = 0;
         // A malformed address is a failure of the lookup, as a script tests it (exit 1).
-        if (needs(2) && !domira::ParseAddressText(args[1], house, unit) &&
+        if (needs(2) && !domira::ParseHouseUnit(args[1], domira::LetterCase::Either) &&
             !domira::rf::ParseSecurityAddress(args[1])) {
             Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1, or a security "
                   "device's id, as S3F");

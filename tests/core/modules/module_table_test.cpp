@@ -75,9 +75,9 @@ struct World {
             table.heard(PowerLineEvent::functionFor(s[0] - 'A', Function(name),
                                                     steps.empty() ? -1 : std::stoi(steps)));
         } else {
-            int house = 0, unit = 0;
-            ASSERT_TRUE(ParseAddressText(s, house, unit)) << s;
-            table.heard(PowerLineEvent::address(house, unit));
+            std::optional<HouseUnit> at = ParseHouseUnit(s, LetterCase::Either);
+            ASSERT_TRUE(at) << s;
+            table.heard(PowerLineEvent::address(at->house, at->unit));
         }
     }
 
@@ -337,11 +337,11 @@ TEST(ModuleTable, OutOfRangeInputChangesNothing) {
 }
 
 TEST(AddressText, ReadsAndWritesA1ToP16) {
-    int house = -1, unit = -1;
-    EXPECT_TRUE(ParseAddressText("p16", house, unit));
-    EXPECT_EQ(AddressText(house, unit), "P16");
+    std::optional<HouseUnit> at = ParseHouseUnit("p16", LetterCase::Either);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(AddressText(at->house, at->unit), "P16");
     for (const char* bad : {"", "A", "A0", "A17", "Q1", "A01", "A1x", "1A", "A 1", "A100"})
-        EXPECT_FALSE(ParseAddressText(bad, house, unit)) << bad;
+        EXPECT_FALSE(ParseHouseUnit(bad, LetterCase::Either)) << bad;
 }
 
 } // namespace
