@@ -43,8 +43,6 @@ public:
     }
     static Result RunTimeError(const RunError& e) { return RunTimeError(e.number(), e.what()); }
 
-    bool ok() const { return !runTimeError_ && code_ == Ok; }
-    bool isRunTimeError() const { return runTimeError_; }
     // The code; none for a run-time error.
     std::optional<ResultCode> code() const {
         return runTimeError_ ? std::nullopt : std::optional<ResultCode>(code_);

@@ -283,6 +283,24 @@ TEST_F(Processor, OnlyAPerformedCommandReachesTheModulesAndTheTraffic) {
     EXPECT_EQ(traffic, std::vector<std::string>{"sent ~A~5~ON;OK"});
 }
 
+// The hub's availability follows the codes that say whether the interface answered; a run-time
+// error says nothing of it, whatever its number.
+TEST_F(Processor, OnlyTheAnsweringCodesTellWhetherTheInterfaceAnswered) {
+    std::vector<bool> told;
+    app.interfaceObservers.push_back([&](bool answered) { told.push_back(answered); });
+    struct Row {
+        Result sent;
+        std::vector<bool> told;
+    };
+    for (const Row& r : {Row{Ok, {true}}, Row{NoResponse, {false}}, Row{ChecksumMismatch, {}},
+                         Row{Result::RunTimeError(99), {}}, Row{Result::RunTimeError(100), {}}}) {
+        told.clear();
+        ops.sendRc = r.sent;
+        ProcessCommand(app, "~A~1~ON");
+        EXPECT_EQ(told, r.told) << r.sent;
+    }
+}
+
 TEST_F(Processor, ExitArmsThePendingTermination) {
     ProcessCommand(app, "EXIT");
     EXPECT_EQ(app.exitTimer->period(), 2500);
