@@ -13,8 +13,7 @@
 #include "platform/qt/bus_service.h"
 #include "platform/qt/console_ui.h"
 #include "platform/qt/journal.h"
-#include "platform/qt/microhttpd_server.h"
-#include "platform/qt/mosquitto_client.h"
+#include "platform/qt/modules/on_demand.h"
 #include "platform/qt/output_lines.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_pump.h"
@@ -118,6 +117,11 @@ std::unique_ptr<QCoreApplication> MakeApplication(const RunOptions& run, int& ar
         qapp->setQuitOnLastWindowClosed(false);
         return qapp;
     }
+#else
+    // The service has no desktop to share an event loop with: Qt's own dispatcher maps less of
+    // GLib than GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
 #endif
     (void)run;
     return std::make_unique<QCoreApplication>(argc, argv);
@@ -298,7 +302,7 @@ int main(int argc, char** argv) {
     domira::RfReceiver rfReceiver(app, rfSerial);
     rfReceiver.start(domira::ReadRfReceiverSettings(app.state.IniPath));
     // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.
-    domira::MosquittoClient mqttClient;
+    domira::OnDemandMqttClient mqttClient;
     domira::mqtt::ApplicationBridge mqtt(app, mqttClient);
     if (started == domira::BusService::Start::NoBus) {
         // Without windows, the bus and MQTT are all a service offers; with neither there is
@@ -315,7 +319,7 @@ int main(int argc, char** argv) {
     }
     mqtt.start();
     // With [Web] Listen set, the page; it listens without holding up the start either.
-    domira::MicrohttpdServer webServer;
+    domira::OnDemandHttpServer webServer;
     domira::web::ApplicationPage page(app, webServer);
     page.start();
     // An installed program keeps its help page in the data folder, not beside itself.

@@ -6,7 +6,6 @@
 #include "platform/small_file.h"
 
 #include <set>
-#include <sstream>
 
 namespace domira {
 
@@ -34,11 +33,16 @@ std::optional<int> ParseLevel(const std::string& word, bool percent) {
     return level;
 }
 
+// Split at blanks by hand: a string stream would set up the C++ locale machinery, which
+// costs the service resident memory for nothing else.
 std::vector<std::string> Words(const std::string& line) {
+    constexpr const char* Blanks = " \t\n\v\f\r";
     std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;)
-        words.push_back(w);
+    for (size_t start = line.find_first_not_of(Blanks); start != std::string::npos;) {
+        size_t end = line.find_first_of(Blanks, start);
+        words.push_back(line.substr(start, end - start));
+        start = line.find_first_not_of(Blanks, end);
+    }
     return words;
 }
 

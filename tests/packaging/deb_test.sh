@@ -24,9 +24,14 @@ holds() {
     [[ $files == "$(sort <<<"$2")" ]] ||
         fail "$(basename "$1") holds"$'\n'"$files"$'\n'"expected"$'\n'"$(sort <<<"$2")"
 }
-holds "$server" './usr/bin/domira-ctl
+# The back-end modules, in the library folder the build was configured with.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+holds "$server" "./usr/bin/domira-ctl
 ./usr/bin/x10sim
 ./usr/sbin/domirad
+./usr/$libdir/domira/libdomira-mqtt.so
+./usr/$libdir/domira/libdomira-usb.so
+./usr/$libdir/domira/libdomira-web.so
 ./usr/lib/systemd/system/domira@.service
 ./usr/lib/systemd/user/domira.service
 ./usr/lib/udev/rules.d/60-domira-x10.rules
@@ -38,7 +43,7 @@ holds "$server" './usr/bin/domira-ctl
 ./usr/share/lintian/overrides/domira-server
 ./usr/share/man/man1/domira-ctl.1.gz
 ./usr/share/man/man1/x10sim.1.gz
-./usr/share/man/man8/domirad.8.gz'
+./usr/share/man/man8/domirad.8.gz"
 holds "$desktop" './usr/bin/domira
 ./usr/share/applications/org.domira.Domira.desktop
 ./usr/share/doc/domira/changelog.Debian.gz
@@ -64,7 +69,8 @@ depends() {
             fail "$(basename "$1"): Depends names $needed: $field"
     done
 }
-depends "$server" "adduser dbus libqt6core6 libqt6dbus6 libqt6serialport6 libsystemd0 libc6" \
+depends "$server" "adduser dbus libqt6core6 libqt6dbus6 libqt6serialport6 libsystemd0 libc6 \
+    libmosquitto1 libmicrohttpd12 libusb-1.0-0" \
     "libqt6gui6 libqt6widgets6 libgl1 libopengl0"
 depends "$desktop" "domira-server libqt6gui6 libqt6widgets6" ""
 [[ $(dpkg-deb -f "$server" Depends) == *"default-dbus-session-bus | dbus-session-bus"* ]] ||

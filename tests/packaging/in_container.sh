@@ -135,6 +135,9 @@ check "dave's user unit active" test "$(as_dave systemctl --user show domira.ser
 
 said=$(as_dave domira-ctl send B,1,ON 2>&1)
 check "dave: domira-ctl send B,1,ON (serial port through group dialout) -> $said" test "$said" = "~B~1~ON;OK"
+# dave's service has neither MQTT nor a web page: no back-end module is loaded.
+sleep 5
+drss=$(awk '/VmRSS/ {print $2}' "/proc/$(as_dave systemctl --user show domira.service -p MainPID --value)/status" 2>/dev/null)
 exposure=$(as_dave systemd-analyze --user security domira.service 2>/dev/null | awk '/Overall exposure/ {print $(NF-2)}')
 check "user unit exposure $exposure <= 3.0" awk -v e="$exposure" 'BEGIN {exit !(e != "" && e <= 3.0)}' ||
   as_dave systemd-analyze --user security domira.service 2>/dev/null | grep '^✗' | sed 's/^/     | /'
@@ -164,5 +167,5 @@ check "purge: no dangling link ${dangling}" test -z "$dangling"
 kill "$sim" 2>/dev/null
 
 [[ $cpu =~ ^[0-9]+$ ]] || cpu=0
-echo "     domirad idle: ${rss:-?} kB resident, CPU $((cpu / 1000000)) ms in the first ~35 s"
+echo "     domirad idle: ${rss:-?} kB resident with MQTT (alice), ${drss:-?} kB with the serial interface only (dave), CPU $((cpu / 1000000)) ms in the first ~35 s"
 finish

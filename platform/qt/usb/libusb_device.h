@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb_device.h"
+#include "platform/qt/modules/back_end_module.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -21,7 +21,7 @@ namespace domira {
 // libusb's or ours touches the program. The IN endpoint always has a transfer waiting; an OUT
 // transfer is sent and waited for. A device that goes away is looked for again when libusb tells
 // of an arrival (or every two seconds where it cannot), and opened when it is back.
-class LibusbDevice : public QObject, public UsbDevice {
+class LibusbDevice : public QObject, public UsbBackEnd {
     Q_OBJECT
 public:
     explicit LibusbDevice(QObject* parent = nullptr);
@@ -29,7 +29,7 @@ public:
 
     void setModel(uint16_t vendor, uint16_t product) override;
     // Empty for the first device of the model, a bus path ("1-2.3") or a serial number.
-    void setWhere(const std::string& where);
+    void setWhere(const std::string& where) override;
     bool isOpen() const override { return handle_ != nullptr && !gone_; }
     void open() override;
     void close() override;

@@ -1,7 +1,6 @@
 #include "platform/qt/usb/qt_usb_device.h"
 
-#include "platform/qt/usb/libusb_device.h"
-#include "platform/qt/usb/sim_usb_device.h"
+#include "platform/qt/qt_serial_port.h"
 #include "platform/run_error.h"
 
 #include <QDateTime>
@@ -18,36 +17,34 @@ QtUsbDevice::QtUsbDevice(std::function<UsbChoice()> choice, QObject* parent)
 QtUsbDevice::~QtUsbDevice() = default;
 
 void QtUsbDevice::note(const std::string& line) {
-    if (traceFile_.is_open())
-        traceFile_ << QDateTime::currentDateTime()
-                          .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                          .toStdString()
-                   << ' ' << line << std::endl;
+    if (traceFile_ && traceFile_->is_open())
+        *traceFile_ << QDateTime::currentDateTime()
+                           .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+                           .toStdString()
+                    << ' ' << line << std::endl;
     if (trace)
         trace(line);
 }
 
 void QtUsbDevice::choose(const UsbChoice& c) {
     if (c.traceFile != traceFileName_) {
-        traceFile_.close();
+        traceFile_.reset();
         traceFileName_ = c.traceFile;
         if (!traceFileName_.empty())
-            traceFile_.open(traceFileName_, std::ios::app);
+            traceFile_ = std::make_unique<std::ofstream>(traceFileName_, std::ios::app);
     }
     bool simulated = c.where.rfind(SimPrefix, 0) == 0;
     if (!device_ || simulated != simulated_) {
         if (device_)
             device_->close();
         simulated_ = simulated;
-        if (simulated) {
-            auto sim = std::make_unique<SimUsbDevice>();
-            sim->setWhere(c.where);
-            device_ = std::move(sim);
-        } else {
-            auto real = std::make_unique<LibusbDevice>();
-            real->setWhere(c.where);
-            device_ = std::move(real);
-        }
+        device_.reset();
+        auto module = backend::Load<backend::MakeUsbDevice>(backend::UsbModule);
+        if (!module.make)
+            throw RunError(serialerr::OpenFailed,
+                           "USB support is not installed: " + module.problem);
+        device_.reset(module.make(simulated));
+        device_->setWhere(c.where);
         device_->setModel(vendor_, product_);
         device_->onBytesArrived = [this] {
             std::vector<uint8_t> frame;
@@ -66,10 +63,8 @@ void QtUsbDevice::choose(const UsbChoice& c) {
             if (onReplugged)
                 onReplugged();
         };
-    } else if (simulated) {
-        static_cast<SimUsbDevice*>(device_.get())->setWhere(c.where);
     } else {
-        static_cast<LibusbDevice*>(device_.get())->setWhere(c.where);
+        device_->setWhere(c.where);
     }
 }
 

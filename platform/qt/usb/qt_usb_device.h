@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb_device.h"
+#include "platform/qt/modules/back_end_module.h"
 
 #include <QObject>
 
@@ -19,7 +19,7 @@ struct UsbChoice {
 };
 
 // The USB device the program is given: the simulated one for "sim:PATH", else the real one
-// through libusb.
+// through libusb, both from the USB module, loaded at the first open.
 class QtUsbDevice : public QObject, public UsbDevice {
     Q_OBJECT
 public:
@@ -37,11 +37,13 @@ private:
     void note(const std::string& line);
 
     std::function<UsbChoice()> choice_;
-    std::unique_ptr<UsbDevice> device_;
+    std::unique_ptr<UsbBackEnd> device_;
     bool simulated_ = false;
     uint16_t vendor_ = 0, product_ = 0;
     std::string traceFileName_;
-    std::ofstream traceFile_;
+    // Made only when tracing: a file stream sets up the C++ locale machinery, which costs the
+    // service resident memory.
+    std::unique_ptr<std::ofstream> traceFile_;
 };
 
 } // namespace domira

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usb_device.h"
+#include "platform/qt/modules/back_end_module.h"
 
 #include <QLocalSocket>
 #include <QObject>
@@ -11,7 +11,7 @@ namespace domira {
 // The simulated USB device: a Unix stream socket, each transfer one frame (a length byte 1..64,
 // then the bytes), OUT written by us, IN read from the peer. The peer closing the socket is an
 // unplug; while the device is wanted, the socket is tried again every second until it answers.
-class SimUsbDevice : public QObject, public UsbDevice {
+class SimUsbDevice : public QObject, public UsbBackEnd {
     Q_OBJECT
 public:
     explicit SimUsbDevice(QObject* parent = nullptr);
@@ -19,7 +19,7 @@ public:
 
     void setModel(uint16_t, uint16_t) override {}
     // "sim:PATH" or PATH: the socket.
-    void setWhere(const std::string& where);
+    void setWhere(const std::string& where) override;
     bool isOpen() const override;
     void open() override;
     void close() override;
