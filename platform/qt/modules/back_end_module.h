@@ -34,8 +34,7 @@ inline constexpr const char* MqttModule = "libdomira-mqtt.so";
 inline constexpr const char* WebModule = "libdomira-web.so";
 inline constexpr const char* UsbModule = "libdomira-usb.so";
 
-template <typename Factory>
-struct Loaded {
+template <typename Factory> struct Loaded {
     Factory make = nullptr; // nullptr when the module is missing, cannot be loaded or comes
     std::string problem;    // from another build, and then why, for a user
 };
@@ -43,8 +42,7 @@ struct Loaded {
 // The factory of a module, loaded once and kept.
 Loaded<void*> LoadFactory(const char* module);
 
-template <typename Factory>
-Loaded<Factory> Load(const char* module) {
+template <typename Factory> Loaded<Factory> Load(const char* module) {
     Loaded<void*> found = LoadFactory(module);
     return {reinterpret_cast<Factory>(found.make), found.problem};
 }
@@ -54,6 +52,6 @@ Loaded<Factory> Load(const char* module) {
 } // namespace domira
 
 // Opens a module's source file: its build tag, beside the factory it defines.
-#define DOMIRA_BACK_END_MODULE                                                                 \
+#define DOMIRA_BACK_END_MODULE                                                                     \
     extern "C" __attribute__((visibility("default"))) const char domira_build[] = DOMIRA_VERSION;
 #define DOMIRA_FACTORY extern "C" __attribute__((visibility("default")))
