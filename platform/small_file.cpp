@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,16 +124,21 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes) {
 
 void RemoveReplaceLeftovers(const std::string& path) {
     const std::string prefix = TempPrefix(path);
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(FolderOf(path), ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code statError;
+    const std::string folder = FolderOf(path);
+    // The C library's folder reading rather than std::filesystem's, which at every start would
+    // bring a quarter of a megabyte of libstdc++ into the service's resident memory.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string file = folder + "/" + name;
+        struct stat st {};
         // Only what a save could have made: a link, a FIFO or a folder of that name stays.
-        if (IsOurTemporary(name, prefix) &&
-            it->symlink_status(statError).type() == std::filesystem::file_type::regular)
-            ::unlink(it->path().c_str());
+        if (IsOurTemporary(name, prefix) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.c_str());
     }
+    ::closedir(dir);
 }
 
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& problem) {

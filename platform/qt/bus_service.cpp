@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include <dbus/dbus.h>
@@ -108,9 +109,12 @@ BusService::Start BusService::start() {
 
 // Each connection has a name of its own, so that the old one can be closed by its name.
 QString BusService::nextConnectionName() {
-    return QStringLiteral("domira-bus-%1-%2")
-        .arg(reinterpret_cast<quintptr>(this), 0, 16)
-        .arg(++generation_);
+    // Formatted by the C library: QString::arg would set up Qt's locale data, which the service
+    // otherwise never needs, at a cost of some 300 kB resident.
+    char name[64];
+    std::snprintf(name, sizeof name, "domira-bus-%jx-%d",
+                  static_cast<uintmax_t>(reinterpret_cast<quintptr>(this)), ++generation_);
+    return QString::fromLatin1(name);
 }
 
 bool BusService::exportObject() {

@@ -1,24 +1,52 @@
 #include "platform/qt/modules/back_end_module.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace domira::backend {
 
 namespace {
 
-// By its bare name first: a program in its build tree finds the modules beside it through its
-// run path, which installing removes; then in the folder where the packages put them.
+// The folders the program's own libraries are looked for in (LD_LIBRARY_PATH, its run path, the
+// system's), asked of the dynamic linker for the program itself: a bare name given to dlopen
+// would be looked up for whoever calls it, which a sanitizer's interceptor changes.
+std::vector<std::string> ProgramSearchPath() {
+    std::vector<std::string> folders;
+    void* self = dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size;
+    if (!self || dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return folders;
+    std::vector<char> buffer(size.dls_size);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *info = size;
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, info) != 0 || dlinfo(self, RTLD_DI_SERINFO, info) != 0)
+        return folders;
+    for (unsigned i = 0; i < info->dls_cnt; ++i)
+        folders.emplace_back(info->dls_serpath[i].dls_name);
+    return folders;
+}
+
+// Where the program's libraries are first (a program in its build tree finds the modules beside
+// it through its run path, which installing removes); then in the folder the packages put them.
 void* Open(const char* module, std::string& problem) {
-    if (void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL))
-        return handle;
-    std::string installed = std::string(DOMIRA_MODULE_DIR) + "/" + module;
-    if (void* handle = dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL))
-        return handle;
-    const char* why = dlerror();
-    problem = why ? why : installed + " cannot be loaded";
+    std::vector<std::string> folders = ProgramSearchPath();
+    folders.emplace_back(DOMIRA_MODULE_DIR);
+    for (const std::string& folder : folders) {
+        std::string file = folder + "/" + module;
+        if (::access(file.c_str(), F_OK) != 0)
+            continue;
+        if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return handle;
+        const char* why = dlerror();
+        problem = why ? why : file + " cannot be loaded";
+        return nullptr;
+    }
+    problem = std::string(module) + " is in none of " + DOMIRA_MODULE_DIR +
+              " and the program's library folders";
     return nullptr;
 }
 
