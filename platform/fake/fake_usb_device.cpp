@@ -60,6 +60,8 @@ void FakeUsbDevice::send(const std::vector<uint8_t>& frame) {
         throw RunError(errnum::DeviceLost, "the USB interface went away");
     if (!open_)
         throw RunError(errnum::PortNotOpen, "the USB interface is not open");
+    if (failSends_ != 0)
+        throw RunError(failSends_, "the USB interface did not take the transfer");
     sent_.push_back(frame);
     if (rules_.empty() || rules_.front().out != frame)
         return;

@@ -11,7 +11,8 @@ namespace domira::fake {
 // A scripted USB device on a FakeWorld: each rule answers the next OUT transfer if it is the
 // rule's frame, with IN frames that arrive after a delay (through the world's scheduler, so they
 // end a wait like any event). Frames may also arrive unasked; the device can be pulled (every
-// transfer then throws DeviceLost, the device reads as closed) and plugged in again.
+// transfer then throws DeviceLost, the device reads as closed) and plugged in again, and it can
+// refuse its OUT transfers.
 class FakeUsbDevice : public UsbDevice {
 public:
     explicit FakeUsbDevice(FakeWorld& world) : world_(world) {}
@@ -22,6 +23,8 @@ public:
     void unplug(int64_t afterMs = 0);
     void replug(int64_t afterMs = 0);
     void failOpen(bool on) { failOpen_ = on; }
+    // Every OUT transfer throws RunError(number) while number is not 0.
+    void failSends(int number) { failSends_ = number; }
 
     const std::vector<std::vector<uint8_t>>& sent() const { return sent_; }
     int pendingRules() const { return static_cast<int>(rules_.size()); }
@@ -51,6 +54,7 @@ private:
     bool plugged_ = true;
     bool wanted_ = false;
     bool failOpen_ = false;
+    int failSends_ = 0;
     int opens_ = 0;
 };
 

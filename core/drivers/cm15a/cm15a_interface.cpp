@@ -24,7 +24,8 @@ int Cm15aInterface::monitoredHouse() const {
 Result Cm15aInterface::send(const X10Command& c) {
     // As on a serial port: a device that could not be opened fails the command with its
     // error (the port problem then refuses the ones after it).
-    open();
+    if (Result rc = ready(); rc != Ok)
+        return rc;
     DriverSettings s = context_.settings();
     Result rc = driver_.send(c.house, c.unit, c.function, c.level, {s.shortWait, s.longWait});
     if (rc == Ok && events.sent)
@@ -36,7 +37,8 @@ Result Cm15aInterface::send(const X10Command& c) {
 Result Cm15aInterface::setClock() {
     // As on a serial port: a device that could not be opened fails the command with its
     // error (the port problem then refuses the ones after it).
-    open();
+    if (Result rc = ready(); rc != Ok)
+        return rc;
     return driver_.setClock(monitoredHouse());
 }
 

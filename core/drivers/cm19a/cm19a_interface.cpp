@@ -7,7 +7,8 @@ namespace domira {
 Result Cm19aInterface::send(const X10Command& c) {
     // As on a serial port: a device that could not be opened fails the command with its
     // error (the port problem then refuses the ones after it).
-    open();
+    if (Result rc = ready(); rc != Ok)
+        return rc;
     Result rc = driver_.send(c.house, c.unit, c.function);
     if (rc == Ok && events.sent)
         for (const PowerLineEvent& e : Cm11aSentEvents(c))

@@ -4,6 +4,20 @@
 
 namespace domira {
 
+namespace {
+
+// What a pulled adapter's box says of it, as the platform says it of a transfer it meets.
+const std::string GoneText = "the USB interface went away";
+
+// A number that would read as "no error" (0 or below, or beyond 16 bits) must still refuse
+// further work, so it becomes DeviceLost.
+int16_t PortErrorOf(int number) {
+    return number > 0 && number <= 32767 ? static_cast<int16_t>(number)
+                                         : static_cast<int16_t>(errnum::DeviceLost);
+}
+
+} // namespace
+
 UsbInterface::UsbInterface(const InterfaceTraits& traits, UsbDevice& device,
                            const DriverContext& context)
     : X10Interface(traits), device_(device), context_(context),
@@ -13,9 +27,11 @@ UsbInterface::UsbInterface(const InterfaceTraits& traits, UsbDevice& device,
         if (onIncoming)
             onIncoming();
     };
+    device_.onUnplugged = [this] { lost(); };
     device_.onReplugged = [this] {
+        unplugged_ = false;
         clearPortError();
-        start();
+        begin();
         if (onIncoming)
             onIncoming();
     };
@@ -28,28 +44,79 @@ UsbInterface::~UsbInterface() {
     device_.close();
 }
 
-void UsbInterface::open() {
-    if (device_.isOpen())
+void UsbInterface::takePortProblem(int number, const std::string& description, bool later) {
+    int16_t n = PortErrorOf(number);
+    if (n == context_.memory.portError)
         return;
+    context_.memory.portError = n;
+    std::string text = std::string("The ") + traits().name + " could not be opened: " + description;
+    auto show = [this, text] {
+        context_.ui.messageBox(text, "Domira ~ ERROR", MsgIcon::Critical, MsgButtons::Ok);
+    };
+    if (!later) {
+        show();
+        return;
+    }
+    context_.pump.post([this, alive = std::weak_ptr<int>(alive_), n, show] {
+        // Back already, or the problem was cleared or replaced: there is nothing to tell.
+        if (!alive.expired() && context_.memory.portError == n)
+            show();
+    });
+}
+
+void UsbInterface::lost() {
+    unplugged_ = true;
+    started_ = false;
+    // Refused from now on, not at the next send. The box waits for the next turn of the loop:
+    // the device tells of the loss from inside its own event handling, and a modal box there
+    // would run a loop inside it.
+    takePortProblem(errnum::DeviceLost, GoneText, true);
+}
+
+void UsbInterface::begin() {
+    Result rc = start();
+    started_ = rc == Ok;
+    if (!started_)
+        takePortProblem(rc.number(), rc.text());
+}
+
+void UsbInterface::open() {
+    // A pulled adapter is opened again by the platform when it is back (onReplugged).
+    if (unplugged_)
+        return;
+    if (device_.isOpen()) {
+        // A start-up that failed is tried again once its port problem has been cleared.
+        if (!started_ && portError() == 0)
+            begin();
+        return;
+    }
     try {
         device_.open();
     } catch (const RunError& e) {
-        int n = e.number() > 0 && e.number() <= 32767 ? e.number() : errnum::DeviceLost;
-        if (n != context_.memory.portError) {
-            context_.memory.portError = static_cast<int16_t>(n);
-            context_.ui.messageBox(std::string("The ") + traits().name +
-                                       " could not be opened: " + e.description(),
-                                   "Domira ~ ERROR", MsgIcon::Critical, MsgButtons::Ok);
-        }
+        takePortProblem(e.number(), e.description());
         return;
     }
     // Opened again after it was pulled: the port problem it left is over.
     clearPortError();
     frames_.forget();
-    start();
+    begin();
+}
+
+Result UsbInterface::ready() {
+    // Cleared by the user while the adapter is still away: it is the port problem again.
+    if (unplugged_ && portError() == 0)
+        takePortProblem(errnum::DeviceLost, GoneText);
+    if (portError() > 0)
+        return PortProblem;
+    open();
+    if (device_.isOpen() && !started_)
+        return PortProblem;
+    return Ok;
 }
 
 void UsbInterface::close() {
+    unplugged_ = false;
+    started_ = false;
     frames_.forget();
     device_.close();
 }
