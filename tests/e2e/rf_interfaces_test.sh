@@ -65,10 +65,14 @@ cm15a)
     expect_sim usb "plugged in"
     ok_after_replug() { [[ $("$ctl" send A,1,ON --timeout 10 2>&1) == "~A~1~ON;OK" ]]; }
     eventually ok_after_replug || fail "no command works after the replug"
-    # Pulled and plugged in again while nothing was under way: the next command just works.
+    # Pulled and plugged in again while nothing was under way: noticed at once (the port
+    # problem refuses the command meanwhile), and the next command after the replug just works.
     echo "unplug" >&6
     expect_sim usb "unplugged"
-    sleep 1
+    refused() { [[ $("$ctl" send A,1,OFF --timeout 10 2>&1) == "~A~1~OFF;aborted-CommPort Problem" ]]; }
+    eventually refused || fail "a pulled adapter was not the port problem"
+    grep -q "Domira ~ ERROR: The CM15A could not be opened: the USB interface went away" \
+        "$work/domira.err" || fail "the pulled adapter was not reported"
     echo "replug" >&6
     eventually ok_after_replug || fail "no command works after an idle replug"
     grep -q "out 04 66" "$work/usb.trace" || fail "the trace holds no transfer"
