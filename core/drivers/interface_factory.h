@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/link.h"
+#include "platform/run_error.h"
 #include "platform/ui_sink.h"
 
 #include <array>
@@ -37,6 +38,13 @@ struct InterfaceMemory {
     int16_t monitoredHouseCode = -1;
     int16_t statusValue = -1;
 };
+
+// An error number as portError keeps it. A number that would read as "no error" (0 or below, or
+// beyond 16 bits) must still refuse further work, so it becomes DeviceLost.
+inline int16_t PortErrorNumber(int number) {
+    return number > 0 && number <= 32767 ? static_cast<int16_t>(number)
+                                         : static_cast<int16_t>(errnum::DeviceLost);
+}
 
 // What a driver is given: the platform's links (it takes its own by name), the clock and the
 // event pump it waits with, the message boxes, its settings and the program's memory of it.

@@ -11,13 +11,6 @@ namespace {
 
 constexpr int SettleMs = 1000;
 
-// An error number as portError keeps it. A number that would read as "no error" (0 or
-// below, or beyond 16 bits) must still refuse further work, so it becomes DeviceLost.
-int16_t PortErrorOf(const RunError& e) {
-    int n = e.number();
-    return n > 0 && n <= 32767 ? static_cast<int16_t>(n) : static_cast<int16_t>(errnum::DeviceLost);
-}
-
 bool SlotInRange(int index) {
     return index >= 0 && index < ReplyBuffer::Slots;
 }
@@ -52,7 +45,7 @@ void SerialSession::open() {
     // The read length of one byte is the port's only mode: readByte returns one byte.
     step([&] { port_.open(); });
     if (last) {
-        reportOpenFailure(PortErrorOf(*last), last->description());
+        reportOpenFailure(PortErrorNumber(last->number()), last->description());
         return;
     }
     // The interface needs a moment after the line comes up; no events run meanwhile.

@@ -9,13 +9,6 @@ namespace {
 // What a pulled adapter's box says of it, as the platform says it of a transfer it meets.
 const std::string GoneText = "the USB interface went away";
 
-// A number that would read as "no error" (0 or below, or beyond 16 bits) must still refuse
-// further work, so it becomes DeviceLost.
-int16_t PortErrorOf(int number) {
-    return number > 0 && number <= 32767 ? static_cast<int16_t>(number)
-                                         : static_cast<int16_t>(errnum::DeviceLost);
-}
-
 } // namespace
 
 UsbInterface::UsbInterface(const InterfaceTraits& traits, UsbDevice& device,
@@ -45,7 +38,7 @@ UsbInterface::~UsbInterface() {
 }
 
 void UsbInterface::takePortProblem(int number, const std::string& description, bool later) {
-    int16_t n = PortErrorOf(number);
+    int16_t n = PortErrorNumber(number);
     if (n == context_.memory.portError)
         return;
     context_.memory.portError = n;
