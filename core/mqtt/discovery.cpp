@@ -265,9 +265,12 @@ bool IsEarlierClientConfig(const Topics& topics, const std::string& payload) {
     // A security device's: rf/S3F/state, rf/S3F/battery, rf/SE2/event.
     const std::string devices = topics.base() + "/rf/";
     auto ownDeviceTopic = [&](const std::string& topic, const std::string& tail) {
-        return topic.starts_with(devices) && topic.ends_with(tail) &&
-               topic.size() == devices.size() + 3 + tail.size() &&
-               rf::ParseSecurityAddress(topic.substr(devices.size(), 3));
+        if (!topic.starts_with(devices) || !topic.ends_with(tail) ||
+            topic.size() != devices.size() + 3 + tail.size())
+            return false;
+        std::string address = topic.substr(devices.size(), 3);
+        std::optional<uint8_t> id = rf::ParseSecurityAddress(address);
+        return id && rf::SecurityAddress(*id) == address;
     };
     if (!text(*config, "unique_id").starts_with("domira_") &&
         text(*config, "automation_type") != "trigger")

@@ -402,6 +402,8 @@ TEST_F(DiscoveryTest, OnlyDomirasOwnSecurityDeviceConfigsCountAsAnEarlierClients
          false},
         {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/S3F/event",)" + availability + "}",
          false},
+        {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/s3f/state",)" + availability + "}",
+         false},
         {R"({"unique_id":"other_s3f","state_topic":"domira/rf/S3F/state",)" + availability + "}",
          false},
         {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/S3F/state"})", false},
