@@ -2,22 +2,11 @@
 
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
+#include "core/x10/text_case.h"
 #include "platform/profile_file.h"
 #include "platform/run_error.h"
 
-#include <cctype>
-
 namespace domira {
-
-namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
 
 RfReceiverSettings ReadRfReceiverSettings(const std::string& iniPath) {
     ProfileFile file(iniPath);
@@ -37,7 +26,7 @@ bool RfReceiver::start(const RfReceiverSettings& s) {
     auto say = [this](const std::string& text) {
         app_.transmissionLog.write(LogSource::RfReceiver, text);
     };
-    std::string model = Upper(s.receiver);
+    std::string model = AsciiUpper(s.receiver);
     if (model != "W800RF32A" && model != "W800RF32") {
         say("RF receiver " + s.receiver + " is not one Domira knows (W800RF32A)");
         return false;

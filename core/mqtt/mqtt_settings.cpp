@@ -1,6 +1,7 @@
 #include "core/mqtt/mqtt_settings.h"
 
 #include "core/mqtt/topics.h"
+#include "core/x10/text_case.h"
 #include "platform/profile_file.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@
 namespace domira::mqtt {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // A topic prefix: no wildcards, no empty levels, no leading or trailing "/".
 bool IsTopicPrefix(const std::string& text) {
@@ -50,10 +45,9 @@ MqttSettingsRead ReadMqttSettings(const ProfileFile& file) {
     if (auto v = value("PasswordFile"))
         s.passwordFile = *v;
     if (auto v = value("TLS"); v && !v->empty()) {
-        std::string word = Lower(*v);
-        if (word == "true" || word == "1" || word == "yes" || word == "on")
-            s.tls = true;
-        else if (word != "false" && word != "0" && word != "no" && word != "off")
+        if (std::optional<bool> yes = ParseYesNo(*v))
+            s.tls = *yes;
+        else
             problem("TLS", *v, "False");
     }
     if (auto v = value("CAFile"))

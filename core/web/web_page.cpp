@@ -205,12 +205,16 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
     return Json(200, "{}");
 }
 
+// The browser says the request comes from a page of this very server.
+bool WebPage::fromThisPage(const HttpRequest& request) const {
+    std::string origin = request.header("origin");
+    return !origin.empty() && origin == (tls_ ? "https://" : "http://") + request.header("host");
+}
+
 // A change must come from the page itself: its own origin, and the token only the page holds.
 std::optional<HttpResponse> WebPage::refuseForeignChange(const HttpRequest& request,
                                                          const std::string& token) {
-    std::string origin = request.header("origin");
-    std::string expected = (tls_ ? "https://" : "http://") + request.header("host");
-    if (origin.empty() || origin != expected)
+    if (!fromThisPage(request))
         return refuse(request, 403, "the Origin is not this page");
     if (!ConstantTimeEqual(token, request.header(TokenHeader)))
         return refuse(request, 403, "the page's token is missing or wrong");
@@ -254,8 +258,7 @@ void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
         AddSafetyHeaders(r, false);
         reply(std::move(r));
     };
-    std::string origin = request.header("origin");
-    if (origin != (tls_ ? "https://" : "http://") + request.header("host"))
+    if (!fromThisPage(request))
         return answer(refuse(request, 403, "the Origin is not this page"));
     if (pendingLogins_.size() >= MaxPendingLogins)
         return answer(refuse(request, 429, "too many logins at once"));

@@ -93,6 +93,7 @@ private:
     HttpResponse route(const HttpRequest& request, HttpServer::StreamId stream);
     HttpResponse login(const HttpRequest& request);
     HttpResponse openEvents(const std::string& key, HttpServer::StreamId stream);
+    bool fromThisPage(const HttpRequest& request) const;
     // The refusal of a change that does not come from the page itself, or nothing.
     std::optional<HttpResponse> refuseForeignChange(const HttpRequest& request,
                                                     const std::string& token);

@@ -62,10 +62,9 @@ WebSettingsRead ReadWebSettings(const ProfileFile& file) {
     if (auto v = value("PasswordFile"))
         s.passwordFile = *v;
     if (auto v = value("TLS"); v && !v->empty()) {
-        std::string word = AsciiUpper(*v);
-        if (word == "TRUE" || word == "1" || word == "YES" || word == "ON")
-            s.tls = true;
-        else if (word != "FALSE" && word != "0" && word != "NO" && word != "OFF")
+        if (std::optional<bool> yes = ParseYesNo(*v))
+            s.tls = *yes;
+        else
             read.problems.push_back("[Web] TLS=" + *v + " is not valid; using False");
     }
     if (auto v = value("CertFile"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,17 @@ inline std::string AsciiUpper(std::string_view text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return upper;
+}
+
+// A yes-or-no value of the [MQTT] and [Web] sections: True, Yes, On or 1, False, No, Off or 0, in
+// any case; nothing for any other word.
+inline std::optional<bool> ParseYesNo(std::string_view text) {
+    const std::string word = AsciiUpper(text);
+    if (word == "TRUE" || word == "1" || word == "YES" || word == "ON")
+        return true;
+    if (word == "FALSE" || word == "0" || word == "NO" || word == "OFF")
+        return false;
+    return std::nullopt;
 }
 
 } // namespace domira

@@ -1,4 +1,5 @@
 #include "core/x10/numeric.h"
+#include "core/x10/text_case.h"
 
 #include "platform/run_error.h"
 
@@ -52,6 +53,22 @@ TEST(RoundedValue16, OverflowsOnAHugeText) {
     EXPECT_THROW(RoundedValue16("1e9"), RunError);
     EXPECT_EQ(RoundedValue16("  2.5"), 2);
     EXPECT_EQ(RoundedValue16("none"), 0);
+}
+
+// The yes-or-no words of [MQTT] and [Web]; a word it does not know is no answer, so the section
+// can say the value is not valid.
+TEST(ParseYesNo, KnowsFourWordsEachWayInAnyCase) {
+    const struct {
+        const char* text;
+        std::optional<bool> yes;
+    } cases[] = {
+        {"True", true},       {"yes", true},           {"ON", true},          {"1", true},
+        {"false", false},     {"No", false},           {"off", false},        {"0", false},
+        {"", std::nullopt},   {"maybe", std::nullopt}, {"tru", std::nullopt}, {"1 ", std::nullopt},
+        {"10", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseYesNo(c.text), c.yes) << '"' << c.text << '"';
 }
 
 } // namespace
