@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            {{'A', 4}, "Lamp", ModuleType::Lamp, ModuleState::On, -1},
                            {{'B', 1}, "Fan", ModuleType::Appliance, ModuleState::Off, 0},
                            {{'C', 1}, "Remote", ModuleType::Remote, ModuleState::Unknown, 0}});
+        bridge.setRfConfigTopics({"homeassistant/binary_sensor/domira_domira_s3f/config",
+                                  "homeassistant/device_automation/domira_domira_se2_arm/config"});
         bridge.start();
         client.connect();
         fromSet = topic != "domira/command";

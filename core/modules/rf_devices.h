@@ -30,6 +30,7 @@ struct RfDeviceDefinition {
     RfDeviceKind kind = RfDeviceKind::Door;
     std::string name;
     int quietSeconds = 60;
+    bool operator==(const RfDeviceDefinition&) const = default;
 };
 
 // The security lines of [Modules]: keys S and two hex digits. Bad ones are told to problem and

@@ -85,6 +85,10 @@ void ApplicationBridge::start() {
     if (app_.link.portError > 0)
         bridge_->interfaceAnswered(false);
     bridge_->setModules(modules());
+    std::vector<RfDeviceDefinition> devices;
+    for (const RfDeviceState& d : app_.modules.rfDevices().devices())
+        devices.push_back(d.device);
+    rf_->setDevices(devices);
     bridge_->start();
 }
 

@@ -1,7 +1,9 @@
 #include "core/mqtt/discovery.h"
 
+#include "core/modules/rf_devices.h"
 #include "core/mqtt/json.h"
 #include "core/mqtt/payloads.h"
+#include "core/x10/rf_frames.h"
 
 #include <cctype>
 
@@ -76,6 +78,61 @@ std::string Common(const DiscoveryContext& context, const Topics& topics,
            Member("command_topic", topics.set(module.address)) + "," +
            Member("state_topic", topics.state(module.address)) + "," + Availability(topics) +
            ",\"device\":" + BridgeDevice(context);
+}
+
+// A security remote's buttons, each a trigger; its event topic carries the same word.
+constexpr const char* RemoteButtons[] = {"arm",   "armhome",  "disarm",
+                                         "panic", "lightson", "lightsoff"};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// domira_<client id>_s3f
+std::string RfObjectId(const DiscoveryContext& context, const RfDeviceDefinition& device) {
+    return Id(context) + "_" + Lower(rf::SecurityAddress(device.id));
+}
+
+std::string BinarySensor(const DiscoveryContext& context, const Topics& topics,
+                         const std::string& objectId, const std::string& name,
+                         const std::string& stateTopic, const char* deviceClass, bool diagnostic) {
+    return "{" + Member("unique_id", objectId) + "," + Member("name", name) + "," +
+           Member("state_topic", stateTopic) + "," + Member("device_class", deviceClass) + "," +
+           Member("payload_on", "ON") + "," + Member("payload_off", "OFF") + "," +
+           (diagnostic ? Member("entity_category", "diagnostic") + "," : std::string()) +
+           Availability(topics) + ",\"device\":" + BridgeDevice(context) + "}";
+}
+
+// Whether what follows the client id in an object id is one of a module's: an address as the
+// object ids write it ("c3"), and for a trigger its key ("c3_on").
+bool IsModuleObject(const std::string& address, const std::string& key) {
+    std::string upper = address;
+    if (!upper.empty())
+        upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
+    if (!ParseX10Address(upper))
+        return false;
+    if (key.empty())
+        return true;
+    for (const Trigger& trigger : RemoteTriggers)
+        if (key == trigger.key)
+            return true;
+    return false;
+}
+
+// The same for a security device: its address as the object ids write it ("s3f"), then nothing,
+// its battery or a remote's button.
+bool IsRfDeviceObject(const std::string& address, const std::string& key) {
+    std::optional<uint8_t> id = rf::ParseSecurityAddress(address);
+    if (!id || Lower(rf::SecurityAddress(*id)) != address)
+        return false;
+    if (key.empty() || key == "battery")
+        return true;
+    for (const char* button : RemoteButtons)
+        if (key == button)
+            return true;
+    return false;
 }
 
 // "A/1" of "A/1/state" as "A1"; "" when the rest is not a house and a unit.
@@ -180,20 +237,12 @@ bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic)
     std::string own = Id(context) + "_";
     if (middle.compare(slash + 1, own.size(), own) != 0)
         return false;
-    // What follows the client id must be an address, and for a trigger its key.
+    // What follows the client id must be an address, and for a trigger or a battery its key.
     std::string rest = middle.substr(slash + 1 + own.size());
     size_t underscore = rest.find('_');
     std::string address = rest.substr(0, underscore);
-    if (!address.empty())
-        address[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(address[0])));
-    if (!ParseX10Address(address))
-        return false;
-    if (underscore == std::string::npos)
-        return true;
-    for (const Trigger& trigger : RemoteTriggers)
-        if (rest.substr(underscore + 1) == trigger.key)
-            return true;
-    return false;
+    std::string key = underscore == std::string::npos ? "" : rest.substr(underscore + 1);
+    return IsModuleObject(address, key) || IsRfDeviceObject(address, key);
 }
 
 bool IsEarlierClientConfig(const Topics& topics, const std::string& payload) {
@@ -213,17 +262,36 @@ bool IsEarlierClientConfig(const Topics& topics, const std::string& payload) {
         return topic.starts_with(modules) && topic.ends_with(tail) &&
                ParseX10Address(AddressOfTopic(topic.substr(modules.size()), tail));
     };
+    // A security device's: rf/S3F/state, rf/S3F/battery, rf/SE2/event.
+    const std::string devices = topics.base() + "/rf/";
+    auto ownDeviceTopic = [&](const std::string& topic, const std::string& tail) {
+        if (!topic.starts_with(devices) || !topic.ends_with(tail) ||
+            topic.size() != devices.size() + 3 + tail.size())
+            return false;
+        std::string address = topic.substr(devices.size(), 3);
+        std::optional<uint8_t> id = rf::ParseSecurityAddress(address);
+        return id && rf::SecurityAddress(*id) == address;
+    };
     if (!text(*config, "unique_id").starts_with("domira_") &&
         text(*config, "automation_type") != "trigger")
         return false;
-    // A trigger has no availability; its device hangs off a Domira bridge.
+    // A trigger has no availability; its device hangs off a Domira bridge (a remote module's) or
+    // is one (a security remote's).
     if (text(*config, "automation_type") == "trigger") {
         auto device = config->find("device");
         const JsonValue::Object* d = device == config->end() ? nullptr : device->second.object();
-        return d && text(*d, "via_device").starts_with("domira_") &&
-               ownModuleTopic(text(*config, "topic"), "/event");
+        if (!d)
+            return false;
+        auto ids = d->find("identifiers");
+        const JsonValue::Array* list = ids == d->end() ? nullptr : ids->second.array();
+        const std::string* first = list && !list->empty() ? list->front().string() : nullptr;
+        std::string topic = text(*config, "topic");
+        return (text(*d, "via_device").starts_with("domira_") && ownModuleTopic(topic, "/event")) ||
+               (first && first->starts_with("domira_") && ownDeviceTopic(topic, "/event"));
     }
-    if (!ownModuleTopic(text(*config, "state_topic"), "/state"))
+    std::string state = text(*config, "state_topic");
+    if (!ownModuleTopic(state, "/state") && !ownDeviceTopic(state, "/state") &&
+        !ownDeviceTopic(state, "/battery"))
         return false;
     if (text(*config, "availability_topic") == topics.status())
         return true;
@@ -238,22 +306,46 @@ bool IsEarlierClientConfig(const Topics& topics, const std::string& payload) {
     return false;
 }
 
+std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
+                                                const Topics& topics, const RfDeviceDefinition& d) {
+    std::string address = rf::SecurityAddress(d.id);
+    std::string id = RfObjectId(context, d);
+    std::vector<DiscoveryConfig> configs;
+    if (d.kind == RfDeviceKind::SecurityRemote) {
+        for (const char* button : RemoteButtons)
+            configs.push_back({ConfigTopic(context, "device_automation", id + "_" + button),
+                               "{" + Member("automation_type", "trigger") + "," +
+                                   Member("topic", topics.rf(address, "event")) + "," +
+                                   Member("type", "button_short_press") + "," +
+                                   Member("subtype", button) + "," + Member("payload", button) +
+                                   ",\"device\":" + BridgeDevice(context) + "}"});
+        return configs;
+    }
+    configs.push_back({ConfigTopic(context, "binary_sensor", id),
+                       BinarySensor(context, topics, id, d.name, topics.rf(address, "state"),
+                                    d.kind == RfDeviceKind::Motion ? "motion" : "door", false)});
+    configs.push_back({ConfigTopic(context, "binary_sensor", id + "_battery"),
+                       BinarySensor(context, topics, id + "_battery", d.name + " battery",
+                                    topics.rf(address, "battery"), "battery", true)});
+    return configs;
+}
+
+std::vector<std::string> RfConfigTopics(const DiscoveryContext& context,
+                                        const RfDeviceDefinition& d) {
+    std::string id = RfObjectId(context, d);
+    if (d.kind != RfDeviceKind::SecurityRemote)
+        return {ConfigTopic(context, "binary_sensor", id),
+                ConfigTopic(context, "binary_sensor", id + "_battery")};
+    std::vector<std::string> topics;
+    for (const char* button : RemoteButtons)
+        topics.push_back(ConfigTopic(context, "device_automation", id + "_" + button));
+    return topics;
+}
+
 std::vector<std::string> ConfigFilters(const DiscoveryContext& context) {
     return {context.prefix + "/light/+/config", context.prefix + "/switch/+/config",
             context.prefix + "/binary_sensor/+/config",
             context.prefix + "/device_automation/+/config"};
-}
-
-std::string BridgeDeviceJson(const DiscoveryContext& context) {
-    return BridgeDevice(context);
-}
-
-std::string AvailabilityMembers(const Topics& topics) {
-    return Availability(topics);
-}
-
-std::string BridgeObjectId(const DiscoveryContext& context) {
-    return Id(context);
 }
 
 } // namespace domira::mqtt

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace domira {
+struct RfDeviceDefinition;
+}
+
 namespace domira::mqtt {
 
 struct DiscoveryContext {
@@ -33,11 +37,20 @@ std::vector<DiscoveryConfig> DiscoveryConfigs(const DiscoveryContext& context, c
 // The topics of those configs, in the same order, without building their payloads.
 std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const ModuleView& module);
 
-// The topics of those configs alone, without their payloads.
-std::vector<std::string> ConfigTopics(const DiscoveryContext& context, const ModuleView& module);
+// The configs of a security device, on the bridge's device and availability: a motion or door
+// sensor as a binary sensor and one more for its battery (domira_<client id>_s3f and
+// ..._s3f_battery), a security remote as a device trigger for each button (..._se2_arm).
+std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
+                                                const Topics& topics,
+                                                const RfDeviceDefinition& device);
 
-// Whether topic is a config of this bridge (its prefix and client id); such a config that no
-// configured module announces belongs to a module since removed.
+// The topics of those configs, in the same order, without building their payloads.
+std::vector<std::string> RfConfigTopics(const DiscoveryContext& context,
+                                        const RfDeviceDefinition& device);
+
+// Whether topic is a config of this bridge (its prefix and client id), a module's or a security
+// device's; such a config that no configured module or device announces belongs to one since
+// removed.
 bool IsOwnConfigTopic(const DiscoveryContext& context, const std::string& topic);
 
 // Whether a config under another client id is one that Domira announced for the same base
@@ -46,11 +59,5 @@ bool IsEarlierClientConfig(const Topics& topics, const std::string& payload);
 
 // Filters under which own configs can lie, to learn what the broker still retains.
 std::vector<std::string> ConfigFilters(const DiscoveryContext& context);
-
-// The bridge's device in a discovery config, and its availability members, for configs made
-// elsewhere (the RF devices) that belong to the same device.
-std::string BridgeDeviceJson(const DiscoveryContext& context);
-std::string AvailabilityMembers(const Topics& topics);
-std::string BridgeObjectId(const DiscoveryContext& context);
 
 } // namespace domira::mqtt

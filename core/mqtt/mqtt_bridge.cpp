@@ -91,6 +91,13 @@ void MqttBridge::setModules(const std::vector<ModuleView>& modules) {
     }
 }
 
+void MqttBridge::setRfConfigTopics(std::set<std::string> topics) {
+    std::set<std::string> before = wantedConfigTopics();
+    rfConfigTopics_ = std::move(topics);
+    if (client_.isConnected())
+        withdraw(before, wantedConfigTopics());
+}
+
 void MqttBridge::moduleChanged(const ModuleView& module) {
     auto [it, added] = modules_.try_emplace(module.address, module);
     ModuleView before = it->second;
@@ -214,7 +221,7 @@ void MqttBridge::command(const std::string& payload) {
 void MqttBridge::configSeen(const std::string& topic, const std::string& payload) {
     if (payload.empty() || wantedConfigTopics().count(topic))
         return;
-    // Retained from a module that [Modules] no longer names: the hub forgets it.
+    // Retained from a module or device that [Modules] no longer names: the hub forgets it.
     client_.publish(topic, "", true);
     log_("MQTT: withdrew " + topic);
 }
@@ -240,7 +247,7 @@ void MqttBridge::announceAll() {
 }
 
 std::set<std::string> MqttBridge::wantedConfigTopics() const {
-    std::set<std::string> topics;
+    std::set<std::string> topics = rfConfigTopics_;
     for (const auto& [address, module] : modules_)
         for (std::string& topic : ConfigTopics(discovery_, module))
             topics.insert(std::move(topic));

@@ -41,6 +41,9 @@ public:
 
     // The whole table, at start; announces what changed and withdraws what is gone.
     void setModules(const std::vector<ModuleView>& modules);
+    // The config topics of the security devices, which the RF hub announces: wanted beside the
+    // modules' own, and those no longer wanted are withdrawn as a module's are.
+    void setRfConfigTopics(std::set<std::string> topics);
     // One module changed (its state, level, or what [Modules] says of it).
     void moduleChanged(const ModuleView& module);
     // A function heard for one unit (once for each unit it applied to), and one that addresses
@@ -90,6 +93,7 @@ private:
     Log log_;
     Log ignored_;
     std::map<X10Address, ModuleView> modules_;
+    std::set<std::string> rfConfigTopics_;
     bool started_ = false;
     bool saidDown_ = false;       // a failed attempt was logged since the last connect
     bool announceWanted_ = false; // the hub asked while an announcement was on its way

@@ -3,6 +3,7 @@
 #include "core/modules/rf_devices.h"
 #include "core/mqtt/mqtt_bridge.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,19 +17,21 @@ class RfHub {
 public:
     explicit RfHub(MqttBridge& bridge) : bridge_(bridge) {}
 
+    // The devices of [Modules]: the bridge counts their configs among its own, so that those of
+    // a device since gone (or announced under an earlier client id) are withdrawn as a module's
+    // are; while connected, what is new or changed is announced.
+    void setDevices(const std::vector<RfDeviceDefinition>& devices);
     void announce(const std::vector<RfDeviceState>& devices);
     void changed(const RfDeviceState& device);
     void event(const RfDeviceState& device, const std::string& event);
 
 private:
+    void announceConfigs(const RfDeviceDefinition& device);
+
     MqttBridge& bridge_;
+    std::vector<RfDeviceDefinition> devices_;
 };
 
-// The retained discovery configs of one device.
-std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
-                                                const Topics& topics,
-                                                const RfDeviceDefinition& device);
-std::string RfTopic(const Topics& topics, const std::string& address, const char* leaf);
 // ON or OFF for a state, nothing for a state the hub does not know ("unknown", a remote's).
 std::optional<std::string> RfStatePayload(const RfDeviceState& device);
 

@@ -22,6 +22,10 @@ public:
     std::string state(X10Address a) const { return module(a) + "/state"; }
     std::string event(X10Address a) const { return module(a) + "/event"; }
     std::string houseEvent(char house) const { return base_ + "/x10/" + house + "/event"; }
+    // A security device's topics by its address ("S3F"): state, battery, event.
+    std::string rf(const std::string& address, const char* leaf) const {
+        return base_ + "/rf/" + address + "/" + leaf;
+    }
     // Subscription filter of every set topic.
     std::string allSets() const { return base_ + "/x10/+/+/set"; }
 

@@ -1,6 +1,7 @@
 // The MQTT bridge on the libmosquitto client against a real broker on 127.0.0.1: what a hub
 // subscribing later finds retained, and what survives a restart of the broker.
 #include "core/mqtt/mqtt_bridge.h"
+#include "core/mqtt/rf_hub.h"
 #include "platform/qt/mosquitto_client.h"
 #include "tests/support/local_broker.h"
 #include "tests/support/qt_wait.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ using S = ModuleState;
 
 const ModuleView Lamp{{'A', 1}, "Hall lamp", ModuleType::Lamp, S::On, 100};
 const ModuleView Fan{{'B', 9}, "Fan", ModuleType::Appliance, S::Off, 0};
+const RfDeviceDefinition BackDoor{0x3F, RfDeviceKind::Door, "Back door"};
 
 QCoreApplication& QtApp() {
     static int argc = 1;
@@ -48,9 +51,22 @@ struct Domira {
             },
             [this](const std::string& line) { log.push_back(line); });
         bridge->setInterface("CM11A", DimScheme::Steps22);
+        rf = std::make_unique<RfHub>(*bridge);
+        bridge->onAnnounced = [this] { rf->announce(devices); };
+    }
+    void setDevices(const std::vector<RfDeviceDefinition>& definitions) {
+        devices.clear();
+        for (const RfDeviceDefinition& d : definitions) {
+            RfDeviceState state;
+            state.device = d;
+            devices.push_back(state);
+        }
+        rf->setDevices(definitions);
     }
     MosquittoClient client;
     std::unique_ptr<MqttBridge> bridge;
+    std::unique_ptr<RfHub> rf;
+    std::vector<RfDeviceState> devices;
     std::vector<std::string> commands;
     std::vector<std::string> log;
 };
@@ -147,27 +163,40 @@ TEST_F(MqttBridgeBrokerTest, AModuleGoneFromTheSettingsIsWithdrawnAtTheNextStart
     {
         Domira before(broker.port());
         before.bridge->setModules({Lamp, Fan});
+        before.setDevices({BackDoor});
         before.bridge->start();
         ASSERT_TRUE(WaitUntil([&] { return before.client.isConnected(); }));
         Hub hub(broker.port());
-        ASSERT_TRUE(
-            WaitUntil([&] { return hub.has("homeassistant/switch/domira_test_b9/config"); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return hub.has("homeassistant/switch/domira_test_b9/config") &&
+                   hub.has("homeassistant/binary_sensor/domira_test_s3f_battery/config");
+        }));
         before.bridge->shutdown();
         EXPECT_TRUE(WaitUntil([&] { return hub.has("domira/status", "offline"); }));
     }
+    const std::vector<std::string> gone = {
+        "homeassistant/switch/domira_test_b9/config",
+        "homeassistant/binary_sensor/domira_test_s3f/config",
+        "homeassistant/binary_sensor/domira_test_s3f_battery/config"};
     Hub watcher(broker.port());
-    ASSERT_TRUE(
-        WaitUntil([&] { return watcher.has("homeassistant/switch/domira_test_b9/config"); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(gone.begin(), gone.end(), [&](auto& t) { return watcher.has(t); });
+    }));
     Domira after(broker.port());
     after.bridge->setModules({Lamp});
     after.bridge->start();
-    EXPECT_TRUE(
-        WaitUntil([&] { return watcher.has("homeassistant/switch/domira_test_b9/config", ""); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(gone.begin(), gone.end(), [&](auto& t) { return watcher.has(t, ""); });
+    }));
 
     Hub later(broker.port());
     EXPECT_TRUE(WaitUntil([&] { return later.has("homeassistant/light/domira_test_a1/config"); }));
-    EXPECT_FALSE(later.has("homeassistant/switch/domira_test_b9/config"));
-    EXPECT_EQ(after.log.back(), "MQTT: withdrew homeassistant/switch/domira_test_b9/config");
+    for (const std::string& topic : gone) {
+        EXPECT_FALSE(later.has(topic)) << topic;
+        EXPECT_NE(std::find(after.log.begin(), after.log.end(), "MQTT: withdrew " + topic),
+                  after.log.end())
+            << topic;
+    }
 }
 
 // The command-line clients a user tries first, as an independent implementation of the protocol.

@@ -1,5 +1,6 @@
 // The bridge on the fake MQTT client: what it publishes, and what it makes of what arrives.
 #include "core/mqtt/mqtt_bridge.h"
+#include "core/mqtt/rf_hub.h"
 #include "platform/fake/fake_mqtt.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,87 @@ TEST_F(MqttBridgeTest, ConfigsOfAnEarlierClientIdAreWithdrawn) {
     for (const DiscoveryConfig& c : old)
         withdrawn.push_back({c.topic, "", true});
     EXPECT_EQ(client.published(), withdrawn);
+}
+
+const RfDeviceDefinition BackDoor{0x3F, RfDeviceKind::Door, "Back door"};
+const RfDeviceDefinition Hall{0x1A, RfDeviceKind::Motion, "Hall", 90};
+const RfDeviceDefinition KeyFob{0xE2, RfDeviceKind::SecurityRemote, "Key fob"};
+
+// The security devices beside the modules: the back door and the key fob in [Modules].
+class RfDeviceWithdrawalTest : public MqttBridgeTest {
+protected:
+    RfDeviceWithdrawalTest() : rf(*bridge) {
+        rf.setDevices({BackDoor, KeyFob});
+        client.connect();
+        client.clearPublished();
+    }
+    static std::vector<DiscoveryConfig> configs(const char* clientId, const char* base,
+                                                const RfDeviceDefinition& device) {
+        return RfDiscoveryConfigs({"homeassistant", clientId, "CM11A"}, Topics(base), device);
+    }
+    static std::vector<FakeMqttClient::Message>
+    withdrawals(const std::vector<DiscoveryConfig>& configs) {
+        std::vector<FakeMqttClient::Message> messages;
+        for (const DiscoveryConfig& c : configs)
+            messages.push_back({c.topic, "", true});
+        return messages;
+    }
+    RfHub rf;
+};
+
+// What the broker hands back at connect: a device since taken out, and every device announced
+// under an earlier ClientId, go; the configured devices' own stay.
+TEST_F(RfDeviceWithdrawalTest, RetainedConfigsOfDevicesNoLongerAnnouncedAreWithdrawn) {
+    struct Case {
+        const char* clientId;
+        const char* base;
+        RfDeviceDefinition device;
+        bool withdrawn;
+    } cases[] = {
+        {"hall", "domira", Hall, true},
+        {"hall", "domira", BackDoor, false},
+        {"hall", "domira", {0x3F, RfDeviceKind::Door, "Old name"}, false},
+        {"hall", "domira", KeyFob, false},
+        // Was a remote, is a door now: the buttons go, the sensor stays.
+        {"hall", "domira", {0x3F, RfDeviceKind::SecurityRemote, "Back door"}, true},
+        {"old-id", "domira", BackDoor, true},
+        {"old-id", "domira", KeyFob, true},
+        {"old-id", "domira", Hall, true},
+        {"old-id", "upstairs", BackDoor, false}, // another Domira's
+    };
+    for (const Case& c : cases) {
+        client.clearPublished();
+        std::vector<DiscoveryConfig> retained = configs(c.clientId, c.base, c.device);
+        for (const DiscoveryConfig& config : retained)
+            client.inject(config.topic, config.payload, true);
+        EXPECT_EQ(client.published(),
+                  c.withdrawn ? withdrawals(retained) : std::vector<FakeMqttClient::Message>{})
+            << c.clientId << " " << c.base << " " << c.device.name;
+    }
+}
+
+TEST_F(RfDeviceWithdrawalTest, ADeviceTakenOutOfTheSettingsIsWithdrawnAndTheRestLeftAlone) {
+    rf.setDevices({{0x3F, RfDeviceKind::Door, "Garden door"}, Hall});
+    std::vector<FakeMqttClient::Message> expected = withdrawals(configs("hall", "domira", KeyFob));
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& a, const auto& b) { return a.topic < b.topic; });
+    for (const auto& list : {configs("hall", "domira", {0x3F, RfDeviceKind::Door, "Garden door"}),
+                             configs("hall", "domira", Hall)})
+        for (const DiscoveryConfig& c : list)
+            expected.push_back({c.topic, c.payload, true});
+    EXPECT_EQ(client.published(), expected);
+
+    // Nothing changed: nothing said; and while disconnected the broker is told at the next connect.
+    client.clearPublished();
+    rf.setDevices({{0x3F, RfDeviceKind::Door, "Garden door"}, Hall});
+    EXPECT_TRUE(client.published().empty());
+    client.disconnect("gone");
+    rf.setDevices({Hall});
+    client.connect();
+    client.clearPublished();
+    for (const DiscoveryConfig& c : configs("hall", "domira", BackDoor))
+        client.inject(c.topic, c.payload, true);
+    EXPECT_EQ(client.published(), withdrawals(configs("hall", "domira", BackDoor)));
 }
 
 // The hub shows a module available only while Domira and its interface both are.

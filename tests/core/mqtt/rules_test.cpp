@@ -1,5 +1,6 @@
 // The bridge's pure rules: topic names, payload forms, dimming, discovery and settings.
 #include "core/drivers/result.h"
+#include "core/modules/rf_devices.h"
 #include "core/mqtt/dimming.h"
 #include "core/mqtt/discovery.h"
 #include "core/mqtt/json.h"
@@ -337,9 +338,88 @@ TEST_F(DiscoveryTest, RecognisesItsOwnConfigTopicsOnly) {
         {"homeassistant/light/domira_Attic-1_a1/other", false},
         {"homeassistant/light/zigbee_lamp/config", false},
         {"other/light/domira_Attic-1_a1/config", false},
+        // Security devices: a sensor, its battery, a remote's button.
+        {"homeassistant/binary_sensor/domira_Attic-1_s3f/config", true},
+        {"homeassistant/binary_sensor/domira_Attic-1_s3f_battery/config", true},
+        {"homeassistant/device_automation/domira_Attic-1_se2_lightsoff/config", true},
+        {"homeassistant/device_automation/domira_Attic-1_se2_on/config", false},
+        {"homeassistant/binary_sensor/domira_Attic-1_s3f_spam/config", false},
+        {"homeassistant/binary_sensor/domira_Attic-1_S3F/config", false}, // not as we write it
+        {"homeassistant/binary_sensor/domira_Attic-1_s3g/config", false},
+        {"homeassistant/binary_sensor/domira_Attic-1_s3/config", false},
+        {"homeassistant/binary_sensor/domira_Attic-1_s3f0/config", false},
+        {"homeassistant/binary_sensor/domira_Attic-1_5f2_s3f/config", false}, // another client id
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsOwnConfigTopic(context, c.topic), c.own) << c.topic;
+}
+
+// What the bridge counts as its own must be what the devices announce, or it would withdraw
+// its own live configs at every connect.
+TEST_F(DiscoveryTest, ASecurityDeviceKnowsItsConfigTopicsAndTheBridgeOwnsThem) {
+    struct Case {
+        RfDeviceDefinition device;
+        std::vector<std::string> topics;
+    } cases[] = {
+        {{0x3F, RfDeviceKind::Door, "Back door"},
+         {"homeassistant/binary_sensor/domira_Attic-1_s3f/config",
+          "homeassistant/binary_sensor/domira_Attic-1_s3f_battery/config"}},
+        {{0x0A, RfDeviceKind::Motion, "Hall", 90},
+         {"homeassistant/binary_sensor/domira_Attic-1_s0a/config",
+          "homeassistant/binary_sensor/domira_Attic-1_s0a_battery/config"}},
+        {{0xE2, RfDeviceKind::SecurityRemote, "Key fob"},
+         {"homeassistant/device_automation/domira_Attic-1_se2_arm/config",
+          "homeassistant/device_automation/domira_Attic-1_se2_armhome/config",
+          "homeassistant/device_automation/domira_Attic-1_se2_disarm/config",
+          "homeassistant/device_automation/domira_Attic-1_se2_panic/config",
+          "homeassistant/device_automation/domira_Attic-1_se2_lightson/config",
+          "homeassistant/device_automation/domira_Attic-1_se2_lightsoff/config"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> announced;
+        for (const DiscoveryConfig& config : RfDiscoveryConfigs(context, topics, c.device)) {
+            announced.push_back(config.topic);
+            EXPECT_TRUE(IsOwnConfigTopic(context, config.topic)) << config.topic;
+            // Under another client id, the same config is one to withdraw.
+            EXPECT_TRUE(IsEarlierClientConfig(topics, config.payload)) << config.payload;
+            EXPECT_FALSE(IsEarlierClientConfig(Topics("upstairs"), config.payload));
+        }
+        EXPECT_EQ(announced, c.topics) << c.device.name;
+        EXPECT_EQ(RfConfigTopics(context, c.device), c.topics) << c.device.name;
+    }
+}
+
+// Configs of other devices that look like a security device's are not taken for Domira's.
+TEST_F(DiscoveryTest, OnlyDomirasOwnSecurityDeviceConfigsCountAsAnEarlierClients) {
+    const std::string availability = R"("availability":[{"topic":"domira/status"}])";
+    struct Case {
+        std::string payload;
+        bool earlier;
+    } cases[] = {
+        {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/S3F/state",)" + availability + "}",
+         true},
+        {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/SXY/state",)" + availability + "}",
+         false},
+        {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/S3F/event",)" + availability + "}",
+         false},
+        {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/s3f/state",)" + availability + "}",
+         false},
+        {R"({"unique_id":"other_s3f","state_topic":"domira/rf/S3F/state",)" + availability + "}",
+         false},
+        {R"({"unique_id":"domira_x_s3f","state_topic":"domira/rf/S3F/state"})", false},
+        {R"({"automation_type":"trigger","topic":"domira/rf/SE2/event",)"
+         R"("device":{"identifiers":["domira_x"]}})",
+         true},
+        {R"({"automation_type":"trigger","topic":"domira/rf/SE2/event",)"
+         R"("device":{"identifiers":["zigbee_x"]}})",
+         false},
+        {R"({"automation_type":"trigger","topic":"domira/rf/SE2/event","device":{}})", false},
+        {R"({"automation_type":"trigger","topic":"domira/rf/SE2/event",)"
+         R"("device":{"identifiers":[7]}})",
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsEarlierClientConfig(topics, c.payload), c.earlier) << c.payload;
 }
 
 class MqttSettingsTest : public ::testing::Test {
