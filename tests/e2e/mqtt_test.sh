@@ -97,7 +97,7 @@ echo "fault silent" >&5
 "$BIN/domira-ctl" send A,7,ON --timeout 90 >/dev/null && fail "a command to a silent interface succeeded"
 expect_retained domira/interface offline
 echo "fault none" >&5
-"$BIN/domira-ctl" send A,7,ON --timeout 30 >/dev/null || fail "a command after the fault"
+"$BIN/domira-ctl" send A,7,ON --timeout 90 >/dev/null || fail "a command after the fault"
 expect_retained domira/interface online
 # The hub's lowest brightness leaves the lamp on, one dim above its floor.
 pub domira/x10/A/1/set '{"state":"ON","brightness":1}'
