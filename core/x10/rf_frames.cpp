@@ -188,6 +188,13 @@ std::string SecurityActionName(SecurityAction action) {
     return "?";
 }
 
+std::string UndecodedText(std::span<const uint8_t> bytes) {
+    std::string text = "Undecoded transmission:";
+    for (uint8_t b : bytes)
+        text += " " + std::to_string(b);
+    return text;
+}
+
 std::string RfText(const RfMessage& m) {
     if (m.kind == RfMessage::Kind::Security) {
         std::string text = "RF~" + SecurityAddress(m.security.id) + "~" +

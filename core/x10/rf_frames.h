@@ -79,6 +79,8 @@ std::optional<uint8_t> ParseSecurityAddress(const std::string& text);
 // The text of a heard message for the label and the log: "RF~A~1~OFF~", "RF~S3F~ALERT~LOW
 // BATTERY~".
 std::string RfText(const RfMessage& message);
+// The text of bytes that are no message: "Undecoded transmission: 90 1 2".
+std::string UndecodedText(std::span<const uint8_t> bytes);
 std::string SecurityActionName(SecurityAction action);
 
 } // namespace domira::rf

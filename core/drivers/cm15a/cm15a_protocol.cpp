@@ -30,8 +30,11 @@ bool InRange(int v) {
 }
 
 uint8_t HouseCode(int house) {
-    HouseCodeTableT codes;
-    FillHouseCodeTable(codes);
+    static const HouseCodeTableT codes = [] {
+        HouseCodeTableT table;
+        FillHouseCodeTable(table);
+        return table;
+    }();
     return static_cast<uint8_t>(codes[house]);
 }
 
@@ -51,7 +54,7 @@ Received PowerLine(std::span<const uint8_t> f) {
     Received r;
     r.kind = Received::Kind::PowerLine;
     if (f.size() < 4 || f[1] + 2u != f.size())
-        return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
+        return {Received::Kind::Unknown, {}, {}, rf::UndecodedText(f)};
     auto data = f.subspan(2);
     if (data[0] == HeardAddress && data.size() == 2) {
         r.events.push_back(PowerLineEvent::address(HouseIndexOfCode(HighNibble(data[1])),
@@ -82,7 +85,7 @@ Received PowerLine(std::span<const uint8_t> f) {
                  UnitNumberText(LowNibble(data[3])) + "~" + FunctionName(x10::ExtendedCode) + "~" +
                  std::to_string(data[2]) + "~" + std::to_string(data[1]) + "~";
     } else {
-        return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
+        return {Received::Kind::Unknown, {}, {}, rf::UndecodedText(f)};
     }
     return r;
 }
@@ -93,7 +96,7 @@ Received Rf(std::span<const uint8_t> f) {
         f = f.subspan(1);
     auto message = rf::DecodeRfReport(f.subspan(1));
     if (!message)
-        return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
+        return {Received::Kind::Unknown, {}, {}, rf::UndecodedText(f)};
     return {Received::Kind::Rf, {}, message, rf::RfText(*message)};
 }
 
@@ -147,7 +150,7 @@ Frame ClockFrame(const LocalDateTime& now, int house) {
 
 Received Decode(std::span<const uint8_t> f) {
     if (f.empty())
-        return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
+        return {Received::Kind::Unknown, {}, {}, rf::UndecodedText(f)};
     switch (f[0]) {
     case Ready:
         return {Received::Kind::Ready, {}, {}, {}};
@@ -158,15 +161,8 @@ Received Decode(std::span<const uint8_t> f) {
     case RfReport:
         return Rf(f);
     default:
-        return {Received::Kind::Unknown, {}, {}, UndecodedText(f)};
+        return {Received::Kind::Unknown, {}, {}, rf::UndecodedText(f)};
     }
-}
-
-std::string UndecodedText(std::span<const uint8_t> frame) {
-    std::string text = "Undecoded transmission:";
-    for (uint8_t b : frame)
-        text += " " + std::to_string(b);
-    return text;
 }
 
 } // namespace domira::cm15a

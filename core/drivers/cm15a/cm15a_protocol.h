@@ -44,7 +44,4 @@ struct Received {
 // One IN transfer.
 Received Decode(std::span<const uint8_t> frame);
 
-// The text of an unknown frame ("Undecoded transmission: 90 1 2").
-std::string UndecodedText(std::span<const uint8_t> frame);
-
 } // namespace domira::cm15a

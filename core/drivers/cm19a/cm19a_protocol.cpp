@@ -21,10 +21,7 @@ Received Decode(std::span<const uint8_t> frame) {
     auto message = rf::DecodeRfReport(frame);
     if (message)
         return {message, rf::RfText(*message)};
-    std::string text = "Undecoded transmission:";
-    for (uint8_t b : frame)
-        text += " " + std::to_string(b);
-    return {std::nullopt, text};
+    return {std::nullopt, rf::UndecodedText(frame)};
 }
 
 } // namespace domira::cm19a

@@ -38,12 +38,8 @@ std::vector<HeardReport> W800rf32Receiver::serve() {
             heard.push_back({rf::RfText(*r.message), {}, r.message});
         lastByteAt_ = now;
     }
-    if (!dropped.empty()) {
-        std::string text = "Undecoded transmission:";
-        for (uint8_t b : dropped)
-            text += " " + std::to_string(b);
-        heard.push_back({text, {}, {}});
-    }
+    if (!dropped.empty())
+        heard.push_back({rf::UndecodedText(dropped), {}, {}});
     return heard;
 }
 
