@@ -74,12 +74,22 @@ bool IncomingWaits(Domira& app) {
     }
 }
 
+// A port to be kept open that is not: each tick tries it again, so that traffic is heard as
+// soon as its device is back.
+bool PortToReopen(Domira& app) {
+    try {
+        return WatchingIncoming(app) && !app.x10().isOpen();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 // Nothing to do and nothing that needs a periodic look: the loop sleeps until the clock refresh
 // is due, or until work wakes it. Strict pacing (no prompt starts) keeps its ticks.
 void SleepIfIdle(Domira& app) {
     ServiceLoop& loop = app.serviceLoop;
     if (!app.state.PromptStart || !loop.running() || loop.busy() || loop.promptPending() ||
-        !app.commandQueue.empty() || IncomingWaits(app))
+        !app.commandQueue.empty() || IncomingWaits(app) || PortToReopen(app))
         return;
     int dueInMs = 0;
     if (RefreshesClock(app.state)) {

@@ -209,6 +209,7 @@ struct IdleSleep : PromptStart {
     IdleSleep() {
         app.state.MonopolizeCommPort = true;
         app.state.LogIncomingTransmissions = true;
+        ops.open = true;
         app.serviceLoop.onTick = [this](TickKind kind) {
             ++ticks;
             ServiceTick(app, kind);
@@ -245,11 +246,16 @@ TEST_F(IdleSleep, TheClockRefreshStillComesAtItsRate) {
     EXPECT_LT(ticks, 10); // 400 when every period ticked
 }
 
-TEST_F(IdleSleep, StrictPacingKeepsEveryTick) {
-    app.state.PromptStart = false;
-    start();
-    world.advance(60000);
-    EXPECT_EQ(ticks, 40);
+TEST_F(IdleSleep, StrictPacingAndAPortToReopenKeepEveryTick) {
+    for (bool prompt : {false, true}) {
+        app.state.PromptStart = prompt;
+        ops.failOpen = true; // the device of the kept-open port is missing
+        ticks = 0;
+        start();
+        world.advance(60000);
+        EXPECT_EQ(ticks, 40) << "prompt starts " << prompt;
+    }
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "open"), 80);
 }
 
 TEST_F(IdleSleep, ALineQueuedWhileSuspendedAndAsleepRunsAfterTheResume) {
