@@ -23,7 +23,7 @@ for prompt in True False; do
     sleep 0.$((RANDOM % 10))   # lands anywhere in the period
   done
   median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  burst=$(/usr/bin/python3 "$(dirname "$0")/burst.py" 200 | head -1 | sed 's/.*all done after \([0-9.]*\) s.*/\1/')
+  burst=$(/usr/bin/python3 "$(dirname "$0")/burst.py" 200 | sed -n 1p | sed 's/.*all done after \([0-9.]*\) s.*/\1/')
   sleep 2
   before=$(cpu_ms "$DOMIRA_PID"); sleep "$idle"; after=$(cpu_ms "$DOMIRA_PID")
   awk -v p="$prompt" -v m="$median" -v b="$burst" -v x="$before" -v y="$after" -v s="$idle" \

@@ -5,7 +5,7 @@
 namespace domira {
 
 Domira::Domira(Platform& p)
-    : platform(p), status(p.ui), commandQueue(status), serviceLoop(p.timers),
+    : platform(p), status(p.ui), commandQueue(status), serviceLoop(p.timers, p.clock),
       transmissionLog(p.clock, status, p.ui), modules(p.timers, p.clock),
       exitTimer(p.timers.createTimer()), driverContext_{p.links,
                                                         p.clock,

@@ -4,8 +4,8 @@
 #include "core/engine/domira.h"
 #include "platform/run_error.h"
 
+#include <algorithm>
 #include <exception>
-
 #include <limits>
 
 namespace domira {
@@ -17,14 +17,10 @@ bool WatchingIncoming(const Domira& app) {
     return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
 }
 
-// Counts towards the next automatic clock refresh; stops at the 32-bit limit instead of wrapping.
+// Counts towards the next automatic clock refresh.
 void CountRefreshTime(Domira& app) {
-    if (app.state.ClockRefreshRate <= 0)
-        return;
-    int64_t sum = int64_t{app.serviceLoop.refreshElapsedMs} + app.serviceLoop.period();
-    app.serviceLoop.refreshElapsedMs = sum > std::numeric_limits<int32_t>::max()
-                                           ? std::numeric_limits<int32_t>::max()
-                                           : static_cast<int32_t>(sum);
+    if (app.state.ClockRefreshRate > 0)
+        app.serviceLoop.countRefreshTime(app.serviceLoop.period());
 }
 
 // What a tick did. A tick that served incoming traffic without taking a byte (a port problem
@@ -57,11 +53,14 @@ TickWork PollIncoming(Domira& app) {
     return left < waiting ? TickWork::IncomingServed : TickWork::IncomingStuck;
 }
 
+bool RefreshesClock(const State& s) {
+    return s.DisplayClock && s.ClockRefreshRate > 0;
+}
+
 void ScheduleRefresh(Domira& app) {
     const State& s = app.state;
-    if (s.DisplayClock && s.ClockRefreshRate > 0 &&
-        app.serviceLoop.refreshElapsedMs / 60000 >= s.ClockRefreshRate) {
-        app.serviceLoop.refreshElapsedMs = app.serviceLoop.period();
+    if (RefreshesClock(s) && app.serviceLoop.refreshElapsedMs() / 60000 >= s.ClockRefreshRate) {
+        app.serviceLoop.setRefreshElapsedMs(app.serviceLoop.period());
         app.commandQueue.append("REFRESHCLOCK");
     }
 }
@@ -73,6 +72,34 @@ bool IncomingWaits(Domira& app) {
     } catch (const std::exception&) {
         return false; // a port gone bad is the next tick's to report
     }
+}
+
+// A port to be kept open that is not: each tick tries it again, so that traffic is heard as
+// soon as its device is back.
+bool PortToReopen(Domira& app) {
+    try {
+        return WatchingIncoming(app) && !app.x10().isOpen();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// Nothing to do and nothing that needs a periodic look: the loop sleeps until the clock refresh
+// is due, or until work wakes it. Strict pacing (no prompt starts) keeps its ticks.
+void SleepIfIdle(Domira& app) {
+    ServiceLoop& loop = app.serviceLoop;
+    if (!app.state.PromptStart || !loop.running() || loop.busy() || loop.promptPending() ||
+        !app.commandQueue.empty() || IncomingWaits(app) || PortToReopen(app))
+        return;
+    int dueInMs = 0;
+    if (RefreshesClock(app.state)) {
+        int64_t left = int64_t{app.state.ClockRefreshRate} * 60000 - loop.refreshElapsedMs();
+        // Whole periods, as the ticks it stands for would have counted.
+        int64_t periods = left <= 0 ? 1 : (left + loop.period() - 1) / loop.period();
+        dueInMs = static_cast<int>(
+            std::min<int64_t>(periods * loop.period(), std::numeric_limits<int>::max()));
+    }
+    loop.sleep(dueInMs);
 }
 
 } // namespace
@@ -96,6 +123,8 @@ void ServiceTick(Domira& app, TickKind kind) {
         CountRefreshTime(app);
     if (app.serviceLoop.busy())
         return;
+    // Awake while working, so that the ticks nested in a reply wait count as before.
+    app.serviceLoop.wake();
     TickWork work = TickWork::Nothing;
     try {
         work = PollIncoming(app);
@@ -114,6 +143,8 @@ void ServiceTick(Domira& app, TickKind kind) {
     bool progressed = work == TickWork::Line || work == TickWork::IncomingServed;
     if (progressed && (!app.commandQueue.empty() || IncomingWaits(app)))
         RequestPromptTick(app);
+    if (work != TickWork::IncomingStuck)
+        SleepIfIdle(app);
 }
 
 void IncomingArrived(Domira& app) {
@@ -121,28 +152,73 @@ void IncomingArrived(Domira& app) {
         RequestPromptTick(app);
 }
 
-ServiceLoop::ServiceLoop(TimerFactory& timers) : timer_(timers.createTimer()) {
+ServiceLoop::ServiceLoop(TimerFactory& timers, Clock& clock)
+    : timer_(timers.createTimer()), clock_(clock) {
     timer_->onTick = [this] {
-        if (onTick)
+        if (!onTick)
+            return;
+        if (!asleep_) {
             onTick(TickKind::Periodic);
+            return;
+        }
+        wake(); // the sleep is counted in place of the periods it stood for
+        onTick(TickKind::Prompt);
     };
 }
 
 void ServiceLoop::start(int periodMs) {
+    if (asleep_)
+        countRefreshTime(clock_.monotonicMs() - asleepSinceMs_);
+    asleep_ = false;
+    period_ = periodMs;
+    timer_->setPeriod(0); // a new period starts the count afresh, even the same one
     timer_->setPeriod(periodMs);
 }
 
 bool ServiceLoop::resume(int periodMs) {
-    if (timer_->period() != 0)
+    if (period_ != 0)
         return false;
     start(periodMs);
     return true;
 }
 
 void ServiceLoop::restartCount() {
-    int period = timer_->period();
-    timer_->setPeriod(0);
-    timer_->setPeriod(period);
+    start(period_);
+}
+
+void ServiceLoop::sleep(int dueInMs) {
+    if (asleep_ || period_ <= 0)
+        return;
+    asleep_ = true;
+    asleepSinceMs_ = clock_.monotonicMs();
+    timer_->setPeriod(dueInMs > 0 ? dueInMs : 0);
+}
+
+void ServiceLoop::wake() {
+    if (!asleep_)
+        return;
+    countRefreshTime(clock_.monotonicMs() - asleepSinceMs_);
+    asleep_ = false;
+    timer_->setPeriod(period_);
+}
+
+void ServiceLoop::setTicking(bool on) {
+    timer_->setEnabled(on);
+    if (on)
+        wake();
+}
+
+int32_t ServiceLoop::refreshElapsedMs() const {
+    if (!asleep_)
+        return refreshElapsedMs_;
+    int64_t sum = int64_t{refreshElapsedMs_} + (clock_.monotonicMs() - asleepSinceMs_);
+    return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
+void ServiceLoop::countRefreshTime(int64_t ms) {
+    int64_t sum = int64_t{refreshElapsedMs_} + ms;
+    refreshElapsedMs_ =
+        static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
 void DropQueuedCommands(Domira& app) {

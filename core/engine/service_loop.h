@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/timer.h"
 
 #include <cstdint>
@@ -13,32 +14,43 @@ struct Domira;
 // The periodic tick that does the program's work, one piece at a time. The Options page pauses
 // it (the period reads 0), a suspend stops it from ticking while keeping its period, and the
 // busy flag keeps a tick nested inside a reply wait from starting a second operation.
+//
+// With prompt starts, work that arrives wakes the loop by itself, so an idle loop sleeps: its
+// timer is armed only for the next thing due (the clock refresh) or not at all, and the time it
+// slept is counted toward the refresh when it wakes. The period still reads the Interval.
 enum class TickKind {
     Periodic, // every period: counts time toward the automatic clock refresh
-    Prompt,   // for work that arrived while the loop was idle: counts no time
+    Prompt,   // for work that arrived while the loop was idle, or its wake-up: counts no time
 };
 
 class ServiceLoop {
 public:
-    explicit ServiceLoop(TimerFactory& timers);
+    ServiceLoop(TimerFactory& timers, Clock& clock);
 
     // What each tick runs.
     std::function<void(TickKind)> onTick;
 
     // Ticks every periodMs from now on; 0 stops the ticks.
     void start(int periodMs);
-    int period() const { return timer_->period(); }
+    int period() const { return period_; }
     // Stops the ticks until resume(); the period reads 0 meanwhile.
-    void pause() { timer_->setPeriod(0); }
+    void pause() { start(0); }
     // Ticks again every periodMs when paused; returns whether it was paused.
     bool resume(int periodMs);
     // Starts the count to the next tick afresh; a paused loop stays paused.
     void restartCount();
 
-    void setTicking(bool on) { timer_->setEnabled(on); }
+    // A loop asleep when it was suspended wakes with it, for what was queued meanwhile.
+    void setTicking(bool on);
     bool ticking() const { return timer_->enabled(); }
-    // Running, not suspended and not paused: periodic ticks come.
-    bool running() const { return timer_->enabled() && timer_->period() > 0; }
+    // Running, not suspended and not paused: ticks come, periodic or when work arrives.
+    bool running() const { return timer_->enabled() && period_ > 0; }
+
+    // Stops the periodic ticks until wake(); a single tick comes after dueInMs (none when 0).
+    void sleep(int dueInMs);
+    // Periodic ticks again; the time asleep is counted toward the clock refresh.
+    void wake();
+    bool asleep() const { return asleep_; }
 
     // Whether a prompt tick has been asked for and has not run yet.
     bool promptPending() const { return promptPending_; }
@@ -47,11 +59,19 @@ public:
     bool busy() const { return busy_; }
     void setBusy(bool on) { busy_ = on; }
 
-    // Time counted toward the next automatic clock refresh.
-    int32_t refreshElapsedMs = 0;
+    // Time counted toward the next automatic clock refresh, the sleep so far included.
+    int32_t refreshElapsedMs() const;
+    void setRefreshElapsedMs(int32_t ms) { refreshElapsedMs_ = ms; }
+    // Adds to it, stopping at its limit instead of wrapping.
+    void countRefreshTime(int64_t ms);
 
 private:
     std::unique_ptr<Timer> timer_;
+    Clock& clock_;
+    int period_ = 0;
+    bool asleep_ = false;
+    int64_t asleepSinceMs_ = 0;
+    int32_t refreshElapsedMs_ = 0;
     bool busy_ = false;
     bool promptPending_ = false;
 };

@@ -101,7 +101,6 @@ MosquittoClient::MosquittoClient() {
     mosquitto_message_callback_set(mosq_, &MosquittoClient::messageCallback);
     mosquitto_log_callback_set(mosq_, &MosquittoClient::logCallback);
     mosquitto_publish_callback_set(mosq_, &MosquittoClient::publishCallback);
-    miscTimer_.setInterval(1000);
     QObject::connect(&miscTimer_, &QTimer::timeout, &context_, [this] { housekeeping(); });
     retryTimer_.setSingleShot(true);
     QObject::connect(&retryTimer_, &QTimer::timeout, &context_, [this] { attempt(); });
@@ -315,7 +314,11 @@ void MosquittoClient::connectTo(const std::string& address) {
     writeNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
     QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, &context_,
                      [this] { writable(); });
-    miscTimer_.start();
+    // The library's housekeeping is the keep-alive: a ping once the connection has been quiet
+    // for the keep-alive time, and the end of a connection whose ping went unanswered. A look at
+    // a quarter of that time sends the ping well before the broker's limit of one and a half,
+    // and wakes an idle program a few times a minute rather than every second.
+    miscTimer_.start(std::max(1000, options_.keepAliveSeconds * 1000 / 4));
     connectTimer_.start(connectTimeoutMs_);
     updateWriteNotifier();
 }

@@ -25,6 +25,7 @@ struct RecordingOps {
     Result sendRc = Ok, clockRc = Ok;
     int waiting = 0;
     bool open = false;
+    bool failOpen = false; // open() leaves the port closed, as a missing device does
     // Runs inside every send, as a driver's reply wait would.
     std::function<void()> duringSend;
     // Serving takes no byte (as when a port problem keeps the monitor from reading).
@@ -50,7 +51,7 @@ public:
 
     void open() override {
         ops_.calls.push_back("open");
-        ops_.open = true;
+        ops_.open = !ops_.failOpen;
     }
     void close() override {
         if (ops_.failClose)

@@ -42,7 +42,7 @@ TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
     EXPECT_EQ(sendsWhileWaiting, 0);
     EXPECT_TRUE(app.commandQueue.size() == 1);
     // 1 tick before the wait, 10 nested ticks inside it: each one counted.
-    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 11 * 1500);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs(), 11 * 1500);
     EXPECT_FALSE(app.serviceLoop.busy());
     world.advance(1500);
     EXPECT_TRUE(app.commandQueue.empty());
@@ -164,7 +164,7 @@ TEST_F(PromptStart, PromptTicksCountNoTimeTowardTheClockRefresh) {
         world.advance(1500);
     }
     EXPECT_EQ(sends(), 20);
-    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 20 * 1500);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs(), 20 * 1500);
 }
 
 TEST_F(PromptStart, IncomingBytesOnAWatchedPortAreServedAtOnce) {
@@ -203,6 +203,73 @@ TEST_F(PromptStart, IncomingTrafficThatCannotBeServedWaitsForThePeriod) {
     EXPECT_EQ(served, 2); // the periodic tick tries again
 }
 
+// An idle loop is woken by what arrives, so it takes no periodic ticks meanwhile.
+struct IdleSleep : PromptStart {
+    int ticks = 0;
+    IdleSleep() {
+        app.state.MonopolizeCommPort = true;
+        app.state.LogIncomingTransmissions = true;
+        ops.open = true;
+        app.serviceLoop.onTick = [this](TickKind kind) {
+            ++ticks;
+            ServiceTick(app, kind);
+        };
+    }
+};
+
+TEST_F(IdleSleep, NothingToDoTakesOneTickThenSleepsUntilWorkArrives) {
+    start();
+    world.advance(60000);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(app.serviceLoop.asleep());
+    EXPECT_EQ(app.serviceLoop.period(), 1500); // what the Options page and the bus see
+
+    app.commandQueue.append("~A~1~ON");
+    world.processEvents();
+    EXPECT_EQ(sends(), 1);
+    ops.waiting = 1;
+    IncomingArrived(app);
+    world.processEvents();
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "inbound"), 1);
+    world.advance(60000);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(IdleSleep, TheClockRefreshStillComesAtItsRate) {
+    app.state.ClockRefreshRate = 5;
+    app.state.DisplayClock = true;
+    start();
+    world.advance(5 * 60000 + 1500);
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "refresh"), 1);
+    world.advance(5 * 60000);
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "refresh"), 2);
+    EXPECT_LT(ticks, 10); // 400 when every period ticked
+}
+
+TEST_F(IdleSleep, StrictPacingAndAPortToReopenKeepEveryTick) {
+    for (bool prompt : {false, true}) {
+        app.state.PromptStart = prompt;
+        ops.failOpen = true; // the device of the kept-open port is missing
+        ticks = 0;
+        start();
+        world.advance(60000);
+        EXPECT_EQ(ticks, 40) << "prompt starts " << prompt;
+    }
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "open"), 80);
+}
+
+TEST_F(IdleSleep, ALineQueuedWhileSuspendedAndAsleepRunsAfterTheResume) {
+    start();
+    world.advance(3000);
+    app.serviceLoop.setTicking(false);
+    app.commandQueue.append("~A~1~ON");
+    world.advance(3000);
+    EXPECT_EQ(sends(), 0);
+    app.serviceLoop.setTicking(true);
+    world.advance(1500);
+    EXPECT_EQ(sends(), 1);
+}
+
 // An unplugged device: every poll fails, and the queued lines must still get their outcomes.
 TEST_F(ServiceLoop, APortThatCannotBePolledStillServesTheQueue) {
     app.state.MonopolizeCommPort = true;
@@ -232,7 +299,7 @@ TEST_F(ServiceLoop, SchedulesARefreshAfterTheRateAndRestartsAtOnePeriod) {
     EXPECT_TRUE(app.commandQueue.empty());
     world.advance(1500); // tick 200: five minutes counted
     EXPECT_EQ(queue(), std::vector<std::string>{"REFRESHCLOCK"});
-    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 1500);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs(), 1500);
     world.advance(198 * 1500); // tick 201 performs the refresh; 199 more are needed
     EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "refresh"), 1);
     EXPECT_TRUE(app.commandQueue.empty());
@@ -246,16 +313,16 @@ TEST_F(ServiceLoop, ClockDisplayOffSchedulesNothingButKeepsCounting) {
     start();
     world.advance(400 * 1500);
     EXPECT_TRUE(app.commandQueue.empty());
-    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 400 * 1500);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs(), 400 * 1500);
 }
 
 TEST_F(ServiceLoop, RefreshCounterStopsAtItsLimit) {
     app.state.ClockRefreshRate = 5;
     app.state.DisplayClock = false;
-    app.serviceLoop.refreshElapsedMs = 2147483647 - 100;
+    app.serviceLoop.setRefreshElapsedMs(2147483647 - 100);
     start();
     world.advance(1500);
-    EXPECT_EQ(app.serviceLoop.refreshElapsedMs, 2147483647);
+    EXPECT_EQ(app.serviceLoop.refreshElapsedMs(), 2147483647);
 }
 
 TEST_F(ServiceLoop, PurgeRestoresThePeriodItFound) {
