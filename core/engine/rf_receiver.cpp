@@ -40,25 +40,22 @@ bool RfReceiver::start(const RfReceiverSettings& s) {
         return false;
     }
     device_ = s.port;
-    port_.onBytesArrived = [this] { postServe(); };
     running_ = true;
     watch_->setPeriod(WatchMs);
     try {
         port_.setSettings(W800rf32Receiver::LineSettings);
         port_.open();
-    } catch (const RunError& e) {
-        lose(e);
-        return true;
-    }
-    // The answer to the hello is read by the hello, not served as a message.
-    try {
+        // The answer to the hello is read by the hello, not served as a message: what arrives
+        // is served only after it.
         say(receiver_.hello()
                 ? std::string("RF receiver ") + W800rf32Receiver::Name + " on " + s.port
                 : "RF receiver on " + s.port + " did not answer; listening anyway");
     } catch (const RunError& e) {
+        port_.onBytesArrived = [this] { postServe(); };
         lose(e);
         return true;
     }
+    port_.onBytesArrived = [this] { postServe(); };
     serve();
     return true;
 }
@@ -79,9 +76,18 @@ void RfReceiver::watch() {
     if (!running_)
         return;
     if (!lost_) {
-        if (!port_.isOpen())
+        if (!port_.isOpen()) {
             lose(RunError(errnum::DeviceLost,
                           "the serial device " + device_ + " was disconnected or failed"));
+            return;
+        }
+        // Asked, a port whose device failed says so.
+        try {
+            if (port_.waitingCount() > 0)
+                postServe();
+        } catch (const RunError& e) {
+            lose(e);
+        }
         return;
     }
     if (!open())
@@ -154,7 +160,7 @@ void RfReceiver::serve() {
     }
     if (served.dropped > 0 && app_.state.LogIncomingTransmissions) {
         std::string text = rf::UndecodedText(served.droppedSample);
-        if (served.dropped > static_cast<int>(served.droppedSample.size()))
+        if (served.dropped > RfServed::SampleBytes)
             text += " (" + std::to_string(served.dropped) + " bytes dropped)";
         app_.logHeard(LogSource::RfReceiver, text);
     }

@@ -15,10 +15,22 @@ struct UnitBits {
     std::uint8_t functionByte;
 };
 constexpr std::array<UnitBits, 16> Units = {{
-    {0x00, 0x00}, {0x00, 0x10}, {0x00, 0x08}, {0x00, 0x18},
-    {0x00, 0x40}, {0x00, 0x50}, {0x00, 0x48}, {0x00, 0x58},
-    {0x04, 0x00}, {0x04, 0x10}, {0x04, 0x08}, {0x04, 0x18},
-    {0x04, 0x40}, {0x04, 0x50}, {0x04, 0x48}, {0x04, 0x58},
+    {0x00, 0x00},
+    {0x00, 0x10},
+    {0x00, 0x08},
+    {0x00, 0x18},
+    {0x00, 0x40},
+    {0x00, 0x50},
+    {0x00, 0x48},
+    {0x00, 0x58},
+    {0x04, 0x00},
+    {0x04, 0x10},
+    {0x04, 0x08},
+    {0x04, 0x18},
+    {0x04, 0x40},
+    {0x04, 0x50},
+    {0x04, 0x48},
+    {0x04, 0x58},
 }};
 constexpr std::uint8_t OffAdds = 0x20;
 constexpr std::uint8_t DimByte = 0x98;
@@ -33,8 +45,8 @@ std::uint8_t complement(std::uint8_t b) {
 std::optional<RfBytes> standardBytes(const Standard& c) {
     if (c.house < 0 || c.house > 15)
         return std::nullopt;
-    std::uint8_t house = static_cast<std::uint8_t>(HouseNibble[static_cast<std::size_t>(c.house)]
-                                                   << 4);
+    std::uint8_t house =
+        static_cast<std::uint8_t>(HouseNibble[static_cast<std::size_t>(c.house)] << 4);
     std::uint8_t function = 0;
     if (c.button == Button::Dim || c.button == Button::Bright) {
         function = c.button == Button::Dim ? DimByte : BrightByte;
@@ -43,8 +55,8 @@ std::optional<RfBytes> standardBytes(const Standard& c) {
             return std::nullopt;
         const UnitBits& u = Units[static_cast<std::size_t>(c.unit - 1)];
         house = static_cast<std::uint8_t>(house | u.houseByte);
-        function = static_cast<std::uint8_t>(u.functionByte |
-                                             (c.button == Button::Off ? OffAdds : 0));
+        function =
+            static_cast<std::uint8_t>(u.functionByte | (c.button == Button::Off ? OffAdds : 0));
     }
     return RfBytes{house, complement(house), function, complement(function)};
 }

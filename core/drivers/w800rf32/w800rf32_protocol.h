@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 // The W800RF32A: an RF receiver on a serial port at 4800 baud, 8N1. It sends the four bytes of
@@ -33,6 +34,9 @@ public:
     Result push(uint8_t byte);
     // The bytes held, given up on: the receiver's log counts them as dropped.
     int gap() { return std::exchange(held_, 0); }
+    std::span<const uint8_t> held() const {
+        return std::span<const uint8_t>(bytes_).first(static_cast<size_t>(held_));
+    }
 
 private:
     std::array<uint8_t, MessageLength> bytes_{};

@@ -28,8 +28,11 @@ bool W800rf32Receiver::hello() {
 RfServed W800rf32Receiver::serve(int maxBytes) {
     RfServed served;
     const int64_t now = clock_.monotonicMs();
-    if (lastByteAt_ >= 0 && now - lastByteAt_ > GapMs)
-        served.dropped += deframer_.gap();
+    if (lastByteAt_ >= 0 && now - lastByteAt_ > GapMs) {
+        for (uint8_t b : deframer_.held())
+            served.drop(b);
+        deframer_.gap();
+    }
     int read = 0;
     while (port_.waitingCount() > 0) {
         if (read++ >= maxBytes) {
