@@ -26,6 +26,8 @@ int houseOf(std::uint8_t code) {
 
 UsbSimulator::UsbSimulator(const Options& options, UsbSocket& socket, EventLog& log)
     : model_(options.model), socket_(socket), log_(log), modules_(log), relay_(options.relay) {
+    for (const KindSetting& k : options.kinds)
+        modules_.setKind(k);
     if (options.clock) {
         int h = 0, m = 0, s = 0;
         parseTimeOfDay(*options.clock, h, m, s);
@@ -128,6 +130,11 @@ bool UsbSimulator::command(const Words& words, std::string& error) {
         error = "silent takes on or off";
     } else if (verb == "state") {
         modules_.printState();
+    } else if (verb == "kind") {
+        KindSetting k;
+        error = words.size() == 3 ? parseKindSetting(words[1], words[2], k) : "kind needs A1 KIND";
+        if (error.empty())
+            modules_.setKind(k);
     } else if (verb == "clock") {
         log_.line("clock " + clock_.describe());
     } else if (verb == "raw") {

@@ -154,9 +154,9 @@ TEST(RfReceiver, SettingsItCannotUse) {
         RfReceiverSettings settings;
         const char* line; // empty: nothing said
     };
-    for (const Case& c : {Case{{"", "/dev/ttyUSB1"}, ""},
-                          Case{{"MR99", "/dev/ttyUSB1"}, "is not one Domira knows"},
-                          Case{{"W800RF32A", ""}, "no Port in [RF]"}}) {
+    for (const Case& c :
+         {Case{{"", "/dev/ttyUSB1"}, ""}, Case{{"MR99", "/dev/ttyUSB1"}, "is not one Domira knows"},
+          Case{{"W800RF32A", ""}, "no Port in [RF]"}}) {
         ReceiverWorld w;
         EXPECT_FALSE(w.receiver.start(c.settings));
         EXPECT_EQ(w.app.transmissionLog.size(), *c.line ? 1u : 0u);
