@@ -217,6 +217,8 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       is gone until replug
   replug              plug it in again
   silent on|off       the CM15A answers no command (as one that hangs)
+  rawbytes HEX...     bytes on the socket as they stand, without the length
+                      byte of a frame (a broken frame), e.g. rawbytes 05
  CP290:
   report FUNC HOUSE [UNIT...]  send a 12-byte report of a transmitted command;
                       FUNC AUOFF ALON ON OFF DIM XLIGHT ALOFF or a code 0..15,

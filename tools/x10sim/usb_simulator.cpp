@@ -137,6 +137,20 @@ bool UsbSimulator::command(const Words& words, std::string& error) {
             modules_.setKind(k);
     } else if (verb == "clock") {
         log_.line("clock " + clock_.describe());
+    } else if (verb == "rawbytes") {
+        Bytes bytes;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            auto b = parseHexByte(words[i]);
+            if (!b) {
+                error = "bad hex byte '" + words[i] + "'";
+                return true;
+            }
+            bytes.push_back(*b);
+        }
+        if (bytes.empty())
+            error = "rawbytes needs bytes in hex";
+        else
+            socket_.sendUnframed(bytes);
     } else if (verb == "raw") {
         Bytes bytes;
         for (std::size_t i = 1; i < words.size(); ++i) {
