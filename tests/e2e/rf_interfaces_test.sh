@@ -216,6 +216,9 @@ w800lost)
     expect_status "RF~C~3~ON~"
     said "bytes dropped" || fail "the dropped bytes were not counted"
     kill -0 "$domira_pid" || fail "Domira ended"
+    # Lost once, by the unplug: neither the trickle nor the noise cost it the port.
+    lost=$(grep -c "on $work/rf lost" "$work/domira.out" || true)
+    ((lost == 1)) || fail "the receiver was lost $lost times: $(grep lost "$work/domira.out")"
     ;;
 readme)
     start_usb_sim cm15a
