@@ -12,11 +12,6 @@ namespace domira {
 
 namespace {
 
-// Whether the port is kept open and its traffic watched, so that bytes may wait to be served.
-bool WatchingIncoming(const Domira& app) {
-    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
-}
-
 // Counts towards the next automatic clock refresh.
 void CountRefreshTime(Domira& app) {
     if (app.state.ClockRefreshRate > 0)
@@ -103,6 +98,17 @@ void SleepIfIdle(Domira& app) {
 }
 
 } // namespace
+
+bool PortKeptOpen(const Domira& app) {
+    return app.state.MonopolizeCommPort ||
+           TraitsOf(app.state.InterfaceType).linkKind == LinkKind::Usb;
+}
+
+bool WatchingIncoming(const Domira& app) {
+    if (TraitsOf(app.state.InterfaceType).linkKind == LinkKind::Usb)
+        return true;
+    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
+}
 
 void RequestPromptTick(Domira& app) {
     ServiceLoop& loop = app.serviceLoop;
