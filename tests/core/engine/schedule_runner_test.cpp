@@ -182,8 +182,8 @@ TEST(ScheduleRunner, AnEntrySwitchedOffStaysOffAcrossARestart) {
         ScheduleWorld w(settings, "2027-01-04 07:00:00", "UTC0", ini);
         EXPECT_TRUE(w.app.schedule.setOn("porch LIGHT", false));
         EXPECT_FALSE(w.app.schedule.setOn("Nobody", false));
-        EXPECT_EQ(w.nexts(), (std::vector<std::string>{"Porch light=-",
-                                                       "Kettle=2027-01-04 07:10:00"}));
+        EXPECT_EQ(w.nexts(),
+                  (std::vector<std::string>{"Porch light=-", "Kettle=2027-01-04 07:10:00"}));
         EXPECT_FALSE(w.app.schedule.rows()[0].on);
         EXPECT_EQ(w.log().back(), "[Schedule Porch light] switched off");
         EXPECT_TRUE(w.app.schedule.setOn("Kettle", false));
@@ -191,13 +191,11 @@ TEST(ScheduleRunner, AnEntrySwitchedOffStaysOffAcrossARestart) {
         EXPECT_EQ(w.app.schedule.nextDueMs(), std::nullopt);
         EXPECT_TRUE(w.app.schedule.setOn("Kettle", true));
         w.world.advance(StateSaveDelayMs);
-        EXPECT_EQ(test::ReadFile(StateFilePath(ini)),
-                  "Domira.state 2\nschedule off Porch light\n");
+        EXPECT_EQ(test::ReadFile(StateFilePath(ini)), "Domira.state 2\nschedule off Porch light\n");
     }
     // The next start finds it off; switched on, it plans from now.
     ScheduleWorld w("", "2027-01-04 19:00:00", "UTC0", ini);
-    EXPECT_EQ(w.nexts(), (std::vector<std::string>{"Porch light=-",
-                                                   "Kettle=2027-01-05 07:10:00"}));
+    EXPECT_EQ(w.nexts(), (std::vector<std::string>{"Porch light=-", "Kettle=2027-01-05 07:10:00"}));
     EXPECT_TRUE(w.app.schedule.setOn("Porch light", true));
     EXPECT_EQ(w.nexts()[0], "Porch light=2027-01-05 18:00:00");
 }
