@@ -6,6 +6,7 @@
 #include "core/engine/command_queue.h"
 #include "core/engine/incoming_monitor.h"
 #include "core/engine/line_budget.h"
+#include "core/engine/schedule_runner.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_board.h"
 #include "core/engine/transmission_log.h"
@@ -38,6 +39,8 @@ struct Domira {
     // read taught.
     InterfaceMemory link;
     ModuleState modules;
+    // [Schedule]: started by the program with its wall alarm; a test may start it on a fake.
+    ScheduleRunner schedule{*this};
 
     // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
     std::unique_ptr<Timer> exitTimer;

@@ -55,6 +55,12 @@ Commands:
                               brightening from the level Domira tracks
   send CMD [--timeout SECS]   send CMD and wait for its outcome in the status
                               label (default 30 seconds), then print it
+  schedule                    print the entries of [Schedule], one a line,
+                              tab-separated: name, next run in local time
+                              (YYYY-MM-DD HH:MM:SS, "-" when it will not
+                              run or is switched off), when, command
+  schedule off NAME           switch the entry NAME off or on again, without
+  schedule on NAME            editing the settings file; kept across restarts
 
 TARGET is an address (A1 to P16) or a module's name from [Modules], in any
 letter case; a name that is none is refused with the names closest to it.
@@ -67,9 +73,10 @@ already in that state changes nothing and counts as done.
 
 Exit status:
   0  execute: accepted; send: the outcome ends in ";OK"; status, watch,
-     state: done
+     state, schedule: done
   1  Domira refused the execute, the outcome is a failure, TARGET names
-     no module, or the ADDRESS of state is malformed
+     no module, the ADDRESS of state is malformed, or schedule on/off
+     names no entry
   2  Domira is not running or ended, no bus, or send timed out
   64 the command line is wrong
 
@@ -271,6 +278,15 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
             return Status::Failed;
         }
         return client.state(address);
+    }
+    if (verb == "schedule" && needs(1))
+        return client.schedule();
+    if (verb == "schedule" && args.size() >= 3 && (args[1] == "on" || args[1] == "off")) {
+        // A name of several words may come unquoted: schedule off Porch light.
+        std::string name = args[2];
+        for (size_t i = 3; i < args.size(); ++i)
+            name += " " + args[i];
+        return client.switchSchedule(QString::fromLocal8Bit(name.c_str()), args[1] == "on");
     }
     if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {
         int timeoutMs =
