@@ -29,7 +29,16 @@ struct Line {
     Result rc;
     std::string status;
 
-    void show() { app.status.setLabel(status); }
+    // The reason goes first, so that a caller who sees the outcome already has it.
+    void show() {
+        app.status.setReason(reason());
+        app.status.setLabel(status);
+    }
+    std::string reason() const {
+        if (rc == PortProblem)
+            return app.link.portProblem;
+        return rc.code() ? std::string() : rc.text();
+    }
     void prePoll() {
         if (app.x10().traits().answersPolls)
             ServeIncoming(app);
@@ -147,6 +156,7 @@ void Perform(Line& l, const std::string& key) {
         l.prePoll();
         l.rc = DispatchClockToPc(app);
         l.status = "Synchronize PC Clock to Interface Clock" + ResultSuffix(l.rc);
+        app.status.setReason(l.reason());
         app.status.setLabel(Product + " ~ " + l.status);
     } else if (size_t eq = l.text.find('='); eq != std::string::npos) {
         Directive(l, l.text.substr(0, eq), l.text.substr(eq + 1));

@@ -213,12 +213,12 @@ void BusService::reconnect() {
         takeName();
 }
 
-void BusService::labelChanged(const std::string& text) {
+void BusService::propertyChanged(const char* property, const std::string& text) {
     if (!registered_)
         return;
     QDBusMessage signal =
         QDBusMessage::createSignal(BusPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
-    signal << QString(BusInterface) << QVariantMap{{StatusItem, BusText(text)}} << QStringList{};
+    signal << QString(BusInterface) << QVariantMap{{property, BusText(text)}} << QStringList{};
     connection_.send(signal);
 }
 
@@ -240,6 +240,14 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
 
 QString DomiraBusAdaptor::interfaceModel() const {
     return service_.currentInterface ? BusText(service_.currentInterface()) : QString();
+}
+
+QString DomiraBusAdaptor::reason() const {
+    return service_.currentReason ? BusText(service_.currentReason()) : QString();
+}
+
+QString DomiraBusAdaptor::held() const {
+    return service_.currentHeld ? BusText(service_.currentHeld()) : QString();
 }
 
 void DomiraBusAdaptor::Execute(const QString& command) {

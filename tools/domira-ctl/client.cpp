@@ -61,6 +61,16 @@ int Answer(QDBusPendingReply<> reply) {
     return reply.error().name() == RefusedError ? Failed : Unavailable;
 }
 
+// Why the queue waits is said once in a run, however many commands a verb sends.
+bool heldSaid = false;
+
+void SayHeld(const QString& held) {
+    if (held.isEmpty() || heldSaid)
+        return;
+    heldSaid = true;
+    Complain(held);
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -103,8 +113,15 @@ int Client::status() {
 
 void Client::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                const QStringList&) {
+    if (interface != BusInterface)
+        return;
+    // One signal carries one property; the reason comes before the outcome it explains.
+    if (auto reason = changed.find(ReasonProperty); reason != changed.end())
+        reason_ = reason->toString();
+    if (auto held = changed.find(HeldProperty); held != changed.end() && onHeld_)
+        onHeld_(held->toString());
     auto text = changed.find(StatusItem);
-    if (interface == BusInterface && text != changed.end() && onLabel_)
+    if (text != changed.end() && onLabel_)
         onLabel_(text->toString());
 }
 
@@ -119,6 +136,7 @@ bool Client::follow() {
 
 void Client::finish(int status) {
     onLabel_ = nullptr;
+    onHeld_ = nullptr;
     loop_.exit(status);
 }
 
@@ -218,12 +236,19 @@ int Client::send(const QString& command, int timeoutMs) {
     std::optional<QString> lastBeforeReply;
     auto outcome = [this](const QString& text, int status) {
         PrintLine(text);
+        // What the outcome cannot say (which device, the system's words), as Domira logged it.
+        if (status != Succeeded && !reason_.isEmpty())
+            Complain(reason_);
         finish(status);
     };
+    onHeld_ = SayHeld;
     onLabel_ = [&](const QString& text) {
         if (!armed) {
             lastBeforeReply = text;
             armed = text == echo;
+            // A reason told before this command's echo belongs to an earlier command.
+            if (armed)
+                reason_.clear();
         } else if (text.startsWith(prefix))
             outcome(text, text.endsWith(";OK") ? Succeeded : Failed);
     };
@@ -253,6 +278,8 @@ int Client::send(const QString& command, int timeoutMs) {
             outcome(now, Failed);
         else if (expected.atOnce)
             outcome(echo, Succeeded); // already in the state asked for: only the echo
+        else if (onHeld_)
+            SayHeld(proxy_->held()); // held already before this command came
     });
     return loop_.exec();
 }

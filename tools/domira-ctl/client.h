@@ -60,6 +60,9 @@ private:
     std::unique_ptr<DomiraBusProxy> proxy_;
     QEventLoop loop_;
     std::function<void(const QString&)> onLabel_;
+    // The newest Reason and Held texts Domira told while following.
+    QString reason_;
+    std::function<void(const QString&)> onHeld_;
 };
 
 } // namespace domira::ctl

@@ -63,6 +63,21 @@ TEST(ModuleList, ANameCutAtTheValueLimitIsSaid) {
                                                   kept + "\""}));
 }
 
+// A name (in any letter case) given to more than one module: one warning naming every address.
+TEST(ModuleList, ANameGivenTwiceIsSaidOnceWithEveryAddress) {
+    ProfileFile ini("Domira.INI", "[Modules]\nA1=lamp,Hall lamp\nA2=lamp,Kitchen\n"
+                                  "B1=appliance,hall LAMP\nC3=lamp,Hall lamp\nD1=lamp,Porch\n"
+                                  "D2=lamp,Porch\nD3=lamp,Porch light\n");
+    std::vector<std::string> problems;
+    auto modules = ReadModuleList(ini, [&](const std::string& p) { problems.push_back(p); });
+    EXPECT_EQ(modules.size(), 7u);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "[Modules] A1, B1 and C3 are all named \"Hall lamp\"; a command by "
+                            "that name is refused: use the address",
+                            "[Modules] D1 and D2 are both named \"Porch\"; a command by that "
+                            "name is refused: use the address"}));
+}
+
 TEST(ModuleList, NoSectionNoModules) {
     test::TempFolder folder;
     ProfileFile ini(folder.file("Domira.INI"));
