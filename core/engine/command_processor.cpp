@@ -63,9 +63,9 @@ void Sync(Line& l) {
         l.show();
         return;
     }
-    app.platform.ui.messageBox("You must enable REFRESH CLOCK DISPLAY in Options\r\n"
-                               "to synchronize Clocks.\r\n",
-                               Product + " ~ PROBLEM", MsgIcon::Information, MsgButtons::Ok);
+    app.boxes.messageBox("You must enable REFRESH CLOCK DISPLAY in Options\r\n"
+                         "to synchronize Clocks.\r\n",
+                         Product + " ~ PROBLEM", MsgIcon::Information, MsgButtons::Ok);
     l.status += ";Monitored HouseCode N/A";
     l.show();
 }

@@ -73,6 +73,7 @@ ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), s
         page_->moduleChanged(view(m ? *m : only));
     };
     app.status.observeLabel([this](const std::string&) { page_->statusChanged(); });
+    app.status.observeHeld([this](const std::string&) { page_->statusChanged(); });
     app.transmissionLog.onAppend =
         [this, earlier = app.transmissionLog.onAppend](const std::string& line) {
             if (earlier)
@@ -162,6 +163,9 @@ std::string ApplicationPage::interfaceState() {
         text += ", suspended";
     else if (app_.link.portError > 0)
         text += ", port error " + std::to_string(app_.link.portError);
+    // Commands typed here wait meanwhile: say why.
+    if (!app_.status.held().empty())
+        text += ", " + app_.status.held();
     return text;
 }
 
