@@ -268,6 +268,31 @@ TEST_F(CtlTest, VerbsAreRefusedByNameAndByKindBeforeAnythingIsSent) {
     EXPECT_EQ(executed, std::vector<std::string>{"A,2,ON"});
 }
 
+// A name that is none is refused with the names a few edits from it, or holding it; only those.
+TEST_F(CtlTest, TheClosestNamesAreAFewEditsAwayOrHoldTheText) {
+    modules = {
+        {"A1", "Hall lamp", "lamp", "on", 100, "sent"},
+        {"A2", "Hall light", "lamp", "on", 100, "sent"},
+        {"A3", "Heater", "appliance", "off", 0, "sent"},
+        {"A4", "Kitchen", "lamp", "off", 0, "sent"},
+    };
+    struct Case {
+        const char* typed;
+        std::string said;
+    } cases[] = {
+        {"Hal lamp", "no module is named \"Hal lamp\"; the closest: \"Hall lamp\"\n"},
+        {"Heatre", "no module is named \"Heatre\"; the closest: \"Heater\"\n"},
+        {"kitchn", "no module is named \"kitchn\"; the closest: \"Kitchen\"\n"},
+        {"Hall", "no module is named \"Hall\"; the closest: \"Hall lamp\", \"Hall light\"\n"},
+        {"Garage door", "no module is named \"Garage door\"\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = ctl({"on", c.typed});
+        EXPECT_EQ(o.status, 1) << c.typed;
+        EXPECT_EQ(o.err.toStdString(), "domira-ctl: " + c.said) << c.typed;
+    }
+}
+
 // state and forget take a name as the other verbs do.
 TEST_F(CtlTest, StateAndForgetTakeANameInAnyCase) {
     Outcome one = ctl({"state", "hall LAMP"});
