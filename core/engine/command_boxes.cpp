@@ -4,8 +4,8 @@
 
 namespace domira {
 
-MsgResult CommandBoxes::messageBox(const std::string& text, const std::string& title,
-                                   MsgIcon icon, MsgButtons buttons) {
+MsgResult CommandBoxes::messageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                                   MsgButtons buttons) {
     // A question needs its answer now; a box shown outside the loop's work holds nobody.
     if (!holding_ || buttons != MsgButtons::Ok)
         return ui_.messageBox(text, title, icon, buttons);

@@ -185,9 +185,14 @@ void BusService::checkHealth() {
     checkSoon(HealthCheckMs);
 }
 
+bool ReadingStopped(long before, long now) {
+    // As many bytes as before, or more, and none taken: what waited is still there.
+    return now > 0 && before > 0 && now >= before;
+}
+
 bool BusService::stillUnread() {
     long unread = UnreadBytes(connection_);
-    bool stayed = unread > 0 && unreadBefore_ > 0 && unread >= unreadBefore_;
+    bool stayed = ReadingStopped(unreadBefore_, unread);
     unreadBefore_ = unread;
     return stayed;
 }

@@ -35,6 +35,11 @@ struct BusModule {
 
 class DomiraBusAdaptor;
 
+// Whether a connection has stopped reading: its socket held bytes at the last check (before,
+// taken while an answer was late) and holds as many or more now. A connection that read
+// anything holds fewer, unless more arrived meanwhile than it read, which a late check sees.
+bool ReadingStopped(long before, long now);
+
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
 // QtDBus gives the call's context to the object that carries the adaptor, so it is this one.
