@@ -200,17 +200,21 @@ bool KindObeys(const domira::BusModuleRow& row, const std::string& verb) {
         row.address.toStdString() + (row.name.isEmpty() || row.name == row.address
                                          ? ""
                                          : " \"" + row.name.toStdString() + "\"");
-    const std::string word =
-        (std::string("aeiou").find(kind.word.front()) != std::string::npos ? "an " : "a ") +
-        std::string(kind.word);
+    const std::string word(kind.word);
     if (!kind.keepsState || kind.hub == domira::HubShape::BinarySensor) {
-        std::fprintf(stderr, "domira-ctl: %s takes no %s: %s only sends\n", who.c_str(),
-                     verb.c_str(), word.c_str());
+        const bool sensor = kind.hub == domira::HubShape::BinarySensor;
+        const std::string what = std::string(sensor ? "a sensor" : "a remote") +
+                                 (word == "remote" ? "" : " (" + word + ")");
+        std::fprintf(stderr, "domira-ctl: %s takes no %s: it is %s, which only %s\n", who.c_str(),
+                     verb.c_str(), what.c_str(), sensor ? "reports" : "sends");
         return false;
     }
     if ((verb == "dim" || verb == "bright" || verb == "level") && !kind.dims) {
-        std::fprintf(stderr, "domira-ctl: %s cannot dim: %s only switches on and off\n",
-                     who.c_str(), word.c_str());
+        const char* article =
+            std::string("aeiou").find(word.front()) != std::string::npos ? "an" : "a";
+        std::fprintf(stderr,
+                     "domira-ctl: %s cannot dim: it is %s %s, which only switches on and off\n",
+                     who.c_str(), article, word.c_str());
         return false;
     }
     return true;
