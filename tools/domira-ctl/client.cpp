@@ -7,7 +7,9 @@
 #include <optional>
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
@@ -221,6 +223,21 @@ bool Client::modules(QList<BusModuleRow>& rows) {
     return true;
 }
 
+void Client::askHeld() {
+    // Asked without blocking: the answer then comes after every signal Domira sent before it, so
+    // an outcome already on its way ends the wait first and nothing is said.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(BusName, BusPath, "org.freedesktop.DBus.Properties", "Get");
+    get << QString(BusInterface) << QString(HeldProperty);
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusVariant> reply = *w;
+        if (onHeld_ && !reply.isError())
+            onHeld_(reply.value().variant().toString());
+    });
+}
+
 int Client::send(const QString& command, int timeoutMs) {
     // Following starts before the execute goes out, so that no text of it is missed.
     if (!reachable() || !follow())
@@ -278,8 +295,8 @@ int Client::send(const QString& command, int timeoutMs) {
             outcome(now, Failed);
         else if (expected.atOnce)
             outcome(echo, Succeeded); // already in the state asked for: only the echo
-        else if (onHeld_)
-            SayHeld(proxy_->held()); // held already before this command came
+        else
+            askHeld(); // held already before this command came?
     });
     return loop_.exec();
 }

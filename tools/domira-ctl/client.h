@@ -54,6 +54,8 @@ private:
     // Subscribes to the label's changes; they go to onLabel_ while the loop runs.
     bool follow();
     void finish(int status);
+    // Tells onHeld_ what Held is now, once the bus answers.
+    void askHeld();
     void finishWhenDomiraEnds(const char* why);
 
     QDBusConnection bus_;
