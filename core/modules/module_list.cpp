@@ -82,26 +82,27 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
                     " characters; the name is cut to \"" + d.name + "\"");
         modules.push_back(std::move(d));
     }
-    // A command by name reaches one module; names differing only in case are one name there.
-    std::map<std::string, std::vector<const ModuleDefinition*>> byName;
-    for (const ModuleDefinition& d : modules)
-        byName[AsciiUpper(d.name)].push_back(&d);
-    if (problem)
-        for (const ModuleDefinition& d : modules) {
-            const auto& same = byName[AsciiUpper(d.name)];
-            if (same.size() < 2 || same.front() != &d)
-                continue;
-            std::string addresses;
-            for (size_t i = 0; i < same.size(); ++i)
-                addresses += (i == 0                 ? ""
-                              : i + 1 == same.size() ? " and "
-                                                     : ", ") +
-                             AddressText(same[i]->house, same[i]->unit);
-            problem("[Modules] " + addresses +
-                    (same.size() == 2 ? " are both named \"" : " are all named \"") + d.name +
-                    "\"; a command by that name is refused: use the address");
-        }
     return modules;
+}
+
+void TellSharedNames(const std::vector<NamedAddress>& modules, const ProblemSink& problem) {
+    if (!problem)
+        return;
+    // A command by name reaches one module; names differing only in case are one name there.
+    std::map<std::string, std::vector<const NamedAddress*>> byName;
+    for (const NamedAddress& m : modules)
+        byName[AsciiUpper(m.name)].push_back(&m);
+    for (const NamedAddress& m : modules) {
+        const auto& same = byName[AsciiUpper(m.name)];
+        if (same.size() < 2 || same.front() != &m)
+            continue;
+        std::string addresses;
+        for (size_t i = 0; i < same.size(); ++i)
+            addresses += (i == 0 ? "" : i + 1 == same.size() ? " and " : ", ") + same[i]->address;
+        problem("[Modules] " + addresses +
+                (same.size() == 2 ? " are both named \"" : " are all named \"") + m.name +
+                "\"; a command by that name is refused: use the address");
+    }
 }
 
 } // namespace domira

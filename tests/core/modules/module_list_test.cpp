@@ -65,16 +65,19 @@ TEST(ModuleList, ANameCutAtTheValueLimitIsSaid) {
 
 // A name (in any letter case) given to more than one module: one warning naming every address.
 TEST(ModuleList, ANameGivenTwiceIsSaidOnceWithEveryAddress) {
-    ProfileFile ini("Domira.INI", "[Modules]\nA1=lamp,Hall lamp\nA2=lamp,Kitchen\n"
-                                  "B1=appliance,hall LAMP\nC3=lamp,Hall lamp\nD1=lamp,Porch\n"
-                                  "D2=lamp,Porch\nD3=lamp,Porch light\n");
     std::vector<std::string> problems;
-    auto modules = ReadModuleList(ini, [&](const std::string& p) { problems.push_back(p); });
-    EXPECT_EQ(modules.size(), 7u);
+    TellSharedNames({{"A1", "Hall lamp"},
+                     {"A2", "Kitchen"},
+                     {"B1", "hall LAMP"},
+                     {"D1", "Porch"},
+                     {"C3", "Hall lamp"},
+                     {"S3F", "porch"},
+                     {"D3", "Porch light"}},
+                    [&](const std::string& p) { problems.push_back(p); });
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "[Modules] A1, B1 and C3 are all named \"Hall lamp\"; a command by "
                             "that name is refused: use the address",
-                            "[Modules] D1 and D2 are both named \"Porch\"; a command by that "
+                            "[Modules] D1 and S3F are both named \"Porch\"; a command by that "
                             "name is refused: use the address"}));
 }
 
