@@ -264,6 +264,22 @@ def main():
             measure(b)
 
         b.js("document.activeElement.blur()")
+        # On the phone the header's status wraps between words, never inside one.
+        split = b.js("""(() => {
+            const text = document.getElementById('label').firstChild;
+            if (!text) return 'no label';
+            const range = document.createRange();
+            let at = 0;
+            for (const word of text.data.split(' ')) {
+                range.setStart(text, at);
+                range.setEnd(text, at + word.length);
+                if (word && range.getClientRects().length > 1) return word;
+                at += word.length + 1;
+            }
+            return '';
+        })()""")
+        if split:
+            fail("the header's status wraps inside a word: %r" % split)
         b.screenshot("web-phone.png", 390, 844, True)
         b.screenshot("web-desktop.png", 1280, 800, False)
         b.screenshot("web-desktop-dark.png", 1280, 800, False, dark=True)
