@@ -376,9 +376,10 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
         return Verb(args, systemBus);
     if ((verb == "forget" || verb == "state") && (needs(1) || needs(2))) {
         QString address;
-        // A security device is asked for by its id; anything else as the verbs take it. A name
+        // A security device goes by its id (forget refuses it: its state comes only from what
+        // it sends); anything else as the verbs take it. A name
         // that is none is a failure of the lookup, as a script tests it (exit 1).
-        if (needs(2) && verb == "state" && domira::rf::ParseSecurityAddress(args[1])) {
+        if (needs(2) && domira::rf::ParseSecurityAddress(args[1])) {
             address = QString::fromStdString(args[1]);
         } else if (needs(2)) {
             int status = Status::Succeeded;
