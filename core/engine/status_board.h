@@ -38,7 +38,7 @@ public:
         reasonObservers_.push_back(std::move(observer));
     }
 
-    // Why the queue waits although it has work ("paused: the Options page is open on the
+    // Why the queue is held, so that commands wait ("paused: the Options page is open on the
     // desktop"); empty while it runs. Told only when it changes.
     void setHeld(std::string text) {
         if (text == held_)

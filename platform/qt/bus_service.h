@@ -146,7 +146,8 @@ class DomiraBusAdaptor : public QDBusAbstractAdaptor {
     // Why the latest command failed (the port and the system's words), told just before its
     // outcome reaches the label; empty when the outcome says all.
     Q_PROPERTY(QString Reason READ reason)
-    // Why the queue waits although it has work; empty while it runs.
+    // Why the queue is held, so that commands wait (the Options page, a box on the desktop);
+    // empty while it runs.
     Q_PROPERTY(QString Held READ held)
 
 public:
