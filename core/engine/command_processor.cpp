@@ -197,6 +197,10 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
                              : queued.source == CommandSource::Web  ? LogSource::Web
                                                                     : LogSource::Program;
     bool failed = false;
+    // An outcome that sets no reason of its own (an invalid directive) leaves none of an earlier
+    // one.
+    if (!app.status.reason().empty())
+        app.status.setReason("");
     try {
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);
