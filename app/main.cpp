@@ -172,6 +172,12 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
         return std::string(traits ? traits->name : "");
     };
     app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
+    bus.currentReason = [&app] { return app.status.reason(); };
+    bus.currentHeld = [&app] { return app.status.held(); };
+    app.status.observeReason(
+        [&bus](const std::string& text) { bus.propertyChanged(domira::ReasonProperty, text); });
+    app.status.observeHeld(
+        [&bus](const std::string& text) { bus.propertyChanged(domira::HeldProperty, text); });
     bus.currentModules = [&app] {
         std::vector<domira::BusModule> list;
         for (const domira::Module& m : app.modules.table().modules())

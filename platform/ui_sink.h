@@ -15,6 +15,8 @@ public:
     // A modal message box; returns when the user closes it.
     virtual MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                  MsgButtons buttons) = 0;
+    // Whether a box waits for someone to close it (a desktop), or answers at once (a log line).
+    virtual bool boxesWaitForAUser() { return false; }
     virtual void beep() = 0;
     virtual bool configWindowVisible() = 0;
     virtual void hideConfigWindow() = 0;

@@ -80,6 +80,11 @@ MsgResult Shell::messageBox(const std::string& text, const std::string& title, M
     return ShowMessageBox(text, title, icon, buttons);
 }
 
+bool Shell::boxesWaitForAUser() {
+    const QString screen = QGuiApplication::platformName();
+    return boxes_ || (screen != "offscreen" && screen != "minimal");
+}
+
 void Shell::beep() {
     if (boxes_)
         boxes_->beep();

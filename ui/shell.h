@@ -30,6 +30,7 @@ public:
     TrayIcon* tray() const { return tray_.get(); }
 
     // UiSink
+    bool boxesWaitForAUser() override;
     MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) override;
     void beep() override;

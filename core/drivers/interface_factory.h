@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace domira {
 
@@ -34,6 +35,9 @@ struct InterfaceMemory {
     // The error of the last failed open; above 0 it refuses every further operation until the
     // port setting changes.
     int16_t portError = 0;
+    // What the box of that failed open said (the device and the system's words), for callers
+    // asking why their command was refused.
+    std::string portProblem;
     // Learnt from a status read, -1 until then: the monitored house code, the CP10A's value.
     int16_t monitoredHouseCode = -1;
     int16_t statusValue = -1;

@@ -29,7 +29,16 @@ struct Line {
     Result rc;
     std::string status;
 
-    void show() { app.status.setLabel(status); }
+    // The reason goes first, so that a caller who sees the outcome already has it.
+    void show() {
+        app.status.setReason(reason());
+        app.status.setLabel(status);
+    }
+    std::string reason() const {
+        if (rc == PortProblem)
+            return app.link.portProblem;
+        return rc.code() ? std::string() : rc.text();
+    }
     void prePoll() {
         if (app.x10().traits().answersPolls)
             ServeIncoming(app);
@@ -54,9 +63,9 @@ void Sync(Line& l) {
         l.show();
         return;
     }
-    app.platform.ui.messageBox("You must enable REFRESH CLOCK DISPLAY in Options\r\n"
-                               "to synchronize Clocks.\r\n",
-                               Product + " ~ PROBLEM", MsgIcon::Information, MsgButtons::Ok);
+    app.boxes.messageBox("You must enable REFRESH CLOCK DISPLAY in Options\r\n"
+                         "to synchronize Clocks.\r\n",
+                         Product + " ~ PROBLEM", MsgIcon::Information, MsgButtons::Ok);
     l.status += ";Monitored HouseCode N/A";
     l.show();
 }
@@ -147,6 +156,7 @@ void Perform(Line& l, const std::string& key) {
         l.prePoll();
         l.rc = DispatchClockToPc(app);
         l.status = "Synchronize PC Clock to Interface Clock" + ResultSuffix(l.rc);
+        app.status.setReason(l.reason());
         app.status.setLabel(Product + " ~ " + l.status);
     } else if (size_t eq = l.text.find('='); eq != std::string::npos) {
         Directive(l, l.text.substr(0, eq), l.text.substr(eq + 1));
@@ -188,6 +198,10 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
                              : queued.source == CommandSource::Schedule ? LogSource::Schedule
                                                                         : LogSource::Program;
     bool failed = false;
+    // An outcome that sets no reason of its own (an invalid directive) leaves none of an earlier
+    // one.
+    if (!app.status.reason().empty())
+        app.status.setReason("");
     try {
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);

@@ -5,12 +5,12 @@
 namespace domira {
 
 Domira::Domira(Platform& p)
-    : platform(p), status(p.ui), commandQueue(status), serviceLoop(p.timers, p.clock),
+    : platform(p), boxes(p.ui), status(p.ui), commandQueue(status), serviceLoop(p.timers, p.clock),
       transmissionLog(p.clock, status, p.ui), modules(p.timers, p.clock),
       exitTimer(p.timers.createTimer()), driverContext_{p.links,
                                                         p.clock,
                                                         p.pump,
-                                                        p.ui,
+                                                        boxes,
                                                         [this] {
                                                             return DriverSettings{
                                                                 state.CommPort, state.WaitTime,

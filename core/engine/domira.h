@@ -3,6 +3,7 @@
 #include "core/commands/user_commands.h"
 #include "core/drivers/interface_factory.h"
 #include "core/drivers/x10_interface.h"
+#include "core/engine/command_boxes.h"
 #include "core/engine/command_queue.h"
 #include "core/engine/incoming_monitor.h"
 #include "core/engine/line_budget.h"
@@ -29,6 +30,9 @@ struct Domira {
     Domira& operator=(const Domira&) = delete;
 
     Platform& platform;
+    // The message boxes of the interfaces and the commands: those that only inform wait until
+    // the work that raised them has told its outcome.
+    CommandBoxes boxes;
     State state;
     StatusBoard status;
     CommandQueue commandQueue;

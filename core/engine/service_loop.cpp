@@ -133,6 +133,7 @@ void ServiceTick(Domira& app, TickKind kind) {
     app.serviceLoop.wake();
     TickWork work = TickWork::Nothing;
     try {
+        app.boxes.hold();
         work = PollIncoming(app);
         if (work == TickWork::Nothing && !app.commandQueue.empty()) {
             app.serviceLoop.setBusy(true);
@@ -144,6 +145,8 @@ void ServiceTick(Domira& app, TickKind kind) {
     } catch (const std::exception&) {
         // The work reports its own failures; this only keeps the loop alive.
     }
+    // The outcome is told; the queue waits (still busy) while a box raised by the work is up.
+    app.boxes.showHeld(app.status);
     app.serviceLoop.setBusy(false);
     // More work behind work that got somewhere starts at once; stuck traffic waits a period.
     bool progressed = work == TickWork::Line || work == TickWork::IncomingServed;

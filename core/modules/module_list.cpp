@@ -2,7 +2,9 @@
 
 #include "core/x10/address.h"
 #include "core/x10/rf_frames.h"
+#include "core/x10/text_case.h"
 
+#include <map>
 #include <set>
 
 namespace domira {
@@ -81,6 +83,26 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
         modules.push_back(std::move(d));
     }
     return modules;
+}
+
+void TellSharedNames(const std::vector<NamedAddress>& modules, const ProblemSink& problem) {
+    if (!problem)
+        return;
+    // A command by name reaches one module; names differing only in case are one name there.
+    std::map<std::string, std::vector<const NamedAddress*>> byName;
+    for (const NamedAddress& m : modules)
+        byName[AsciiUpper(m.name)].push_back(&m);
+    for (const NamedAddress& m : modules) {
+        const auto& same = byName[AsciiUpper(m.name)];
+        if (same.size() < 2 || same.front() != &m)
+            continue;
+        std::string addresses;
+        for (size_t i = 0; i < same.size(); ++i)
+            addresses += (i == 0 ? "" : i + 1 == same.size() ? " and " : ", ") + same[i]->address;
+        problem("[Modules] " + addresses +
+                (same.size() == 2 ? " are both named \"" : " are all named \"") + m.name +
+                "\"; a command by that name is refused: use the address");
+    }
 }
 
 } // namespace domira

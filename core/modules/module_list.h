@@ -22,4 +22,13 @@ using ProblemSink = std::function<void(const std::string&)>;
 std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
                                              const ProblemSink& problem);
 
+// A module's address (A1, S3F) and name, as commands by name find it.
+struct NamedAddress {
+    std::string address, name;
+};
+
+// Tells problem, in one line each, of every name (in any letter case) that more than one module
+// carries, with all their addresses, in the order given.
+void TellSharedNames(const std::vector<NamedAddress>& modules, const ProblemSink& problem);
+
 } // namespace domira

@@ -74,6 +74,7 @@ ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), s
     };
     app.status.observeLabel([this](const std::string&) { page_->statusChanged(); });
     app.schedule.planObservers.push_back([this] { page_->scheduleChanged(); });
+    app.status.observeHeld([this](const std::string&) { page_->statusChanged(); });
     app.transmissionLog.onAppend =
         [this, earlier = app.transmissionLog.onAppend](const std::string& line) {
             if (earlier)
@@ -163,6 +164,9 @@ std::string ApplicationPage::interfaceState() {
         text += ", suspended";
     else if (app_.link.portError > 0)
         text += ", port error " + std::to_string(app_.link.portError);
+    // Commands typed here wait meanwhile: say why.
+    if (!app_.status.held().empty())
+        text += ", " + app_.status.held();
     return text;
 }
 

@@ -49,11 +49,14 @@ bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
             return true;
         }
         app.serviceLoop.pause();
+        app.status.setHeld(OptionsHoldText);
         app.status.setPanel(1, SuspendingText);
         return false;
     }
-    if (app.serviceLoop.resume(app.state.Interval))
+    if (app.serviceLoop.resume(app.state.Interval)) {
+        app.status.setHeld("");
         app.status.setPanel(1, ResumingText);
+    }
     if (newPage == page::About)
         ShowAboutText(view, InterfaceName(app.state.InterfaceType));
     return false;
@@ -90,7 +93,8 @@ void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button)
         ApplyAndClose(app, view, pending);
     else
         DiscardAndClose(app, view);
-    app.serviceLoop.resume(app.state.Interval);
+    if (app.serviceLoop.resume(app.state.Interval))
+        app.status.setHeld("");
     view.hideWindow();
 }
 

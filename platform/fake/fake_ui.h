@@ -3,6 +3,7 @@
 #include "platform/ui_sink.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,17 @@ public:
     std::vector<std::string> labels; // every text the status label took
     int screenWidth = 1920 * 15, screenHeight = 1080 * 15;
     int movedLeft = -1, movedTop = -1;
+    // A desktop, where a box waits for its click; and what a test looks at while a box is up.
+    bool desktop = true;
+    std::function<void(const Box&)> whileShown;
+
+    bool boxesWaitForAUser() override { return desktop; }
 
     MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) override {
         boxes.push_back({text, title, icon, buttons});
+        if (whileShown)
+            whileShown(boxes.back());
         if (!answers.empty()) {
             MsgResult r = answers.front();
             answers.pop_front();

@@ -185,9 +185,14 @@ void BusService::checkHealth() {
     checkSoon(HealthCheckMs);
 }
 
+bool ReadingStopped(long before, long now) {
+    // As many bytes as before, or more, and none taken: what waited is still there.
+    return now > 0 && before > 0 && now >= before;
+}
+
 bool BusService::stillUnread() {
     long unread = UnreadBytes(connection_);
-    bool stayed = unread > 0 && unreadBefore_ > 0 && unread >= unreadBefore_;
+    bool stayed = ReadingStopped(unreadBefore_, unread);
     unreadBefore_ = unread;
     return stayed;
 }
@@ -213,12 +218,12 @@ void BusService::reconnect() {
         takeName();
 }
 
-void BusService::labelChanged(const std::string& text) {
+void BusService::propertyChanged(const char* property, const std::string& text) {
     if (!registered_)
         return;
     QDBusMessage signal =
         QDBusMessage::createSignal(BusPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
-    signal << QString(BusInterface) << QVariantMap{{StatusItem, BusText(text)}} << QStringList{};
+    signal << QString(BusInterface) << QVariantMap{{property, BusText(text)}} << QStringList{};
     connection_.send(signal);
 }
 
@@ -240,6 +245,14 @@ QString DomiraBusAdaptor::lblDDEStatus() const {
 
 QString DomiraBusAdaptor::interfaceModel() const {
     return service_.currentInterface ? BusText(service_.currentInterface()) : QString();
+}
+
+QString DomiraBusAdaptor::reason() const {
+    return service_.currentReason ? BusText(service_.currentReason()) : QString();
+}
+
+QString DomiraBusAdaptor::held() const {
+    return service_.currentHeld ? BusText(service_.currentHeld()) : QString();
 }
 
 void DomiraBusAdaptor::Execute(const QString& command) {

@@ -23,6 +23,8 @@ inline constexpr const char* BusInterface = "org.domira.Domira";
 inline constexpr const char* RefusedError = "org.domira.Domira.Refused";
 inline constexpr const char* UnknownItemError = "org.domira.Domira.UnknownItem";
 inline constexpr const char* StatusItem = "lblDDEStatus";
+inline constexpr const char* ReasonProperty = "Reason";
+inline constexpr const char* HeldProperty = "Held";
 
 // One module of the state table, as the application hands it over.
 struct BusModule {
@@ -38,6 +40,11 @@ struct BusScheduleEntry {
 };
 
 class DomiraBusAdaptor;
+
+// Whether a connection has stopped reading: its socket held bytes at the last check (before,
+// taken while an answer was late) and holds as many or more now. A connection that read
+// anything holds fewer, unless more arrived meanwhile than it read, which a late check sees.
+bool ReadingStopped(long before, long now);
 
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
 // as events on the program's one thread, also inside a driver's reply wait, which pumps events.
@@ -60,6 +67,9 @@ public:
     std::function<std::string()> currentLabel;
     // The model of the interface in use ("CM11A"), for clients that count levels as it does.
     std::function<std::string()> currentInterface;
+    // Why the latest command failed, as the log told it; why the queue waits ("paused: ...").
+    std::function<std::string()> currentReason;
+    std::function<std::string()> currentHeld;
     // The module state table, in address order.
     std::function<std::vector<BusModule>()> currentModules;
     // Forgets the state of the module at address ("A1".."P16"), or of all for ""; false for an
@@ -87,7 +97,9 @@ public:
     const std::string& problem() const { return problem_; }
 
     // Every text the label takes, also the same text again: each is a change for linked clients.
-    void labelChanged(const std::string& text);
+    void labelChanged(const std::string& text) { propertyChanged(StatusItem, text); }
+    // A text property's new value, told as PropertiesChanged (Reason, Held, the label).
+    void propertyChanged(const char* property, const std::string& text);
     // Signals ModuleChanged: a module's state, level or source changed.
     void moduleChanged(const std::string& address, const std::string& state, int level,
                        const std::string& source);
@@ -141,11 +153,19 @@ class DomiraBusAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.domira.Domira")
     Q_PROPERTY(QString lblDDEStatus READ lblDDEStatus)
     Q_PROPERTY(QString InterfaceModel READ interfaceModel)
+    // Why the latest command failed (the port and the system's words), told just before its
+    // outcome reaches the label; empty when the outcome says all.
+    Q_PROPERTY(QString Reason READ reason)
+    // Why the queue is held, so that commands wait (the Options page, a box on the desktop);
+    // empty while it runs.
+    Q_PROPERTY(QString Held READ held)
 
 public:
     explicit DomiraBusAdaptor(BusService& service);
     QString lblDDEStatus() const;
     QString interfaceModel() const;
+    QString reason() const;
+    QString held() const;
 
 public slots:
     // The execute: a refused one answers org.domira.Domira.Refused with the label's text.

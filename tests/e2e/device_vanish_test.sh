@@ -54,7 +54,7 @@ send A,1,OFF "~A~1~OFF;OK"
 # Gone in the middle of an exchange: the command ends with the loss.
 echo "fault late 3" >&5
 before=$(grep -c '^rx 04' "$work/sim.out" || true)
-timeout 60 "$BIN/domira-ctl" send A,2,ON --timeout 50 >"$work/mid.out" 2>&1 &
+timeout 60 "$BIN/domira-ctl" send A,2,ON --timeout 50 >"$work/mid.out" 2>"$work/mid.why" &
 ctl_pid=$!
 pids+=("$ctl_pid")
 started() { (($(grep -c '^rx 04' "$work/sim.out" || true) > before)); }
@@ -62,6 +62,9 @@ eventually started || fail "the exchange did not start"
 vanish
 wait "$ctl_pid" || true
 [[ $(cat "$work/mid.out") == "~A~2~ON;Error  8005" ]] || fail "a vanish mid-exchange ended as '$(cat "$work/mid.out")'"
+# The reason names the device.
+[[ $(cat "$work/mid.why") == "domira-ctl: the serial device $work/com1 was disconnected"* ]] ||
+    fail "a vanish mid-exchange gave the reason '$(cat "$work/mid.why")'"
 request_answers "after a vanish mid-exchange"
 start_sim
 send A,2,OFF "~A~2~OFF;OK"

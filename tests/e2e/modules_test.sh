@@ -75,6 +75,17 @@ expect_state A1 "A1 unknown - - Hall lamp"
 expect_state A2 "A2 unknown - - Kettle"
 "$ctl" forget Q9 2>/dev/null && fail "forget Q9 succeeded"
 
+# level counts from the tracked level: from full to half, then down to 30 %.
+[[ $("$ctl" state "hall lamp") == "A1 unknown - - Hall lamp" ]] || fail "state by name: $("$ctl" state "hall lamp" 2>&1)"
+"$ctl" on A1 >/dev/null || fail "on A1 failed"
+"$ctl" level A1 50 >/dev/null || fail "level A1 50 failed"
+"$ctl" level A1 30 >/dev/null || fail "level A1 30 failed"
+line=$("$ctl" state A1)
+level=$(awk '{ print $3 }' <<<"$line")
+((level >= 26 && level <= 34)) || fail "level 30 after 50 gave: $line"
+refusal=$("$ctl" level Kettle 50 2>&1) && fail "level on an appliance succeeded"
+[[ $refusal == *"cannot dim"* ]] || fail "level Kettle 50: $refusal"
+
 # The model on the bus, which domira-ctl's level reads to count as the interface does.
 model() {
     gdbus call --session --dest org.domira.Domira --object-path /Domira \
@@ -84,4 +95,15 @@ model() {
 "$ctl" execute INTERFACE=CP290 || fail "INTERFACE=CP290 refused"
 model_is() { [[ $(model) == "(<'$1'>,)" ]]; }
 eventually model_is CP290 || fail "InterfaceModel after INTERFACE=CP290: $(model)"
+
+# Two modules of one name: one warning at start naming both, and the name is refused.
+kill -TERM "$domira_pid"
+wait "$domira_pid" || fail "Domira ended with $?"
+sed -i 's/^A2=.*/&\nB1=lamp,hall lamp/' "$work/prog/Domira.INI"
+domira_options=(--log-stdout)
+run_domira
+said() { grep -q 'A1 and B1 are both named "Hall lamp"' "$work/domira.out"; }
+eventually said || fail "no warning of the name given twice: $(cat "$work/domira.out")"
+refusal=$("$ctl" on "Hall lamp" 2>&1) && fail "on a shared name succeeded"
+[[ $refusal == *"A1 and B1"* ]] || fail "on \"Hall lamp\": $refusal"
 echo "PASS"

@@ -46,7 +46,7 @@ kill "$standin_pid"; exec 6<&-
 # Silent (a polkit prompt nobody answers): the bus is served meanwhile, and once the service
 # goes away the call ends with its failure text.
 standin silent
-"$BIN/domira-ctl" send SYNCPC --timeout 60 >"$work/silent.out" 2>&1 &
+"$BIN/domira-ctl" send SYNCPC --timeout 60 >"$work/silent.out" 2>"$work/silent.why" &
 sync_pid=$!
 pids+=("$sync_pid")
 IFS= read -r -t 20 -u 6 call || fail "the time service was not called"
@@ -57,4 +57,7 @@ kill "$standin_pid"; exec 6<&-
 wait "$sync_pid" && fail "an unanswered SYNCPC exited 0"
 out=$(cat "$work/silent.out")
 [[ $out == "Domira ~ Synchronize PC Clock to Interface Clock;Error  5" ]] || fail "unanswered SYNCPC printed '$out'"
+# The reason follows on standard error, as the program gave it.
+[[ $(cat "$work/silent.why") == "domira-ctl: Setting the PC clock failed: "* ]] ||
+    fail "unanswered SYNCPC gave the reason '$(cat "$work/silent.why")'"
 echo "PASS"

@@ -72,8 +72,11 @@ cm15a)
     # problem refuses the command meanwhile), and the next command after the replug just works.
     echo "unplug" >&6
     expect_sim usb "unplugged"
-    refused() { [[ $("$ctl" send A,1,OFF --timeout 10 2>&1) == "~A~1~OFF;aborted-CommPort Problem" ]]; }
-    eventually refused || fail "a pulled adapter was not the port problem"
+    # The caller is told why after the outcome, as the log tells it.
+    refused() {
+        [[ $("$ctl" send A,1,OFF --timeout 10 2>&1) == "~A~1~OFF;aborted-CommPort Problem"$'\n'"domira-ctl: The CM15A could not be opened: the USB interface went away" ]]
+    }
+    eventually refused || fail "a pulled adapter was not the port problem: $("$ctl" send A,1,OFF --timeout 10 2>&1)"
     grep -q "Domira ~ ERROR: The CM15A could not be opened: the USB interface went away" \
         "$work/domira.err" || fail "the pulled adapter was not reported"
     echo "replug" >&6

@@ -155,6 +155,13 @@ def main():
         b.wait(card("A1") + " !== null", "no module after the login")
         if b.js(card("A1") + ".querySelector('.name').textContent") != "Hall lamp":
             fail("A1 is not shown as Hall lamp")
+        # A name is text, whatever it holds: markup in it is shown, never made an element.
+        porch = "Porch <img src=x onerror=alert(1)> & light"
+        if b.js(card("A3") + ".querySelector('.name').textContent") != porch:
+            fail("A3's name is not shown as written: %r" %
+                 b.js(card("A3") + ".querySelector('.name').textContent"))
+        if b.js("document.querySelectorAll('#groups img').length") != 0:
+            fail("a module's name became markup")
 
         # Switch the lamp on: the simulator's lamp goes on and the page shows it.
         b.js(card("A1") + ".querySelector('[role=switch]').click()")
@@ -206,6 +213,14 @@ def main():
         b.key("Enter", "Enter", "\r")
         b.wait(card("A2") + ".querySelector('[role=switch]').getAttribute('aria-checked') === 'true'",
                "the command field did not switch A2 on")
+        # It shows the command's outcome, not only that it was sent.
+        b.wait("document.getElementById('command-result').textContent === '~A~2~ON;OK'",
+               "the command field did not show the outcome of A,2,ON")
+        b.js("document.getElementById('command').value = ''")
+        b.type("frob")
+        b.key("Enter", "Enter", "\r")
+        b.wait("document.getElementById('command-result').textContent === 'FROB; Syntax Error'",
+               "the command field did not show the outcome of frob")
 
         # What a screen reader is told: the controls carry their module's name.
         b.call("Accessibility.enable")
@@ -249,6 +264,22 @@ def main():
             measure(b)
 
         b.js("document.activeElement.blur()")
+        # On the phone the header's status wraps between words, never inside one.
+        split = b.js("""(() => {
+            const text = document.getElementById('label').firstChild;
+            if (!text) return 'no label';
+            const range = document.createRange();
+            let at = 0;
+            for (const word of text.data.split(' ')) {
+                range.setStart(text, at);
+                range.setEnd(text, at + word.length);
+                if (word && range.getClientRects().length > 1) return word;
+                at += word.length + 1;
+            }
+            return '';
+        })()""")
+        if split:
+            fail("the header's status wraps inside a word: %r" % split)
         b.screenshot("web-phone.png", 390, 844, True)
         b.screenshot("web-desktop.png", 1280, 800, False)
         b.screenshot("web-desktop-dark.png", 1280, 800, False, dark=True)

@@ -16,7 +16,7 @@ chmod 600 "$work/password"
 
 start_sim
 start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nLogOutgoingTransmissions=True\nDisplayClock=False' \
-    $'[Modules]\nA1=lamp,Hall lamp\nA2=appliance,Kettle\nA3=appliance,Porch light\nA4=wallswitch,Stairs\nA9=remote,Hall remote\n[Web]\nListen=127.0.0.1:'$port$'\nPasswordFile='$work/password
+    $'[Modules]\nA1=lamp,Hall lamp\nA2=appliance,Kettle\nA3=appliance,Porch <img src=x onerror=alert(1)> & light\nA4=wallswitch,Stairs\nA9=remote,Hall remote\n[Web]\nListen=127.0.0.1:'$port$'\nPasswordFile='$work/password
 eventually curl -fso /dev/null "$url/" || fail "the page is not served"
 
 DOMIRA_CTL=$ctl /usr/bin/python3 "$(dirname "$0")/web_browser.py" "$url" "open sesame 42" \

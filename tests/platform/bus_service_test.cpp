@@ -258,4 +258,22 @@ TEST_F(BusServiceTest, ChecksAreRareWhenIdleAndNeverRefused) {
 }
 
 } // namespace
+// The rule that replaces a deaf connection: bytes waited at both checks, and none was taken. A
+// deaf connection that nobody writes to holds exactly as many bytes as before.
+TEST(BusReadingStopped, OnlyBytesLeftWaitingFromOneCheckToTheNextMeanADeafConnection) {
+    struct Case {
+        long before, now;
+        bool stopped;
+    } cases[] = {
+        {4096, 4096, true}, // nothing read, nothing new: the plain deaf connection
+        {4096, 8192, true}, // nothing read while more arrived
+        {4096, 100, false}, // it read
+        {0, 4096, false},   // nothing waited before: only late
+        {4096, 0, false},   // all read
+        {0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadingStopped(c.before, c.now), c.stopped) << c.before << " then " << c.now;
+}
+
 } // namespace domira

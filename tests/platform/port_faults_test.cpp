@@ -1,6 +1,7 @@
 // Faults of a real serial device: no permission to open it, and a device that does not exist.
 #include "platform/qt/qt_serial_port.h"
 #include "platform/run_error.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,19 @@ TEST(PortFaults, PermissionDeniedNamesTheDeviceAndTheDialoutGroup) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    std::string device = ptsname(master);
+    std::string terminal = ptsname(master);
+    // The port takes a lock file named after the device's path before it opens it. A lock left
+    // on /dev/pts/N by another program, alive or killed, would refuse the open as "in use"
+    // first: a name of this test's own keeps the refusal the device's.
+    test::TempFolder folder;
+    ASSERT_EQ(chmod(folder.dir().c_str(), 0755), 0);
+    std::string device = folder.file("ttyDenied");
+    ASSERT_EQ(symlink(terminal.c_str(), device.c_str()), 0);
     // Nobody but root may open it; as root, the child gives up root to meet the refusal.
-    ASSERT_EQ(chmod(device.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(terminal.c_str(), 0600), 0);
     int uid = geteuid() == 0 ? 65534 : -1;
     if (uid < 0) {
-        ASSERT_EQ(chmod(device.c_str(), 0000), 0);
+        ASSERT_EQ(chmod(terminal.c_str(), 0000), 0);
     }
     auto [number, text] = OpenAs(device, uid);
     close(master);

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
@@ -61,6 +63,16 @@ int Answer(QDBusPendingReply<> reply) {
     return reply.error().name() == RefusedError ? Failed : Unavailable;
 }
 
+// Why the queue waits is said once in a run, however many commands a verb sends.
+bool heldSaid = false;
+
+void SayHeld(const QString& held) {
+    if (held.isEmpty() || heldSaid)
+        return;
+    heldSaid = true;
+    Complain(held);
+}
+
 } // namespace
 
 Client::Client(QDBusConnection bus)
@@ -103,8 +115,15 @@ int Client::status() {
 
 void Client::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                const QStringList&) {
+    if (interface != BusInterface)
+        return;
+    // One signal carries one property; the reason comes before the outcome it explains.
+    if (auto reason = changed.find(ReasonProperty); reason != changed.end())
+        reason_ = reason->toString();
+    if (auto held = changed.find(HeldProperty); held != changed.end() && onHeld_)
+        onHeld_(held->toString());
     auto text = changed.find(StatusItem);
-    if (interface == BusInterface && text != changed.end() && onLabel_)
+    if (text != changed.end() && onLabel_)
         onLabel_(text->toString());
 }
 
@@ -119,6 +138,7 @@ bool Client::follow() {
 
 void Client::finish(int status) {
     onLabel_ = nullptr;
+    onHeld_ = nullptr;
     loop_.exit(status);
 }
 
@@ -226,6 +246,21 @@ bool Client::modules(QList<BusModuleRow>& rows) {
     return true;
 }
 
+void Client::askHeld() {
+    // Asked without blocking: the answer then comes after every signal Domira sent before it, so
+    // an outcome already on its way ends the wait first and nothing is said.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(BusName, BusPath, "org.freedesktop.DBus.Properties", "Get");
+    get << QString(BusInterface) << QString(HeldProperty);
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusVariant> reply = *w;
+        if (onHeld_ && !reply.isError())
+            onHeld_(reply.value().variant().toString());
+    });
+}
+
 int Client::send(const QString& command, int timeoutMs) {
     // Following starts before the execute goes out, so that no text of it is missed.
     if (!reachable() || !follow())
@@ -241,12 +276,19 @@ int Client::send(const QString& command, int timeoutMs) {
     std::optional<QString> lastBeforeReply;
     auto outcome = [this](const QString& text, int status) {
         PrintLine(text);
+        // What the outcome cannot say (which device, the system's words), as Domira logged it.
+        if (status != Succeeded && !reason_.isEmpty())
+            Complain(reason_);
         finish(status);
     };
+    onHeld_ = SayHeld;
     onLabel_ = [&](const QString& text) {
         if (!armed) {
             lastBeforeReply = text;
             armed = text == echo;
+            // A reason told before this command's echo belongs to an earlier command.
+            if (armed)
+                reason_.clear();
         } else if (text.startsWith(prefix))
             outcome(text, text.endsWith(";OK") ? Succeeded : Failed);
     };
@@ -276,6 +318,8 @@ int Client::send(const QString& command, int timeoutMs) {
             outcome(now, Failed);
         else if (expected.atOnce)
             outcome(echo, Succeeded); // already in the state asked for: only the echo
+        else
+            askHeld(); // held already before this command came?
     });
     return loop_.exec();
 }

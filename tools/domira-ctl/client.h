@@ -59,12 +59,17 @@ private:
     // Subscribes to the label's changes; they go to onLabel_ while the loop runs.
     bool follow();
     void finish(int status);
+    // Tells onHeld_ what Held is now, once the bus answers.
+    void askHeld();
     void finishWhenDomiraEnds(const char* why);
 
     QDBusConnection bus_;
     std::unique_ptr<DomiraBusProxy> proxy_;
     QEventLoop loop_;
     std::function<void(const QString&)> onLabel_;
+    // The newest Reason and Held texts Domira told while following.
+    QString reason_;
+    std::function<void(const QString&)> onHeld_;
 };
 
 } // namespace domira::ctl

@@ -1,3 +1,4 @@
+#include "core/modules/module_kinds.h"
 #include "core/modules/module_table.h"
 #include "core/mqtt/dimming.h"
 #include "core/x10/address.h"
@@ -8,6 +9,7 @@
 #include <QDBusConnection>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -39,15 +41,16 @@ Commands:
                               line a transmission: "sent" and the outcome of
                               each command performed, or "heard" and the text
                               of each decoded incoming transmission
-  state [ADDRESS]             print what each module is doing, one a line:
+  state [TARGET]              print what each module is doing, one a line:
                               address, state (on, off, unknown), level in %
                               ("-" while not known), source of the last
                               change (sent, heard, reported, restored; "-"
                               for none) and name, as in "A1 on 100 sent Hall
-                              lamp"; with ADDRESS (A1 to P16) only that one,
-                              "A9 unknown - -" for one never heard
-  forget [ADDRESS]            forget what is known of the module at ADDRESS,
-                              or of every module: it shows unknown until heard
+                              lamp"; with TARGET only that one, "A9 unknown
+                              - -" for an address never heard; a security
+                              device by its id, as S3F
+  forget [TARGET]             forget what is known of the module TARGET, or
+                              of every module: it shows unknown until heard
   on TARGET, off TARGET       switch a module, waiting for the outcome as send
   dim TARGET STEPS            dim or brighten by STEPS (1 to 22) dims on the
   bright TARGET STEPS         wire, 22 of them the whole range
@@ -63,7 +66,11 @@ Commands:
   schedule on NAME            editing the settings file; kept across restarts
 
 TARGET is an address (A1 to P16) or a module's name from [Modules], in any
-letter case; a name that is none is refused with the names closest to it.
+letter case (a name of more words goes in quotes); a name that is none is
+refused with the names closest to it, one that more modules share with their
+addresses. A verb the module's kind cannot obey is refused at once: dim,
+bright and level on a module that only switches, any verb on a sensor or a
+remote, which only send.
 
 CMD is an X10 command with its fields separated by commas (A,1,ON  B,,ALL
 LIGHTS OFF  C,3,DIM,12) or a directive (REFRESHCLOCK SYNC SYNCPC RELEASEPORT
@@ -74,9 +81,10 @@ already in that state changes nothing and counts as done.
 Exit status:
   0  execute: accepted; send: the outcome ends in ";OK"; status, watch,
      state, schedule: done
-  1  Domira refused the execute, the outcome is a failure, TARGET names
-     no module, the ADDRESS of state is malformed, or schedule on/off
-     names no entry
+  1  Domira refused the execute, the outcome is a failure (the reason
+     Domira gave follows it on standard error), TARGET names no module or
+     more than one, the module's kind cannot obey the verb, or schedule
+     on/off names no entry
   2  Domira is not running or ended, no bus, or send timed out
   64 the command line is wrong
 
@@ -126,8 +134,15 @@ size_t Distance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+// Whether a text looks like an address someone got wrong (Q1, A0, A17) rather than a name.
+bool LooksLikeAddress(const std::string& text) {
+    return text.size() >= 2 && text.size() <= 3 &&
+           std::isalpha(static_cast<unsigned char>(text[0])) &&
+           text.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
 // TARGET as a module of the table: an address, or a name in any letter case. Nothing, said on
-// standard error with the closest names, when it is neither.
+// standard error, when it is neither (with the closest names) or names more than one module.
 std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const std::string& target,
                                             int& status) {
     QList<domira::BusModuleRow> rows;
@@ -142,26 +157,74 @@ std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const s
                 return row;
         return domira::BusModuleRow{address, {}, "unknown", "unknown", -1};
     }
+    status = Status::Failed;
     const std::string wanted = Lower(target);
+    std::vector<domira::BusModuleRow> named;
     std::vector<std::pair<size_t, std::string>> near;
     for (const domira::BusModuleRow& row : rows) {
         const std::string name = Lower(row.name.toStdString());
         if (name.empty())
             continue;
-        if (name == wanted)
-            return row;
+        if (name == wanted) {
+            named.push_back(row);
+            continue;
+        }
         size_t d = name.find(wanted) != std::string::npos ? 0 : Distance(name, wanted);
         if (d <= std::max<size_t>(2, wanted.size() / 3))
             near.push_back({d, row.name.toStdString()});
+    }
+    if (named.size() == 1)
+        return named.front();
+    if (named.size() > 1) {
+        std::string addresses;
+        for (size_t i = 0; i < named.size(); ++i)
+            addresses += (i == 0                  ? ""
+                          : i + 1 == named.size() ? " and "
+                                                  : ", ") +
+                         named[i].address.toStdString();
+        std::fprintf(stderr,
+                     "domira-ctl: \"%s\" names more than one module: %s; give the address\n",
+                     target.c_str(), addresses.c_str());
+        return std::nullopt;
     }
     std::sort(near.begin(), near.end());
     std::string names;
     for (size_t i = 0; i < near.size() && i < 5; ++i)
         names += (i ? ", \"" : "\"") + near[i].second + "\"";
-    std::fprintf(stderr, "domira-ctl: no module is named \"%s\"%s\n", target.c_str(),
+    std::fprintf(stderr, "domira-ctl: no module is named \"%s\"%s%s\n", target.c_str(),
+                 LooksLikeAddress(target) ? ", and it is no address A1 to P16" : "",
                  names.empty() ? "" : ("; the closest: " + names).c_str());
-    status = Status::Failed;
     return std::nullopt;
+}
+
+// Refuses, on standard error, a verb the module's kind cannot obey: a sensor or a remote only
+// sends, and only a module that dims takes dim, bright and level.
+bool KindObeys(const domira::BusModuleRow& row, const std::string& verb) {
+    const domira::ModuleType type =
+        domira::ParseTypeWord(row.type.toStdString()).value_or(domira::ModuleType::Unknown);
+    const domira::ModuleKind& kind = domira::KindOf(type);
+    const std::string who =
+        row.address.toStdString() + (row.name.isEmpty() || row.name == row.address
+                                         ? ""
+                                         : " \"" + row.name.toStdString() + "\"");
+    const std::string word(kind.word);
+    if (!kind.keepsState || kind.hub == domira::HubShape::BinarySensor) {
+        const bool sensor = kind.hub == domira::HubShape::BinarySensor;
+        const std::string what = std::string(sensor ? "a sensor" : "a remote") +
+                                 (word == "remote" ? "" : " (" + word + ")");
+        std::fprintf(stderr, "domira-ctl: %s takes no %s: it is %s, which only %s\n", who.c_str(),
+                     verb.c_str(), what.c_str(), sensor ? "reports" : "sends");
+        return false;
+    }
+    if ((verb == "dim" || verb == "bright" || verb == "level") && !kind.dims) {
+        const char* article =
+            std::string("aeiou").find(word.front()) != std::string::npos ? "an" : "a";
+        std::fprintf(stderr,
+                     "domira-ctl: %s cannot dim: it is %s %s, which only switches on and off\n",
+                     who.c_str(), article, word.c_str());
+        return false;
+    }
+    return true;
 }
 
 // "A,1" of a row's address.
@@ -193,18 +256,31 @@ int Number(const std::string& text, int low, int high) {
     return n < low || n > high ? -1 : n;
 }
 
+// NAME from low to high, or the usage error that names it and its range.
+int Bounded(const std::string& verb, const char* name, const std::string& text, int low, int high,
+            int& value) {
+    value = Number(text, low, high);
+    if (value >= 0)
+        return Status::Succeeded;
+    return Usage((verb + ": " + name + " is a whole number from " + std::to_string(low) + " to " +
+                  std::to_string(high) + ", not '" + text + "'")
+                     .c_str());
+}
+
 int Verb(const std::vector<std::string>& args, bool systemBus) {
     const std::string& verb = args[0];
     int status = Status::Succeeded;
     domira::ctl::Client client(systemBus ? QDBusConnection::systemBus()
                                          : QDBusConnection::sessionBus());
     if (verb == "level") {
-        int percent = Number(args[2], 0, 100);
-        if (percent < 0)
-            return Usage("PERCENT is a whole number from 0 to 100");
+        int percent = 0;
+        if (int wrong = Bounded(verb, "PERCENT", args[2], 0, 100, percent))
+            return wrong;
         std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
         if (!row)
             return status;
+        if (!KindObeys(*row, verb))
+            return Status::Failed;
         domira::mqtt::ModuleView view;
         // The bus names every module by a well-formed address.
         domira::HouseUnit at =
@@ -230,16 +306,61 @@ int Verb(const std::vector<std::string>& args, bool systemBus) {
     }
     std::string function = verb == "on" ? "ON" : verb == "off" ? "OFF" : "";
     if (verb == "dim" || verb == "bright") {
-        int steps = Number(args[2], 1, 22);
-        if (steps < 0)
-            return Usage("STEPS is a whole number of dims from 1 to 22");
+        int steps = 0;
+        if (int wrong = Bounded(verb, "STEPS", args[2], 1, 22, steps))
+            return wrong;
         // The command's level field is one more than the dims it sends.
         function = (verb == "dim" ? "DIM," : "BRIGHTEN,") + std::to_string(steps + 1);
     }
     std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
     if (!row)
         return status;
+    if (!KindObeys(*row, verb))
+        return Status::Failed;
     return SendAll({CommandAddress(*row) + "," + function}, systemBus);
+}
+
+// The usage error of a command line no verb took: the argument missing or too many, named.
+int Misuse(const std::vector<std::string>& args) {
+    struct Form {
+        const char* verb;
+        std::vector<const char*> needed; // each with its range, as the error names it
+        const char* whole;
+    };
+    static const std::vector<Form> forms = {
+        {"execute", {"CMD"}, "execute CMD"},
+        {"send", {"CMD"}, "send CMD [--timeout SECS]"},
+        {"status", {}, "status"},
+        {"watch", {}, "watch [--traffic]"},
+        {"state", {}, "state [TARGET]"},
+        {"forget", {}, "forget [TARGET]"},
+        {"on", {"TARGET"}, "on TARGET"},
+        {"off", {"TARGET"}, "off TARGET"},
+        {"dim", {"TARGET", "STEPS (1 to 22)"}, "dim TARGET STEPS"},
+        {"bright", {"TARGET", "STEPS (1 to 22)"}, "bright TARGET STEPS"},
+        {"level", {"TARGET", "PERCENT (0 to 100)"}, "level TARGET PERCENT"},
+        {"schedule", {}, "schedule [off NAME | on NAME]"},
+    };
+    const std::string& verb = args[0];
+    for (const Form& form : forms) {
+        if (verb != form.verb)
+            continue;
+        const size_t given = args.size() - 1;
+        if (given < form.needed.size()) {
+            std::string missing = form.needed[given];
+            size_t range = missing.find(" (");
+            if (range != std::string::npos)
+                missing = missing.substr(0, range) + " missing" + missing.substr(range);
+            else
+                missing += " missing";
+            return Usage((verb + ": " + missing).c_str());
+        }
+        const bool named = std::string(form.whole).find("TARGET") != std::string::npos;
+        return Usage((verb + ": too many arguments, it takes " + form.whole +
+                      (named ? " (a name of more words goes in quotes)" : ""))
+                         .c_str());
+    }
+    return Usage(("unknown command '" + verb + "'").c_str());
 }
 
 int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** argv) {
@@ -261,23 +382,21 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
     if (((verb == "on" || verb == "off") && needs(2)) ||
         ((verb == "dim" || verb == "bright" || verb == "level") && needs(3)))
         return Verb(args, systemBus);
-    if (verb == "forget" && (needs(1) || needs(2))) {
-        std::optional<domira::HouseUnit> at;
-        if (needs(2) && !(at = domira::ParseHouseUnit(args[1], domira::LetterCase::Either)))
-            return Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1");
-        return client.forget(at ? QString::fromStdString(domira::AddressText(at->house, at->unit))
-                                : QString());
-    }
-    if (verb == "state" && (needs(1) || needs(2))) {
-        QString address = needs(2) ? QString::fromLocal8Bit(args[1].c_str()) : QString();
-        // A malformed address is a failure of the lookup, as a script tests it (exit 1).
-        if (needs(2) && !domira::ParseHouseUnit(args[1], domira::LetterCase::Either) &&
-            !domira::rf::ParseSecurityAddress(args[1])) {
-            Usage("ADDRESS is a house letter A to P and a unit 1 to 16, as A1, or a security "
-                  "device's id, as S3F");
-            return Status::Failed;
+    if ((verb == "forget" || verb == "state") && (needs(1) || needs(2))) {
+        QString address;
+        // A security device goes by its id (forget refuses it: its state comes only from what
+        // it sends); anything else as the verbs take it. A name
+        // that is none is a failure of the lookup, as a script tests it (exit 1).
+        if (needs(2) && domira::rf::ParseSecurityAddress(args[1])) {
+            address = QString::fromStdString(args[1]);
+        } else if (needs(2)) {
+            int status = Status::Succeeded;
+            std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
+            if (!row)
+                return status;
+            address = row->address;
         }
-        return client.state(address);
+        return verb == "forget" ? client.forget(address) : client.state(address);
     }
     if (verb == "schedule" && needs(1))
         return client.schedule();
@@ -295,7 +414,7 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
             return Usage("--timeout takes a number of seconds above 0");
         return client.send(QString::fromLocal8Bit(args[1].c_str()), timeoutMs);
     }
-    return Usage(("wrong use of '" + verb + "'").c_str());
+    return Misuse(args);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ void SerialSession::reportOpenFailure(int16_t number, const std::string& descrip
     if (number == memory().portError)
         return;
     memory().portError = number;
-    ui().messageBox("CommPort could not be opened: " + description, "Domira ~ ERROR",
-                    MsgIcon::Critical, MsgButtons::Ok);
+    memory().portProblem = "CommPort could not be opened: " + description;
+    ui().messageBox(memory().portProblem, "Domira ~ ERROR", MsgIcon::Critical, MsgButtons::Ok);
 }
 
 void SerialSession::open() {

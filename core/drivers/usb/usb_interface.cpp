@@ -43,6 +43,7 @@ void UsbInterface::takePortProblem(int number, const std::string& description, b
         return;
     context_.memory.portError = n;
     std::string text = std::string("The ") + traits().name + " could not be opened: " + description;
+    context_.memory.portProblem = text;
     auto show = [this, text] {
         context_.ui.messageBox(text, "Domira ~ ERROR", MsgIcon::Critical, MsgButtons::Ok);
     };

@@ -5,6 +5,7 @@
   const modules = new Map(); // address -> module
   let token = '';
   let events = null;
+  let awaited = null; // the start of the outcome of the command typed in the page
   const LOG_LINES = 20;
   const SCHEDULE_ENTRIES = 8;
   const KIND_NAMES = { dimmer: 'Dimmable lights', switch: 'Switches', sensor: 'Sensors',
@@ -98,6 +99,21 @@
   function showStatus(status) {
     $('label').textContent = status.label;
     $('interface').textContent = status.interface;
+    if (awaited && status.label.startsWith(awaited)) {
+      $('command-result').textContent = status.label;
+      awaited = null;
+    }
+  }
+
+  // How the label starts the outcome of a command: "~A~1~ON;" for an X10 command, the
+  // directive's own name or the name of what it does otherwise.
+  const OUTCOME_NAMES = { REFRESHCLOCK: 'Clock Refresh',
+    SYNC: 'Synchronize Interface Clock to PC Clock',
+    SYNCPC: 'Domira ~ Synchronize PC Clock to Interface Clock' };
+  function outcomeStart(command) {
+    const text = command.replace(/[a-z]/g, (c) => c.toUpperCase());
+    if (text.includes(',')) return '~' + text.replaceAll(',', '~') + ';';
+    return (OUTCOME_NAMES[text] || text) + ';';
   }
 
   function logItem(line) {
@@ -306,10 +322,12 @@
     const command = $('command').value.trim();
     if (!command) return;
     try {
+      awaited = outcomeStart(command);
+      $('command-result').textContent = 'Sent: ' + command + ', waiting for its outcome';
       await call('/api/execute', { command: command });
-      $('command-result').textContent = 'Sent: ' + command;
       $('command').select();
     } catch (err) {
+      awaited = null;
       $('command-result').textContent = 'Refused: ' + err.message;
     }
   });

@@ -137,6 +137,35 @@ TEST_F(Processor, APortProblemRefusesWithoutSending) {
               "Domira ~ Synchronize PC Clock to Interface Clock;aborted-CommPort Problem");
 }
 
+// Why a command failed reaches callers just before its outcome: the port problem's text, a
+// run-time error's words; nothing for a success, and nothing left over from an earlier failure.
+TEST_F(Processor, AFailedOutcomeIsPrecededByItsReason) {
+    std::vector<std::string> told;
+    app.status.observeReason([&](const std::string& r) { told.push_back("reason " + r); });
+    app.status.observeLabel([&](const std::string& l) { told.push_back("label " + l); });
+    ops.sendRc = Result::RunTimeError(13, "Permission denied on /dev/ttyS0");
+    ProcessCommand(app, "~A~1~ON");
+    app.link.portError = 2;
+    app.link.portProblem = "CommPort could not be opened: no serial device /dev/ttyS0";
+    ProcessCommand(app, "SYNCPC");
+    ProcessCommand(app, "FROB=1");
+    app.link.portError = 0;
+    ops.sendRc = Ok;
+    ProcessCommand(app, "~A~2~ON");
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "reason Permission denied on /dev/ttyS0",
+                        "label ~A~1~ON;Error  13",
+                        "reason ",
+                        "reason CommPort could not be opened: no serial device /dev/ttyS0",
+                        "label Domira ~ Synchronize PC Clock to Interface Clock;aborted-CommPort "
+                        "Problem",
+                        "reason ",
+                        "label FROB=1;Invalid Directive",
+                        "reason ",
+                        "label ~A~2~ON;OK",
+                    }));
+}
+
 TEST_F(Processor, AFailureRaisedByTheDriverLeavesPortAndLabelAlone) {
     app.status.setLabel("before");
     ops.throwOnSend = 8005;

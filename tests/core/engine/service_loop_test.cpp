@@ -26,6 +26,44 @@ TEST_F(ServiceLoop, PerformsQueuedLinesOnePerTickInOrder) {
     EXPECT_EQ(ops.calls[4], "cp290 0 2 2 -1");
 }
 
+// A box that only informs, raised inside a command (a port that will not open), waits until the
+// command has told its outcome, so its caller is not kept waiting for the click; the queue waits
+// for the box, and says why, only where a user has to close it. A question is asked at once.
+TEST_F(ServiceLoop, ABoxRaisedByACommandComesAfterItsOutcome) {
+    for (bool desktop : {true, false}) {
+        ui.desktop = desktop;
+        ui.boxes.clear();
+        app.status.setLabel("");
+        app.status.setReason("");
+        const std::string why = "CommPort could not be opened: Permission denied on /dev/ttyS0";
+        ops.sendRc = PortProblem;
+        ops.duringSend = [&] {
+            app.link.portProblem = why;
+            EXPECT_EQ(
+                app.boxes.messageBox("Go on?", "Domira", MsgIcon::Question, MsgButtons::YesNo),
+                MsgResult::No);
+            app.boxes.messageBox(why, "Domira ~ ERROR", MsgIcon::Critical, MsgButtons::Ok);
+        };
+        std::vector<std::string> seen;
+        ui.whileShown = [&](const fake::FakeUi::Box& box) {
+            seen.push_back(box.title + " | " + app.status.label() + " | " + app.status.held() +
+                           " | " + app.status.reason() + (app.serviceLoop.busy() ? " | busy" : ""));
+        };
+        app.commandQueue.append("~A~1~ON");
+        app.commandQueue.append("~A~2~ON");
+        ServiceTick(app);
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "Domira |  |  |  | busy",
+                            "Domira ~ ERROR | ~A~1~ON;aborted-CommPort Problem | " +
+                                std::string(desktop ? BoxHoldText : "") + " | " + why + " | busy"}))
+            << desktop;
+        EXPECT_EQ(app.status.held(), "");
+        EXPECT_EQ(queue(), std::vector<std::string>{"~A~2~ON"});
+        app.commandQueue.clear();
+        ui.whileShown = nullptr;
+    }
+}
+
 TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
     app.state.ClockRefreshRate = 5;
     app.commandQueue.append("~A~1~ON");

@@ -63,6 +63,24 @@ TEST(ModuleList, ANameCutAtTheValueLimitIsSaid) {
                                                   kept + "\""}));
 }
 
+// A name (in any letter case) given to more than one module: one warning naming every address.
+TEST(ModuleList, ANameGivenTwiceIsSaidOnceWithEveryAddress) {
+    std::vector<std::string> problems;
+    TellSharedNames({{"A1", "Hall lamp"},
+                     {"A2", "Kitchen"},
+                     {"B1", "hall LAMP"},
+                     {"D1", "Porch"},
+                     {"C3", "Hall lamp"},
+                     {"S3F", "porch"},
+                     {"D3", "Porch light"}},
+                    [&](const std::string& p) { problems.push_back(p); });
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "[Modules] A1, B1 and C3 are all named \"Hall lamp\"; a command by "
+                            "that name is refused: use the address",
+                            "[Modules] D1 and S3F are both named \"Porch\"; a command by that "
+                            "name is refused: use the address"}));
+}
+
 TEST(ModuleList, NoSectionNoModules) {
     test::TempFolder folder;
     ProfileFile ini(folder.file("Domira.INI"));

@@ -140,6 +140,23 @@ TEST_F(ApplicationPageTest, ARemotesButtonReachesTheOpenPageAndTheEarlierListene
     EXPECT_NE(server.answer(state)->body.find(R"("control":"dimmer")"), std::string::npos);
 }
 
+// While the queue is held the open page is told why, and told again when it runs.
+TEST_F(ApplicationPageTest, TheOpenPageIsToldWhyTheQueueWaits) {
+    settings("Listen=127.0.0.1:8080");
+    ApplicationPage page(w.app, server);
+    page.start();
+    logIn();
+    auto stream = server.request(request("GET", "/api/events"));
+    w.app.status.setHeld("paused: the Options page is open on the desktop");
+    const std::string paused =
+        R"("interface":"CM11A on COM1, paused: the Options page is open on the desktop")";
+    EXPECT_NE(server.received(stream).find(paused), std::string::npos) << server.received(stream);
+    w.app.status.setHeld("");
+    const std::string& got = server.received(stream);
+    EXPECT_NE(got.find(R"("interface":"CM11A on COM1")", got.find(paused)), std::string::npos)
+        << got;
+}
+
 TEST_F(ApplicationPageTest, EachKindGetsTheControlOfWhatItDoes) {
     settings("Listen=127.0.0.1:8080");
     w.app.modules.table().define({{0, 0, ModuleType::Lamp, "Hall lamp"},

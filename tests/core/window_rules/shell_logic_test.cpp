@@ -317,13 +317,24 @@ TEST_F(Window, OptionsStopsTheLoopAndLeavingItResumes) {
     ASSERT_TRUE(select(page::Options));
     EXPECT_EQ(app.serviceLoop.period(), 0);
     EXPECT_EQ(app.status.panel(1), "Suspending Interface Communications...");
+    // Callers whose commands wait are told why.
+    EXPECT_EQ(app.status.held(), "paused: the Options page is open on the desktop");
     ASSERT_TRUE(select(page::Log));
     EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(app.status.panel(1), "Resuming Interface Communications...");
+    EXPECT_EQ(app.status.held(), "");
     // With the loop running nothing is said.
     app.status.setPanel(1, "Lamp~A~1~ON completed rc=0");
     ASSERT_TRUE(select(page::MenuBuilder));
     EXPECT_EQ(app.status.panel(1), "Lamp~A~1~ON completed rc=0");
+    // Closed while the Options page shows: no longer held either.
+    for (WindowButton button : {WindowButton::Ok, WindowButton::Cancel}) {
+        open();
+        ASSERT_TRUE(select(page::Options));
+        EXPECT_NE(app.status.held(), "");
+        WindowButtonClick(app, view, button);
+        EXPECT_EQ(app.status.held(), "");
+    }
 }
 
 TEST_F(Window, CommandsQueuedWhileOptionsShowsRunAfterwardsInOrder) {
