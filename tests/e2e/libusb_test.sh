@@ -33,6 +33,8 @@ start_emulation() {
     [[ -e $work/usb.dir ]] || fail "the emulation did not start: $(cat "$work/usb.err")"
     usb_env=(UMOCKDEV_DIR="$(cat "$work/usb.dir")" LD_PRELOAD="$shim:$preload")
 }
+# The program ends before the bus it is on.
+trap 'kill "${domira_pid:-}" 2>/dev/null; wait "${domira_pid:-}" 2>/dev/null; cleanup' EXIT
 # lib.sh's, with the program (only) on the emulated bus.
 run_domira() {
     env "${usb_env[@]}" "$work/prog/domira" "${domira_options[@]}" >>"$work/domira.out" \
@@ -101,6 +103,15 @@ cm15a)
         "$work/domira.err" || fail "the pulled adapter was not reported: $(cat "$work/domira.err")"
     echo "replug" >&6
     eventually sends_ok A,1,OFF || fail "no command works after an idle replug"
+    # Pulled, and only udev says so (its transfers have not ended): the port problem all the same.
+    told=$(grep -c unplugged "$work/usb.trace")
+    echo "unplug 1 quiet" >&6
+    expect_said "1-1 unplugged"
+    more_told() { (($(grep -c unplugged "$work/usb.trace") > told)); }
+    eventually more_told || fail "a pulled adapter that only udev told of was not noticed"
+    send A,1,OFF "~A~1~OFF;aborted-CommPort Problem"
+    echo "replug" >&6
+    eventually sends_ok A,1,ON || fail "no command works after the replug"
     grep -q "out 04 66" "$work/usb.trace" || fail "the trace holds no transfer"
     grep -q "in 55" "$work/usb.trace" || fail "the trace holds no answer"
     grep -q "unplugged" "$work/usb.trace" || fail "the trace holds no unplug"

@@ -9,7 +9,8 @@ with UMOCKDEV_DIR set to it and libumockdev-preload (and usbfs_ready, so that li
 until a transfer is done) in LD_PRELOAD sees the devices. The log gets one line per event
 ("1-1 rx 04 66", "1-1 tx 55", "1-1 unplugged"); the control FIFO takes lines:
 
-    unplug [N] | replug [N]     pull device N (1: the first) or plug it in again
+    unplug [N] [quiet] | replug [N]   pull device N (1: the first) or plug it in again; quiet:
+                                only udev tells, the device's transfers do not end
     silent on|off [N]           take OUT transfers but answer nothing
     deaf on|off [N]             OUT transfers never complete (the endpoint NAKs)
     nodiscard on|off [N]        a cancelled IN transfer is never given back
@@ -197,7 +198,7 @@ class Emulation:
         if verb == "quit":
             self.loop.quit()
         elif verb == "unplug":
-            self.device(w, 1).unplug()
+            self.device(w, 1).unplug(quiet="quiet" in w[2:])
         elif verb == "replug":
             self.device(w, 1).plug()
         elif verb in ("silent", "deaf", "nodiscard", "ackfirst"):
@@ -243,15 +244,15 @@ class Device:
             f"A: serial={self.serial}\\n\nA: devpath={self.port[2:]}\\n\n"
             f"H: descriptors={descriptors(self.product).hex()}\n")
         tb.attach_ioctl(f"/dev/bus/usb/001/{address:03d}", self.session.handler)
-        tb.uevent(self.syspath, "add")
         self.log(f"plugged in as 001/{address:03d}")
 
-    def unplug(self):
+    def unplug(self, quiet=False):
         if not self.session or not self.session.present:
             return
-        self.session.gone()
+        self.session.gone(quiet)
         # The ioctl handler stays: an fd still open on the old node gets ENODEV from it, as from
         # the kernel, instead of losing its socket.
+        self.em.testbed.uevent(self.syspath, "remove")
         self.em.testbed.remove_device(self.syspath)
         self.log("unplugged")
 
@@ -317,7 +318,8 @@ def decode_pl(code, function=False):
 
 
 class Urb:
-    def __init__(self, data, buffer, endpoint, length, kind):
+    def __init__(self, client, data, buffer, endpoint, length, kind):
+        self.client = client
         self.data, self.buffer = data, buffer
         self.endpoint, self.length, self.kind = endpoint, length, kind
         self.status, self.actual = 0, 0
@@ -340,6 +342,7 @@ class Session:
         self.ready = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
         self.handler = UMockdev.IoctlBase()
         self.handler.connect("handle-ioctl", self.ioctl)
+        self.handler.connect("client-vanished", self.vanished)
         self.told_open = False
 
     def signal(self, byte=b"R"):
@@ -359,18 +362,26 @@ class Session:
         self.feed()
 
     def feed(self):
+        self.in_urbs = [u for u in self.in_urbs if u.client.get_connected()]
         while self.in_data and self.in_urbs:
             urb = self.in_urbs.pop(0)
             data = self.in_data.pop(0)[:urb.length]
             urb.buffer.update(0, data)
             self.finish(urb, 0, len(data))
 
-    def gone(self):
+    def gone(self, quiet):
         self.present = False
+        if quiet:
+            return
         for urb in self.in_urbs + self.stuck_out:
             self.finish(urb, -ESHUTDOWN, 0)
         self.in_urbs, self.stuck_out = [], []
         self.signal(b"X")
+
+    def vanished(self, handler, client):
+        # The program closed its descriptor: the kernel ends that descriptor's URBs with it.
+        for queue in (self.in_urbs, self.stuck_out, self.done):
+            queue[:] = [u for u in queue if u.client != client]
 
     def ioctl(self, handler, client):
         request = client.get_request()
@@ -432,7 +443,7 @@ class Session:
         kind, endpoint = raw[0], raw[1]
         length = struct.unpack_from("<i", raw, 24)[0]
         buffer = urb_data.resolve(16, length) if length else None
-        urb = Urb(urb_data, buffer, endpoint, length, kind)
+        urb = Urb(client, urb_data, buffer, endpoint, length, kind)
         client.complete(0, 0)
         if kind == URB_CONTROL:
             self.control(urb)
@@ -481,7 +492,7 @@ class Session:
         address = struct.unpack("<Q", bytes(client.get_arg().retrieve())[:8])[0]
         for queue in (self.in_urbs, self.stuck_out):
             for urb in queue:
-                if urb.data.client_addr == address:
+                if urb.client == client and urb.data.client_addr == address:
                     client.complete(0, 0)
                     if self.device.nodiscard:
                         self.device.log("note cancel not given back")
@@ -493,10 +504,12 @@ class Session:
         return True
 
     def reap(self, client, arg):
-        if not self.done:
+        mine = [u for u in self.done if u.client == client]
+        if not mine:
             client.complete(-1, EAGAIN if self.present else ENODEV)
             return True
-        urb = self.done.pop(0)
+        urb = mine[0]
+        self.done.remove(urb)
         urb.data.update(4, struct.pack("<i", urb.status))
         urb.data.update(28, struct.pack("<i", urb.actual))
         arg.resolve(0, 8).set_ptr(0, urb.data)

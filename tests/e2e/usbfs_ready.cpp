@@ -65,7 +65,8 @@ Node* lookUp(int fd) {
     if (rest.compare(0, prefix.size(), prefix) != 0 || rest.size() < prefix.size() + 7)
         return nullptr;
     rest = rest.substr(prefix.size());
-    std::string fifo = std::string(root) + "/usbready/" + rest.substr(0, 3) + "_" + rest.substr(4, 3);
+    std::string fifo =
+        std::string(root) + "/usbready/" + rest.substr(0, 3) + "_" + rest.substr(4, 3);
     int f = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0)
         return nullptr;
@@ -140,9 +141,8 @@ __attribute__((visibility("default"))) int poll(struct pollfd* fds, nfds_t count
     });
 }
 
-__attribute__((visibility("default"))) int ppoll(struct pollfd* fds, nfds_t count,
-                                                 const struct timespec* timeout,
-                                                 const sigset_t* mask) {
+__attribute__((visibility("default"))) int
+ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask) {
     static PpollFn real = next<PpollFn>("ppoll");
     return pollNodes(fds, count, [timeout, mask](struct pollfd* f, nfds_t n, bool now) {
         static const timespec zero{0, 0};

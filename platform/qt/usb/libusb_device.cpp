@@ -108,11 +108,14 @@ void LibusbDevice::unwatch(int fd) {
     auto it = notifiers_.find(fd);
     if (it == notifiers_.end())
         return;
-    // A notifier may be the one whose signal is running; delete it later.
-    if (it->second.first)
-        it->second.first.release()->deleteLater();
-    if (it->second.second)
-        it->second.second.release()->deleteLater();
+    // A notifier may be the one whose signal is running; delete it later, but stop it now: the
+    // descriptor may be closed before the loop's next turn.
+    for (auto* n : {&it->second.first, &it->second.second}) {
+        if (*n) {
+            (*n)->setEnabled(false);
+            n->release()->deleteLater();
+        }
+    }
     notifiers_.erase(it);
 }
 
@@ -246,6 +249,7 @@ void LibusbDevice::openDevice(libusb_device* device) {
 }
 
 void LibusbDevice::submitIn() {
+    // A fresh transfer for every open: one whose cancellation never came back is not reused.
     if (!in_)
         in_ = libusb_alloc_transfer(0);
     libusb_fill_interrupt_transfer(in_, handle_, inEndpoint_, inBuffer_, sizeof inBuffer_,
@@ -262,7 +266,8 @@ void LibusbDevice::transferDone(libusb_transfer* transfer) {
 
 void LibusbDevice::inDone(libusb_transfer* t) {
     inPending_ = false;
-    if (t->status == LIBUSB_TRANSFER_CANCELLED || !handle_)
+    // Closing: a transfer that completed instead of being cancelled is not sent again.
+    if (t->status == LIBUSB_TRANSFER_CANCELLED || !handle_ || closing_)
         return;
     if (t->status != LIBUSB_TRANSFER_COMPLETED && t->status != LIBUSB_TRANSFER_TIMED_OUT) {
         lost();
@@ -270,11 +275,27 @@ void LibusbDevice::inDone(libusb_transfer* t) {
     }
     std::vector<uint8_t> frame(t->buffer, t->buffer + t->actual_length);
     submitIn();
-    if (!frame.empty())
+    if (frame.empty())
+        return;
+    // Handed on from the loop: this may run inside a send's own wait for its transfer, and the
+    // caller of send() does not expect the answer before send() has returned.
+    arrived_.push_back(std::move(frame));
+    if (arrived_.size() == 1)
+        QMetaObject::invokeMethod(this, &LibusbDevice::handOn, Qt::QueuedConnection);
+}
+
+void LibusbDevice::handOn() {
+    // A device closed meanwhile dropped its frames.
+    while (!arrived_.empty()) {
+        std::vector<uint8_t> frame = std::move(arrived_.front());
+        arrived_.pop_front();
         received(std::move(frame));
+    }
 }
 
 void LibusbDevice::send(const std::vector<uint8_t>& frame) {
+    if (gone_)
+        throw RunError(errnum::DeviceLost, "the USB interface went away");
     if (!isOpen())
         throw RunError(errnum::PortNotOpen, "the USB interface is not open");
     if (frame.empty() || frame.size() > MaxFrame)
@@ -293,24 +314,30 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
 }
 
 void LibusbDevice::release() {
-    if (in_ && inPending_) {
-        libusb_cancel_transfer(in_);
-        // The cancellation completes through the event handling; wait for it, briefly.
+    closing_ = true;
+    arrived_.clear();
+    // The cancellation completes through the event handling; wait for it, briefly. One that
+    // libusb refuses (the device is gone) never completes.
+    if (in_ && inPending_ && libusb_cancel_transfer(in_) == 0) {
         for (int i = 0; i < 10 && inPending_ && context_; ++i) {
             timeval tenth{0, 100000};
             libusb_handle_events_timeout_completed(context_, &tenth, nullptr);
         }
     }
-    if (in_ && !inPending_) {
-        libusb_free_transfer(in_);
-        in_ = nullptr;
-    }
     if (handle_) {
         libusb_release_interface(handle_, interface_);
+        // Also drops a transfer still in flight from libusb's list; the kernel ends its URB
+        // with the descriptor, so the transfer may be freed after it.
         libusb_close(handle_);
         handle_ = nullptr;
     }
+    if (in_) {
+        libusb_free_transfer(in_);
+        in_ = nullptr;
+    }
+    inPending_ = false;
     gone_ = false;
+    closing_ = false;
 }
 
 void LibusbDevice::close() {
@@ -321,7 +348,7 @@ void LibusbDevice::close() {
 }
 
 void LibusbDevice::lost() {
-    if (!handle_ || gone_)
+    if (!handle_ || gone_ || closing_)
         return;
     gone_ = true;
     // Freed later: this may run inside the transfer's own callback.
@@ -357,8 +384,12 @@ void LibusbDevice::tryReopen() {
     libusb_unref_device(device);
 }
 
-int LibusbDevice::hotplug(libusb_context*, libusb_device*, int event, void* self) {
+int LibusbDevice::hotplug(libusb_context*, libusb_device* device, int event, void* self) {
     auto* d = static_cast<LibusbDevice*>(self);
+    // Ours is gone: told now, whether or not its transfers have said so yet.
+    if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT && d->handle_ &&
+        libusb_get_device(d->handle_) == device)
+        d->lost();
     // Opening happens on the next turn of the loop, outside libusb's event handling.
     if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)
         QTimer::singleShot(0, d, [d] { d->tryReopen(); });

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -45,6 +46,7 @@ private:
     void openDevice(libusb_device* device);
     void submitIn();
     void inDone(libusb_transfer* transfer);
+    void handOn();
     void lost();
     void tryReopen();
     void release();
@@ -68,6 +70,8 @@ private:
     std::string where_;
     bool wanted_ = false;
     bool gone_ = false; // pulled; the handle is released on the next turn of the loop
+    bool closing_ = false;
+    std::deque<std::vector<uint8_t>> arrived_; // IN frames to hand on at the next turn
     bool hotplugRegistered_ = false;
     int hotplugHandle_ = 0;
     std::map<int, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>>
