@@ -2,13 +2,14 @@
 # End to end: the libusb back end (no USB=sim:) on CM15A and CM19A adapters that umockdev
 # emulates (usb_emulation.py). Run under dbus-run-session.
 #
-# Usage: libusb_test.sh BIN_DIR USBFS_READY_SO SCENARIO
+# Usage: libusb_test.sh BIN_DIR USBFS_READY_SO SCENARIO [TEST]
 #   cm15a    the first CM15A: a command's frames and answers, RF heard, pulled and plugged in again
 #   cm19a    a CM19A with a kernel driver bound: detached, a command as its RF frame
 #   choose   two CM15As: USB= a bus path, then a serial number, picks the one it names
 #   faults   a device that answers nothing, answers before its OUT transfer is done, keeps a
 #            cancelled transfer; a USBTrace file that cannot be opened
 #   replay   a user's USBTrace file played back by the device
+#   device   the back end itself (the test program TEST) on one CM15A
 BIN=$1
 shim=$2
 scenario=$3
@@ -34,7 +35,12 @@ start_emulation() {
     usb_env=(UMOCKDEV_DIR="$(cat "$work/usb.dir")" LD_PRELOAD="$shim:$preload")
 }
 # The program ends before the bus it is on.
-trap 'kill "${domira_pid:-}" 2>/dev/null; wait "${domira_pid:-}" 2>/dev/null; cleanup' EXIT
+stop_domira() {
+    [[ -n ${domira_pid:-} ]] || return 0
+    kill "$domira_pid" 2>/dev/null || true
+    wait "$domira_pid" 2>/dev/null || true
+}
+trap 'stop_domira; cleanup' EXIT
 # lib.sh's, with the program (only) on the emulated bus.
 run_domira() {
     env "${usb_env[@]}" "$work/prog/domira" "${domira_options[@]}" >>"$work/domira.out" \
@@ -44,6 +50,15 @@ run_domira() {
     gdbus wait --session --timeout 20 org.domira.Domira || fail "Domira did not start"
 }
 said() { grep -qF -- "$1" "$work/usb.log"; }
+# tell COMMAND...: the emulation does COMMAND before this returns.
+did_count() { grep -cxF -- "did $1" "$work/usb.log" || true; }
+tell() {
+    local before
+    before=$(did_count "$*")
+    echo "$*" >&6
+    did_more() { (($(did_count "$1") > $2)); }
+    eventually did_more "$*" "$before" || fail "the emulation did not do '$*'"
+}
 expect_said() { eventually said "$1" || fail "the emulation never said '$1'"; }
 # The number of the emulation's first log line that holds TEXT (0: none).
 line_of() { grep -nF -m1 -- "$1" "$work/usb.log" | cut -d: -f1 | grep . || echo 0; }
@@ -74,43 +89,43 @@ cm15a)
     # It asked for its clock once it was open, and got it.
     expect_said "1-1 clock set"
     # A hand-held remote's A1 OFF, heard over RF.
-    echo "remote A1 OFF" >&6
+    tell remote A1 OFF
     expect_status "RF~A~1~OFF~"
     # Pulled in the middle of an exchange, with a second command waiting behind it: both end
     # at once with the loss, neither is lost.
-    echo "silent on" >&6
+    tell silent on
     "$ctl" send A,2,ON --timeout 30 >"$work/first.out" 2>&1 &
     first=$!
     expect_said "note silent, no answer"
     "$ctl" send A,3,ON --timeout 30 >"$work/second.out" 2>&1 &
     second=$!
-    echo "unplug" >&6
+    tell unplug
     expect_said "1-1 unplugged"
     wait "$first" && fail "the command on a pulled adapter succeeded"
     wait "$second" && fail "the command waiting on a pulled adapter succeeded"
     grep -q "~A~2~ON;Error" "$work/first.out" || fail "pulled: $(cat "$work/first.out")"
     grep -q "~A~3~ON;" "$work/second.out" || fail "waiting: $(cat "$work/second.out")"
-    echo "silent off" >&6
+    tell silent off
     # Plugged in again (a new address on the bus): opened again without a restart.
-    echo "replug" >&6
+    tell replug
     expect_said "1-1 plugged in as 001/003"
     eventually sends_ok A,1,ON || fail "no command works after the replug"
     # Pulled while idle: the port problem at once, then a replug just works.
-    echo "unplug" >&6
+    tell unplug
     expect_said "1-1 unplugged"
     send A,1,OFF "~A~1~OFF;aborted-CommPort Problem"
     grep -q "Domira ~ ERROR: The CM15A could not be opened: the USB interface went away" \
         "$work/domira.err" || fail "the pulled adapter was not reported: $(cat "$work/domira.err")"
-    echo "replug" >&6
+    tell replug
     eventually sends_ok A,1,OFF || fail "no command works after an idle replug"
     # Pulled, and only udev says so (its transfers have not ended): the port problem all the same.
     told=$(grep -c unplugged "$work/usb.trace")
-    echo "unplug 1 quiet" >&6
+    tell unplug 1 quiet
     expect_said "1-1 unplugged"
     more_told() { (($(grep -c unplugged "$work/usb.trace") > told)); }
     eventually more_told || fail "a pulled adapter that only udev told of was not noticed"
     send A,1,OFF "~A~1~OFF;aborted-CommPort Problem"
-    echo "replug" >&6
+    tell replug
     eventually sends_ok A,1,ON || fail "no command works after the replug"
     grep -q "out 04 66" "$work/usb.trace" || fail "the trace holds no transfer"
     grep -q "in 55" "$work/usb.trace" || fail "the trace holds no answer"
@@ -147,28 +162,33 @@ faults)
     send A,1,ON "~A~1~ON;OK"
     # The answer is there before the OUT transfer that asked for it is done: it is handed on
     # after the send, and the exchange takes it.
-    echo "ackfirst on" >&6
+    tell ackfirst on
     send A,1,OFF "~A~1~OFF;OK"
     send A,2,ON "~A~2~ON;OK"
-    echo "ackfirst off" >&6
+    tell ackfirst off
     # A cancelled IN transfer that never comes back: the interface is opened again (another
     # interface and back) on a fresh transfer.
-    echo "nodiscard on" >&6
+    tell nodiscard on
     "$ctl" execute INTERFACE=CM19A >/dev/null || fail "INTERFACE=CM19A refused"
     "$ctl" execute INTERFACE=CM15A >/dev/null || fail "INTERFACE=CM15A refused"
     expect_said "note cancel not given back"
-    echo "nodiscard off" >&6
+    tell nodiscard off
     send A,3,ON "~A~3~ON;OK"
     # A device that takes a command and answers nothing, then one that takes nothing.
-    echo "silent on" >&6
+    tell silent on
     out=$(timeout 60 "$ctl" send A,1,ON --timeout 40 2>&1) && fail "a silent device's command: $out"
-    echo "silent off" >&6
-    echo "deaf on" >&6
+    tell silent off
+    tell deaf on
     out=$(timeout 60 "$ctl" send A,1,ON --timeout 40 2>&1) && fail "a deaf device's command: $out"
-    echo "deaf off" >&6
+    tell deaf off
     eventually sends_ok A,1,ON || fail "no command works once the device answers again"
     (($(grep -c "usb.trace" "$work/domira.err") == 1)) ||
         fail "the trace file's problem was not told once: $(cat "$work/domira.err")"
+    ;;
+device)
+    start_emulation cm15a
+    env "${usb_env[@]}" USB_EMULATION_CONTROL="$work/usb.in" USB_EMULATION_LOG="$work/usb.log" \
+        QT_QPA_PLATFORM=offscreen "$4" || fail "$(cat "$work/usb.log")"
     ;;
 replay)
     # A user's trace: the program's frames must be those in it, and its answers come back.

@@ -7,7 +7,8 @@ DEVICE is cm15a or cm19a, optionally with :SERIAL; the first is on port 1-1 of b
 1-2 and so on. FILE receives the testbed's folder once the devices are plugged in: a process run
 with UMOCKDEV_DIR set to it and libumockdev-preload (and usbfs_ready, so that libusb's poll sleeps
 until a transfer is done) in LD_PRELOAD sees the devices. The log gets one line per event
-("1-1 rx 04 66", "1-1 tx 55", "1-1 unplugged"); the control FIFO takes lines:
+("1-1 rx 04 66", "1-1 tx 55", "1-1 unplugged"), and "did COMMAND" once a command has taken
+effect; the control FIFO takes lines:
 
     unplug [N] [quiet] | replug [N]   pull device N (1: the first) or plug it in again; quiet:
                                 only udev tells, the device's transfers do not end
@@ -181,8 +182,11 @@ class Emulation:
         self.pending += data
         while b"\n" in self.pending:
             line, self.pending = self.pending.split(b"\n", 1)
+            words = line.decode().split()
             try:
-                self.command(line.decode().split())
+                self.command(words)
+                # Whoever waits for the command to have taken effect waits for this line.
+                self.log("did " + " ".join(words))
             except (ValueError, IndexError) as e:
                 self.log(f"error {e}")
         return True
@@ -564,4 +568,6 @@ if __name__ == "__main__":
     parser.add_argument("devices", nargs="+")
     args = parser.parse_args()
     emulation = Emulation(args)
+    for signal in (2, 15):  # SIGINT, SIGTERM: the test is over
+        GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal, lambda: (emulation.loop.quit(), False)[1])
     emulation.loop.run()
