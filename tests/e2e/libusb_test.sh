@@ -8,7 +8,7 @@
 #   choose   two CM15As: USB= a bus path, then a serial number, picks the one it names
 #   faults   a device that answers nothing, answers before its OUT transfer is done, keeps a
 #            cancelled transfer; a USBTrace file that cannot be opened
-#   replay   a user's USBTrace file played back by the device
+#   replay   a user's USBTrace file (TEST) played back by the device
 #   device   the back end itself (the test program TEST) on one CM15A
 BIN=$1
 shim=$2
@@ -91,6 +91,10 @@ cm15a)
     # A hand-held remote's A1 OFF, heard over RF.
     tell remote A1 OFF
     expect_status "RF~A~1~OFF~"
+    # And A1 OFF on the power line: the module is off, heard.
+    tell powerline A1 OFF
+    state_is() { [[ $("$ctl" state A1 2>&1) == "$1" ]]; }
+    eventually state_is "A1 off 0 heard Hall lamp" || fail "A1 is '$("$ctl" state A1 2>&1)'"
     # Pulled in the middle of an exchange, with a second command waiting behind it: both end
     # at once with the loss, neither is lost.
     tell silent on
@@ -191,12 +195,19 @@ device)
         QT_QPA_PLATFORM=offscreen "$4" || fail "$(cat "$work/usb.log")"
     ;;
 replay)
-    # A user's trace: the program's frames must be those in it, and its answers come back.
-    start_emulation --replay "$here/data/cm15a_a1_on.trace" cm15a
-    start_domira "$(settings CM15A)" "$(ports)"
-    # The clock it asked for first, then the command.
-    expect_said "1-1 rx 9b"
-    send A,1,ON "~A~1~ON;OK"
+    # A user's trace (TEST): the program's frames must be those in it, its answers come back
+    # from the device, and each command has the outcome it had.
+    trace=$4
+    model=$(sed -n 's/^# model //p' "$trace")
+    start_emulation --replay "$trace" "$model"
+    start_domira "$(settings "${model^^}")" "$(ports)"
+    # Each command is given where the user gave it, once what came before has been played.
+    n=0
+    while read -r _ _ command outcome; do
+        n=$((n + 1))
+        expect_said "1-1 replay ready for send $n"
+        send "$command" "$outcome"
+    done < <(grep '^# send ' "$trace")
     expect_said "1-1 replay done"
     said "replay expected" && fail "the program's frames differ: $(grep replay "$work/usb.log")"
     ;;

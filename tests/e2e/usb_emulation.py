@@ -17,6 +17,7 @@ effect; the control FIFO takes lines:
     nodiscard on|off [N]        a cancelled IN transfer is never given back
     ackfirst on|off [N]         the answer is ready before the OUT transfer that asked for it
     remote A1 ON|OFF [N]        a hand-held remote's RF command, heard by device N
+    powerline A1 ON|OFF [N]     a command heard on the power line (a CM15A's 5A reports)
     raw N HEX...                an IN transfer of these bytes
     quit
 
@@ -26,8 +27,11 @@ it as 9B and seven bytes, and reports RF heard as 5D 20 and four bytes; a CM19A 
 four RF bytes. Nothing here comes from the program's own encoders.
 
 With --replay, the first device plays a USBTrace file: each "in" line is sent when the "out"
-lines before it have arrived; an "out" that differs is logged as "replay expected ... got ...",
-and "replay done" closes it.
+lines before it have arrived (in order; the times between them are not kept); an "out" that
+differs is logged as "replay expected ... got ...", and "replay done" closes it. A CM15A's clock
+frame (9B) matches any other, as it holds the time it was sent at. A line "# send COMMAND
+OUTCOME" is where the user gave a command: reached, it is logged as "replay ready for send N"
+(the Nth). Other lines ("opened", comments) are not played.
 """
 
 import argparse
@@ -210,6 +214,8 @@ class Emulation:
         elif verb == "remote":
             d = self.device(w, 3)
             d.hear_rf(rf_bytes(w[1], w[2].upper()))
+        elif verb == "powerline":
+            self.device(w, 3).hear_power_line(w[1], w[2].upper())
         elif verb == "raw":
             self.devices[int(w[1]) - 1].send_in(bytes(int(x, 16) for x in w[2:]))
         else:
@@ -269,6 +275,14 @@ class Device:
         self.log("rf heard " + rf_text(b))
         # The CM15A tells RF it hears as 5D 20 and the four bytes; the CM19A the same.
         self.send_in(bytes([0x5D, 0x20]) + b)
+
+    def hear_power_line(self, address, function):
+        house, unit = "ABCDEFGHIJKLMNOP".index(address[0].upper()), int(address[1:])
+        fn = PL_FUNCTIONS.index(function)
+        self.log(f"power line heard {address.upper()} {function}")
+        # 5A, the length, a mask with a bit set for each function byte, the codes.
+        self.send_in(bytes([0x5A, 0x02, 0x00, PL_CODE[house] << 4 | PL_CODE[unit - 1]]))
+        self.send_in(bytes([0x5A, 0x02, 0x01, PL_CODE[house] << 4 | fn]))
 
     def out(self, frame):
         """An OUT transfer arrived: answer it as the adapter would."""
@@ -530,21 +544,38 @@ class Replay:
         with open(path) as f:
             for line in f:
                 words = line.split()
+                # "# send A,1,ON ~A~1~ON;OK": the user gave a command here.
+                if words[:2] == ["#", "send"]:
+                    self.steps.append(("send", b""))
                 # "2024-01-02 10:11:12.345 out 04 66"
-                if len(words) >= 4 and words[2] in ("in", "out"):
+                elif len(words) >= 4 and words[2] in ("in", "out"):
                     self.steps.append((words[2], bytes(int(x, 16) for x in words[3:])))
         self.at = 0
+        self.sends = 0
 
     def start(self):
         self.run()
 
     def run(self):
-        while self.at < len(self.steps) and self.steps[self.at][0] == "in":
-            self.device.send_in(self.steps[self.at][1])
+        while self.at < len(self.steps) and self.steps[self.at][0] != "out":
+            kind, data = self.steps[self.at]
+            if kind == "in":
+                self.device.send_in(data)
+            else:
+                self.sends += 1
+                self.device.log(f"replay ready for send {self.sends}")
             self.at += 1
         if self.at == len(self.steps):
             self.device.log("replay done")
             self.at += 1
+
+    def hear_power_line(self, address, function):
+        house, unit = "ABCDEFGHIJKLMNOP".index(address[0].upper()), int(address[1:])
+        fn = PL_FUNCTIONS.index(function)
+        self.log(f"power line heard {address.upper()} {function}")
+        # 5A, the length, a mask with a bit set for each function byte, the codes.
+        self.send_in(bytes([0x5A, 0x02, 0x00, PL_CODE[house] << 4 | PL_CODE[unit - 1]]))
+        self.send_in(bytes([0x5A, 0x02, 0x01, PL_CODE[house] << 4 | fn]))
 
     def out(self, frame):
         if self.at >= len(self.steps):
