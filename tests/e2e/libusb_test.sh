@@ -145,18 +145,24 @@ cm19a)
     expect_said "1-1 rf sent B2 ON"
     ;;
 choose)
+    # Without USB= the first; then USB= a bus path, then a serial number, each the one named.
     start_emulation cm15a:DM0001 cm15a:DM0002
-    start_domira "$(settings CM15A)" "$(ports $'USB=1-2\n')"
+    start_domira "$(settings CM15A)" "$(ports)"
     send A,1,ON "~A~1~ON;OK"
-    expect_said "1-2 rx 04 66"
-    said "1-1 rx 04 66" && fail "USB=1-2 drove 1-1"
-    kill "$domira_pid"
-    wait "$domira_pid" 2>/dev/null || true
-    sed -i 's/^USB=1-2$/USB=DM0001/' "$work/prog/Domira.INI"
-    run_domira
-    send A,1,OFF "~A~1~OFF;OK"
-    expect_said "1-1 rx 06 63"
-    said "1-2 rx 06 63" && fail "USB=DM0001 drove 1-2"
+    expect_said "1-1 rx 06 62"
+    said "1-2 rx" && fail "the first CM15A is not 1-1"
+    for where in 1-2 DM0001; do
+        stop_domira
+        sed -i "/^USB=/d; s/^USBTrace=/USB=$where\nUSBTrace=/" "$work/prog/Domira.INI"
+        run_domira
+        before=$(grep -c "rx 06 63" "$work/usb.log" || true)
+        send A,1,OFF "~A~1~OFF;OK"
+        expect_said "rx 06 63"
+        drove=$(grep "rx 06 63" "$work/usb.log" | tail -1 | cut -d' ' -f1)
+        [[ $drove == "$([[ $where == 1-2 ]] && echo 1-2 || echo 1-1)" ]] ||
+            fail "USB=$where drove $drove"
+        (($(grep -c "rx 06 63" "$work/usb.log") == before + 1)) || fail "USB=$where drove both"
+    done
     ;;
 faults)
     # The USBTrace file's folder does not exist: told once, and the adapter works all the same.

@@ -6,7 +6,9 @@
 #include <libusb-1.0/libusb.h>
 #include <poll.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace domira {
 
@@ -27,6 +29,17 @@ std::string BusPath(libusb_device* d) {
     for (int i = 0; i < n; ++i)
         path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
     return path;
+}
+
+// Where a device sits, to compare: its bus, then its ports from the root hub.
+std::array<int, 9> Place(libusb_device* d) {
+    uint8_t ports[8];
+    int n = libusb_get_port_numbers(d, ports, sizeof ports);
+    std::array<int, 9> place{};
+    place[0] = libusb_get_bus_number(d);
+    for (int i = 0; i < n; ++i)
+        place[i + 1] = ports[i];
+    return place;
 }
 
 std::string SerialNumber(libusb_device* d, const libusb_device_descriptor& desc) {
@@ -175,14 +188,23 @@ libusb_device* LibusbDevice::find(std::string& why) {
     libusb_device** list = nullptr;
     ssize_t n = libusb_get_device_list(context_, &list);
     libusb_device* found = nullptr;
-    for (ssize_t i = 0; i < n && !found; ++i) {
+    for (ssize_t i = 0; i < n; ++i) {
         libusb_device_descriptor desc{};
         if (libusb_get_device_descriptor(list[i], &desc) != 0 || desc.idVendor != vendor_ ||
             desc.idProduct != product_)
             continue;
-        if (where_.empty() || where_ == BusPath(list[i]) || where_ == SerialNumber(list[i], desc))
-            found = libusb_ref_device(list[i]);
+        // The first of the model is the one nearest the first bus's first port, whatever the
+        // order libusb lists them in (newest first).
+        if (where_.empty()) {
+            if (!found || Place(list[i]) < Place(found))
+                found = list[i];
+        } else if (where_ == BusPath(list[i]) || where_ == SerialNumber(list[i], desc)) {
+            found = list[i];
+            break;
+        }
     }
+    if (found)
+        libusb_ref_device(found);
     if (n >= 0)
         libusb_free_device_list(list, 1);
     char id[16];
