@@ -114,9 +114,12 @@ cm15a)
     tell replug
     expect_said "1-1 plugged in as 001/003"
     eventually sends_ok A,1,ON || fail "no command works after the replug"
-    # Pulled while idle: the port problem at once, then a replug just works.
+    # Pulled while idle: the port problem as soon as the program knows (its trace says so), then
+    # a replug just works.
+    told=$(grep -c unplugged "$work/usb.trace")
     tell unplug
-    expect_said "1-1 unplugged"
+    more_told() { (($(grep -c unplugged "$work/usb.trace") > told)); }
+    eventually more_told || fail "the pulled adapter was not noticed"
     send A,1,OFF "~A~1~OFF;aborted-CommPort Problem"
     grep -q "Domira ~ ERROR: The CM15A could not be opened: the USB interface went away" \
         "$work/domira.err" || fail "the pulled adapter was not reported: $(cat "$work/domira.err")"
@@ -125,8 +128,6 @@ cm15a)
     # Pulled, and only udev says so (its transfers have not ended): the port problem all the same.
     told=$(grep -c unplugged "$work/usb.trace")
     tell unplug 1 quiet
-    expect_said "1-1 unplugged"
-    more_told() { (($(grep -c unplugged "$work/usb.trace") > told)); }
     eventually more_told || fail "a pulled adapter that only udev told of was not noticed"
     send A,1,OFF "~A~1~OFF;aborted-CommPort Problem"
     tell replug

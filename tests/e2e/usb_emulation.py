@@ -273,7 +273,8 @@ class Device:
 
     def hear_rf(self, b):
         self.log("rf heard " + rf_text(b))
-        # The CM15A tells RF it hears as 5D 20 and the four bytes; the CM19A the same.
+        # The CM15A tells RF it hears as 5D 20 and the four bytes; the CM19A's reports are taken
+        # to be the same here, and no test relies on them.
         self.send_in(bytes([0x5D, 0x20]) + b)
 
     def hear_power_line(self, address, function):
