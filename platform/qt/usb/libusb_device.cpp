@@ -271,7 +271,8 @@ void LibusbDevice::openDevice(libusb_device* device) {
 }
 
 void LibusbDevice::submitIn() {
-    // A fresh transfer for every open: one whose cancellation never came back is not reused.
+    // Every opening allocates its own (release() frees it): one whose cancellation never came
+    // back is not sent again.
     if (!in_)
         in_ = libusb_alloc_transfer(0);
     libusb_fill_interrupt_transfer(in_, handle_, inEndpoint_, inBuffer_, sizeof inBuffer_,

@@ -19,9 +19,10 @@ namespace domira {
 
 // A real USB interface through libusb-1.0, on the one thread's event loop: libusb's file
 // descriptors are watched by socket notifiers and its time-outs by a timer, so no thread of
-// libusb's or ours touches the program. The IN endpoint always has a transfer waiting; an OUT
-// transfer is sent and waited for. A device that goes away is looked for again when libusb tells
-// of an arrival (or every two seconds where it cannot), and opened when it is back.
+// libusb's or ours touches the program. The IN endpoint always has a transfer waiting, whose
+// frames are handed on on the loop's next turn (never inside a send); an OUT transfer is sent and
+// waited for. A device that goes away is looked for again when libusb tells of an arrival (or
+// every two seconds where it cannot), and opened when it is back.
 class LibusbDevice : public QObject, public UsbBackEnd {
     Q_OBJECT
 public:
