@@ -108,7 +108,8 @@ cm15a)
     wait "$first" && fail "the command on a pulled adapter succeeded"
     wait "$second" && fail "the command waiting on a pulled adapter succeeded"
     grep -q "~A~2~ON;Error" "$work/first.out" || fail "pulled: $(cat "$work/first.out")"
-    grep -q "~A~3~ON;" "$work/second.out" || fail "waiting: $(cat "$work/second.out")"
+    grep -qx "~A~3~ON;aborted-CommPort Problem" "$work/second.out" ||
+        fail "waiting: $(cat "$work/second.out")"
     tell silent off
     # Plugged in again (a new address on the bus): opened again without a restart.
     tell replug
@@ -116,7 +117,7 @@ cm15a)
     eventually sends_ok A,1,ON || fail "no command works after the replug"
     # Pulled while idle: the port problem as soon as the program knows (its trace says so), then
     # a replug just works.
-    told=$(grep -c unplugged "$work/usb.trace")
+    told=$(grep -c unplugged "$work/usb.trace" || true)
     tell unplug
     more_told() { (($(grep -c unplugged "$work/usb.trace") > told)); }
     eventually more_told || fail "the pulled adapter was not noticed"
@@ -126,7 +127,7 @@ cm15a)
     tell replug
     eventually sends_ok A,1,OFF || fail "no command works after an idle replug"
     # Pulled, and only udev says so (its transfers have not ended): the port problem all the same.
-    told=$(grep -c unplugged "$work/usb.trace")
+    told=$(grep -c unplugged "$work/usb.trace" || true)
     tell unplug 1 quiet
     eventually more_told || fail "a pulled adapter that only udev told of was not noticed"
     send A,1,OFF "~A~1~OFF;aborted-CommPort Problem"
