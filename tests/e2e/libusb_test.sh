@@ -221,4 +221,5 @@ replay)
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac
+! grep -E "^(error|.* error in the emulation)" "$work/usb.log" || fail "the emulation met an error"
 echo "PASS"

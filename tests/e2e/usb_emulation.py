@@ -28,7 +28,8 @@ four RF bytes. Nothing here comes from the program's own encoders.
 
 With --replay, the first device plays a USBTrace file: each "in" line is sent when the "out"
 lines before it have arrived (in order; the times between them are not kept); an "out" that
-differs is logged as "replay expected ... got ...", and "replay done" closes it. A CM15A's clock
+differs is logged as "replay expected ... got ...", and "replay done" closes it; "unplugged" and
+"plugged in again" pull the device and plug it in again, as they did. A CM15A's clock
 frame (9B) matches any other, as it holds the time it was sent at. A line "# send COMMAND
 OUTCOME" is where the user gave a command: reached, it is logged as "replay ready for send N"
 (the Nth). Other lines ("opened", comments) are not played.
@@ -360,7 +361,7 @@ class Session:
         os.mkfifo(fifo)
         self.ready = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
         self.handler = UMockdev.IoctlBase()
-        self.handler.connect("handle-ioctl", self.ioctl)
+        self.handler.connect("handle-ioctl", self.guarded)
         self.handler.connect("client-vanished", self.vanished)
         self.told_open = False
 
@@ -401,6 +402,15 @@ class Session:
         # The program closed its descriptor: the kernel ends that descriptor's URBs with it.
         for queue in (self.in_urbs, self.stuck_out, self.done):
             queue[:] = [u for u in queue if u.client != client]
+
+    def guarded(self, handler, client):
+        # An exception must not reach umockdev, which would then answer the call twice: it is
+        # logged, and the test that meets it fails on what did not happen.
+        try:
+            return self.ioctl(handler, client)
+        except Exception as e:  # noqa: BLE001
+            self.device.log(f"error in the emulation: {e!r}")
+            return True
 
     def ioctl(self, handler, client):
         request = client.get_request()
@@ -551,6 +561,11 @@ class Replay:
                 # "2024-01-02 10:11:12.345 out 04 66"
                 elif len(words) >= 4 and words[2] in ("in", "out"):
                     self.steps.append((words[2], bytes(int(x, 16) for x in words[3:])))
+                # The adapter pulled, and plugged in again (the program then opens it anew).
+                elif words[2:] == ["unplugged"]:
+                    self.steps.append(("unplug", b""))
+                elif words[2:] == ["plugged", "in", "again"]:
+                    self.steps.append(("replug", b""))
         self.at = 0
         self.sends = 0
 
@@ -560,23 +575,33 @@ class Replay:
     def run(self):
         while self.at < len(self.steps) and self.steps[self.at][0] != "out":
             kind, data = self.steps[self.at]
+            self.at += 1
             if kind == "in":
                 self.device.send_in(data)
-            else:
+            elif kind == "send":
                 self.sends += 1
                 self.device.log(f"replay ready for send {self.sends}")
-            self.at += 1
+            elif kind == "unplug":
+                # Pulled once the program has taken what came before (it listens again), as a
+                # person pulls it seconds later; then played on.
+                GLib.timeout_add(10, self.pull)
+                return
+            else:
+                # Played on from the next opening (start()), on the loop's next turn: this may
+                # run inside an ioctl's answer.
+                GLib.idle_add(lambda: (self.device.plug(), False)[1])
+                return
         if self.at == len(self.steps):
             self.device.log("replay done")
             self.at += 1
 
-    def hear_power_line(self, address, function):
-        house, unit = "ABCDEFGHIJKLMNOP".index(address[0].upper()), int(address[1:])
-        fn = PL_FUNCTIONS.index(function)
-        self.log(f"power line heard {address.upper()} {function}")
-        # 5A, the length, a mask with a bit set for each function byte, the codes.
-        self.send_in(bytes([0x5A, 0x02, 0x00, PL_CODE[house] << 4 | PL_CODE[unit - 1]]))
-        self.send_in(bytes([0x5A, 0x02, 0x01, PL_CODE[house] << 4 | fn]))
+    def pull(self):
+        s = self.device.session
+        if s.in_data or not s.in_urbs or any(u.endpoint == IN_EP for u in s.done):
+            return True  # asked again in 10 ms
+        self.device.unplug()
+        self.run()
+        return False
 
     def out(self, frame):
         if self.at >= len(self.steps):

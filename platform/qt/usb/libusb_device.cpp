@@ -296,15 +296,15 @@ void LibusbDevice::inDone(libusb_transfer* t) {
         lost();
         return;
     }
-    std::vector<uint8_t> frame(t->buffer, t->buffer + t->actual_length);
-    submitIn();
-    if (frame.empty())
-        return;
     // Handed on from the loop: this may run inside a send's own wait for its transfer, and the
-    // caller of send() does not expect the answer before send() has returned.
-    arrived_.push_back(std::move(frame));
-    if (arrived_.size() == 1)
-        QMetaObject::invokeMethod(this, &LibusbDevice::handOn, Qt::QueuedConnection);
+    // caller of send() does not expect the answer before send() has returned. Kept before the
+    // next transfer is submitted, so that a loss that submission meets comes after it.
+    if (t->actual_length > 0) {
+        arrived_.emplace_back(t->buffer, t->buffer + t->actual_length);
+        if (arrived_.size() == 1)
+            QMetaObject::invokeMethod(this, &LibusbDevice::handOn, Qt::QueuedConnection);
+    }
+    submitIn();
 }
 
 void LibusbDevice::handOn() {
@@ -313,6 +313,10 @@ void LibusbDevice::handOn() {
         std::vector<uint8_t> frame = std::move(arrived_.front());
         arrived_.pop_front();
         received(std::move(frame));
+    }
+    if (lostAfterFrames_) {
+        lostAfterFrames_ = false;
+        lost();
     }
 }
 
@@ -339,6 +343,7 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
 void LibusbDevice::release() {
     closing_ = true;
     arrived_.clear();
+    lostAfterFrames_ = false;
     // The cancellation completes through the event handling; wait for it, briefly. One that
     // libusb refuses (the device is gone) never completes.
     if (in_ && inPending_ && libusb_cancel_transfer(in_) == 0) {
@@ -373,6 +378,12 @@ void LibusbDevice::close() {
 void LibusbDevice::lost() {
     if (!handle_ || gone_ || closing_)
         return;
+    // What the device sent before it went comes first: an answer that arrived is not turned
+    // into a loss.
+    if (!arrived_.empty()) {
+        lostAfterFrames_ = true;
+        return;
+    }
     gone_ = true;
     // Freed later: this may run inside the transfer's own callback.
     QTimer::singleShot(0, this, [this] {

@@ -73,6 +73,7 @@ private:
     bool gone_ = false; // pulled; the handle is released on the next turn of the loop
     bool closing_ = false;
     std::deque<std::vector<uint8_t>> arrived_; // IN frames to hand on at the next turn
+    bool lostAfterFrames_ = false;             // gone, told once those frames are handed on
     bool hotplugRegistered_ = false;
     int hotplugHandle_ = 0;
     std::map<int, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>>
