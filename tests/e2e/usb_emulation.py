@@ -157,6 +157,7 @@ class Emulation:
             self.devices[0].replay = Replay(args.replay, self.devices[0])
         for d in self.devices:
             d.plug()
+        self.control_path = args.control
         self.control = os.open(args.control, os.O_RDONLY | os.O_NONBLOCK)
         self.pending = b""
         GLib.io_add_watch(self.control, GLib.IO_IN | GLib.IO_HUP, self.on_control)
@@ -181,7 +182,7 @@ class Emulation:
         if not data:
             # Every writer closed: wait for the next one without spinning on the hang-up.
             os.close(fd)
-            self.control = os.open(args.control, os.O_RDONLY | os.O_NONBLOCK)
+            self.control = os.open(self.control_path, os.O_RDONLY | os.O_NONBLOCK)
             GLib.io_add_watch(self.control, GLib.IO_IN | GLib.IO_HUP, self.on_control)
             return False
         self.pending += data
