@@ -148,10 +148,10 @@ class Emulation:
             "A: bConfigurationValue=1\\n\nH: descriptors=" + ROOT_HUB + "\n")
         self.next_address = 2
         self.devices = []
-        for i, spec in enumerate(args.devices):
-            model, _, serial = spec.partition(":")
+        for i, given in enumerate(args.devices):
+            model, _, serial = given.partition(":")
             if model not in MODELS:
-                sys.exit(f"usb_emulation: unknown device {spec}")
+                sys.exit(f"usb_emulation: unknown device {given}")
             self.devices.append(Device(self, model, serial or f"DM{i + 1:04d}", f"1-{i + 1}"))
         if args.replay:
             self.devices[0].replay = Replay(args.replay, self.devices[0])
