@@ -89,6 +89,16 @@ dpkg-deb -e "$server" "$work/control"
 grep -q "addgroup --quiet --system domira" "$work/control/postinst" || fail "postinst makes no group"
 grep -q "try-restart 'domira@\*.service'" "$work/control/postinst" || fail "postinst restarts nothing"
 grep -q "stop 'domira@\*.service'" "$work/control/prerm" || fail "prerm stops nothing"
+# Run with stand-ins: the udev rule is applied to the adapters already plugged in.
+mkdir -p "$work/stub"
+for tool in getent addgroup systemctl deb-systemd-invoke udevadm; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$work/called" >"$work/stub/$tool"
+    chmod +x "$work/stub/$tool"
+done
+PATH="$work/stub:$PATH" sh "$work/control/postinst" configure >/dev/null ||
+    fail "postinst configure failed"
+grep -qx "udevadm trigger --subsystem-match=usb --attr-match=idVendor=0bc7 --action=add" \
+    "$work/called" || fail "postinst left the plugged-in adapters alone: $(cat "$work/called")"
 for script in postinst prerm postrm; do
     sh -n "$work/control/$script" || fail "$script is no shell script"
 done

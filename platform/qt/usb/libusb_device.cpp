@@ -6,7 +6,9 @@
 #include <libusb-1.0/libusb.h>
 #include <poll.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace domira {
 
@@ -27,6 +29,17 @@ std::string BusPath(libusb_device* d) {
     for (int i = 0; i < n; ++i)
         path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
     return path;
+}
+
+// Where a device sits, to compare: its bus, then its ports from the root hub.
+std::array<int, 9> Place(libusb_device* d) {
+    uint8_t ports[8];
+    int n = libusb_get_port_numbers(d, ports, sizeof ports);
+    std::array<int, 9> place{};
+    place[0] = libusb_get_bus_number(d);
+    for (int i = 0; i < n; ++i)
+        place[i + 1] = ports[i];
+    return place;
 }
 
 std::string SerialNumber(libusb_device* d, const libusb_device_descriptor& desc) {
@@ -108,11 +121,14 @@ void LibusbDevice::unwatch(int fd) {
     auto it = notifiers_.find(fd);
     if (it == notifiers_.end())
         return;
-    // A notifier may be the one whose signal is running; delete it later.
-    if (it->second.first)
-        it->second.first.release()->deleteLater();
-    if (it->second.second)
-        it->second.second.release()->deleteLater();
+    // A notifier may be the one whose signal is running; delete it later, but stop it now: the
+    // descriptor may be closed before the loop's next turn.
+    for (auto* n : {&it->second.first, &it->second.second}) {
+        if (*n) {
+            (*n)->setEnabled(false);
+            n->release()->deleteLater();
+        }
+    }
     notifiers_.erase(it);
 }
 
@@ -172,14 +188,23 @@ libusb_device* LibusbDevice::find(std::string& why) {
     libusb_device** list = nullptr;
     ssize_t n = libusb_get_device_list(context_, &list);
     libusb_device* found = nullptr;
-    for (ssize_t i = 0; i < n && !found; ++i) {
+    for (ssize_t i = 0; i < n; ++i) {
         libusb_device_descriptor desc{};
         if (libusb_get_device_descriptor(list[i], &desc) != 0 || desc.idVendor != vendor_ ||
             desc.idProduct != product_)
             continue;
-        if (where_.empty() || where_ == BusPath(list[i]) || where_ == SerialNumber(list[i], desc))
-            found = libusb_ref_device(list[i]);
+        // The first of the model is the one nearest the first bus's first port, whatever the
+        // order libusb lists them in (newest first).
+        if (where_.empty()) {
+            if (!found || Place(list[i]) < Place(found))
+                found = list[i];
+        } else if (where_ == BusPath(list[i]) || where_ == SerialNumber(list[i], desc)) {
+            found = list[i];
+            break;
+        }
     }
+    if (found)
+        libusb_ref_device(found);
     if (n >= 0)
         libusb_free_device_list(list, 1);
     char id[16];
@@ -246,6 +271,8 @@ void LibusbDevice::openDevice(libusb_device* device) {
 }
 
 void LibusbDevice::submitIn() {
+    // Every opening allocates its own (release() frees it): one whose cancellation never came
+    // back is not sent again.
     if (!in_)
         in_ = libusb_alloc_transfer(0);
     libusb_fill_interrupt_transfer(in_, handle_, inEndpoint_, inBuffer_, sizeof inBuffer_,
@@ -262,19 +289,40 @@ void LibusbDevice::transferDone(libusb_transfer* transfer) {
 
 void LibusbDevice::inDone(libusb_transfer* t) {
     inPending_ = false;
-    if (t->status == LIBUSB_TRANSFER_CANCELLED || !handle_)
+    // Closing: a transfer that completed instead of being cancelled is not sent again.
+    if (t->status == LIBUSB_TRANSFER_CANCELLED || !handle_ || closing_)
         return;
     if (t->status != LIBUSB_TRANSFER_COMPLETED && t->status != LIBUSB_TRANSFER_TIMED_OUT) {
         lost();
         return;
     }
-    std::vector<uint8_t> frame(t->buffer, t->buffer + t->actual_length);
+    // Handed on from the loop: this may run inside a send's own wait for its transfer, and the
+    // caller of send() does not expect the answer before send() has returned. Kept before the
+    // next transfer is submitted, so that a loss that submission meets comes after it.
+    if (t->actual_length > 0) {
+        arrived_.emplace_back(t->buffer, t->buffer + t->actual_length);
+        if (arrived_.size() == 1)
+            QMetaObject::invokeMethod(this, &LibusbDevice::handOn, Qt::QueuedConnection);
+    }
     submitIn();
-    if (!frame.empty())
+}
+
+void LibusbDevice::handOn() {
+    // A device closed meanwhile dropped its frames.
+    while (!arrived_.empty()) {
+        std::vector<uint8_t> frame = std::move(arrived_.front());
+        arrived_.pop_front();
         received(std::move(frame));
+    }
+    if (lostAfterFrames_) {
+        lostAfterFrames_ = false;
+        lost();
+    }
 }
 
 void LibusbDevice::send(const std::vector<uint8_t>& frame) {
+    if (gone_)
+        throw RunError(errnum::DeviceLost, "the USB interface went away");
     if (!isOpen())
         throw RunError(errnum::PortNotOpen, "the USB interface is not open");
     if (frame.empty() || frame.size() > MaxFrame)
@@ -293,24 +341,31 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
 }
 
 void LibusbDevice::release() {
-    if (in_ && inPending_) {
-        libusb_cancel_transfer(in_);
-        // The cancellation completes through the event handling; wait for it, briefly.
+    closing_ = true;
+    arrived_.clear();
+    lostAfterFrames_ = false;
+    // The cancellation completes through the event handling; wait for it, briefly. One that
+    // libusb refuses (the device is gone) never completes.
+    if (in_ && inPending_ && libusb_cancel_transfer(in_) == 0) {
         for (int i = 0; i < 10 && inPending_ && context_; ++i) {
             timeval tenth{0, 100000};
             libusb_handle_events_timeout_completed(context_, &tenth, nullptr);
         }
     }
-    if (in_ && !inPending_) {
-        libusb_free_transfer(in_);
-        in_ = nullptr;
-    }
     if (handle_) {
         libusb_release_interface(handle_, interface_);
+        // Also drops a transfer still in flight from libusb's list; the kernel ends its URB
+        // with the descriptor, so the transfer may be freed after it.
         libusb_close(handle_);
         handle_ = nullptr;
     }
+    if (in_) {
+        libusb_free_transfer(in_);
+        in_ = nullptr;
+    }
+    inPending_ = false;
     gone_ = false;
+    closing_ = false;
 }
 
 void LibusbDevice::close() {
@@ -321,8 +376,14 @@ void LibusbDevice::close() {
 }
 
 void LibusbDevice::lost() {
-    if (!handle_ || gone_)
+    if (!handle_ || gone_ || closing_)
         return;
+    // What the device sent before it went comes first: an answer that arrived is not turned
+    // into a loss.
+    if (!arrived_.empty()) {
+        lostAfterFrames_ = true;
+        return;
+    }
     gone_ = true;
     // Freed later: this may run inside the transfer's own callback.
     QTimer::singleShot(0, this, [this] {
@@ -357,8 +418,12 @@ void LibusbDevice::tryReopen() {
     libusb_unref_device(device);
 }
 
-int LibusbDevice::hotplug(libusb_context*, libusb_device*, int event, void* self) {
+int LibusbDevice::hotplug(libusb_context*, libusb_device* device, int event, void* self) {
     auto* d = static_cast<LibusbDevice*>(self);
+    // Ours is gone: told now, whether or not its transfers have said so yet.
+    if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT && d->handle_ &&
+        libusb_get_device(d->handle_) == device)
+        d->lost();
     // Opening happens on the next turn of the loop, outside libusb's event handling.
     if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)
         QTimer::singleShot(0, d, [d] { d->tryReopen(); });

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -18,9 +19,10 @@ namespace domira {
 
 // A real USB interface through libusb-1.0, on the one thread's event loop: libusb's file
 // descriptors are watched by socket notifiers and its time-outs by a timer, so no thread of
-// libusb's or ours touches the program. The IN endpoint always has a transfer waiting; an OUT
-// transfer is sent and waited for. A device that goes away is looked for again when libusb tells
-// of an arrival (or every two seconds where it cannot), and opened when it is back.
+// libusb's or ours touches the program. The IN endpoint always has a transfer waiting, whose
+// frames are handed on on the loop's next turn (never inside a send); an OUT transfer is sent and
+// waited for. A device that goes away is looked for again when libusb tells of an arrival (or
+// every two seconds where it cannot), and opened when it is back.
 class LibusbDevice : public QObject, public UsbBackEnd {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ private:
     void openDevice(libusb_device* device);
     void submitIn();
     void inDone(libusb_transfer* transfer);
+    void handOn();
     void lost();
     void tryReopen();
     void release();
@@ -68,6 +71,9 @@ private:
     std::string where_;
     bool wanted_ = false;
     bool gone_ = false; // pulled; the handle is released on the next turn of the loop
+    bool closing_ = false;
+    std::deque<std::vector<uint8_t>> arrived_; // IN frames to hand on at the next turn
+    bool lostAfterFrames_ = false;             // gone, told once those frames are handed on
     bool hotplugRegistered_ = false;
     int hotplugHandle_ = 0;
     std::map<int, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>>

@@ -5,6 +5,10 @@
 
 #include <QDateTime>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace domira {
 
 namespace {
@@ -30,8 +34,13 @@ void QtUsbDevice::choose(const UsbChoice& c) {
     if (c.traceFile != traceFileName_) {
         traceFile_.reset();
         traceFileName_ = c.traceFile;
-        if (!traceFileName_.empty())
+        if (!traceFileName_.empty()) {
             traceFile_ = std::make_unique<std::ofstream>(traceFileName_, std::ios::app);
+            // Told once for the name, not at every transfer; the device works all the same.
+            if (!traceFile_->is_open())
+                std::fprintf(stderr, "domira: the USB trace %s cannot be written: %s\n",
+                             traceFileName_.c_str(), std::strerror(errno));
+        }
     }
     bool simulated = c.where.rfind(SimPrefix, 0) == 0;
     if (!device_ || simulated != simulated_) {
