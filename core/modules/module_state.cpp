@@ -7,6 +7,7 @@ void ModuleState::start(const ProfileFile& settings, ProblemSink problem) {
     rfDevices_.setDevices(ReadRfDeviceList(settings, problem));
     file_ = std::make_unique<ModuleStateFile>(table_, timers_, StateFilePath(settings.path()),
                                               std::move(problem));
+    file_->keep(rfDevices_);
     file_->load();
 }
 

@@ -46,6 +46,72 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+std::string StampOrDash(const std::optional<LocalDateTime>& t) {
+    return t ? StampText(*t) : "-";
+}
+
+bool ParseStampOrDash(const std::string& word, std::optional<LocalDateTime>& t) {
+    if (word == "-") {
+        t.reset();
+        return true;
+    }
+    t = ParseStamp(word);
+    return t.has_value();
+}
+
+std::string RfStateLine(const RfDeviceState& d) {
+    return d.address() + " " + RfKindWord(d.device.kind) + " " + d.state + " " +
+           (d.lowBattery ? "low" : "ok") + " " + StampOrDash(d.lastHeard) + " " +
+           StampOrDash(d.since) + " " + StampOrDash(d.lastAlert) + " " +
+           (d.lastButton.empty() ? "-" : d.lastButton);
+}
+
+bool IsRfStateWord(RfDeviceKind kind, const std::string& word) {
+    if (word == "unknown")
+        return true;
+    switch (kind) {
+    case RfDeviceKind::Motion:
+        return word == "on" || word == "off";
+    case RfDeviceKind::Door:
+        return word == "open" || word == "closed";
+    case RfDeviceKind::SecurityRemote:
+        return false;
+    }
+    return false;
+}
+
+bool IsButtonWord(const std::string& word) {
+    for (rf::SecurityAction a :
+         {rf::SecurityAction::Arm, rf::SecurityAction::ArmHome, rf::SecurityAction::Disarm,
+          rf::SecurityAction::Panic, rf::SecurityAction::LightsOn, rf::SecurityAction::LightsOff})
+        if (RfEventWord(a) == word)
+            return true;
+    return false;
+}
+
+std::optional<RfDeviceState> ParseRfStateLine(const std::vector<std::string>& w) {
+    if (w.size() != 8)
+        return std::nullopt;
+    std::optional<uint8_t> id = rf::ParseSecurityAddress(w[0]);
+    std::optional<RfDeviceKind> kind = ParseRfKindWord(w[1]);
+    if (!id || !kind || !IsRfStateWord(*kind, w[2]) || (w[3] != "ok" && w[3] != "low"))
+        return std::nullopt;
+    RfDeviceState d;
+    d.device.id = *id;
+    d.device.kind = *kind;
+    d.state = w[2];
+    d.lowBattery = w[3] == "low";
+    if (!ParseStampOrDash(w[4], d.lastHeard) || !ParseStampOrDash(w[5], d.since) ||
+        !ParseStampOrDash(w[6], d.lastAlert))
+        return std::nullopt;
+    if (w[7] != "-") {
+        if (*kind != RfDeviceKind::SecurityRemote || !IsButtonWord(w[7]))
+            return std::nullopt;
+        d.lastButton = w[7];
+    }
+    return d;
+}
+
 } // namespace
 
 std::string StateFilePath(const std::string& settingsPath) {
@@ -54,7 +120,8 @@ std::string StateFilePath(const std::string& settingsPath) {
                                       : settingsPath.substr(0, slash + 1) + StateFileName;
 }
 
-std::string StateFileText(const std::vector<Module>& modules) {
+std::string StateFileText(const std::vector<Module>& modules,
+                          const std::vector<RfDeviceState>& devices) {
     std::string text = std::string(StateFileHeader) + "\n";
     for (const Module& m : modules) {
         if (m.state == PowerState::Unknown || !KindOf(m.type).keepsState)
@@ -62,12 +129,18 @@ std::string StateFileText(const std::vector<Module>& modules) {
         text += m.address() + " " + std::string(StateWord(m.state)) + " " + LevelText(m.level) +
                 " " + LevelText(m.onLevel) + "\n";
     }
+    for (const RfDeviceState& d : devices)
+        if (d.lastHeard || d.state != "unknown")
+            text += RfStateLine(d) + "\n";
     return text;
 }
 
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
-                    std::string& problem) {
+                    std::string& problem, std::vector<RfDeviceState>* devices) {
     states.clear();
+    if (devices)
+        devices->clear();
+    std::set<uint8_t> devicesSeen;
     if (text.empty()) {
         problem = "it is empty";
         return false;
@@ -92,6 +165,16 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
         pos = nl + 1;
         if (w.empty())
             continue;
+        if (rf::ParseSecurityAddress(w[0])) {
+            std::optional<RfDeviceState> d = ParseRfStateLine(w);
+            if (!d || !devicesSeen.insert(d->device.id).second) {
+                problem = "line " + std::to_string(number) + " is damaged";
+                return false;
+            }
+            if (devices)
+                devices->push_back(*d);
+            continue;
+        }
         const bool four = w.size() == 4;
         std::optional<PowerState> state = four ? ParseStateWord(w[1]) : std::nullopt;
         std::optional<HouseUnit> address =
@@ -134,6 +217,23 @@ ModuleStateFile::~ModuleStateFile() {
     *self_ = nullptr;
 }
 
+void ModuleStateFile::keep(RfDeviceTable& devices) {
+    devices_ = &devices;
+    devices.changeObservers.push_back([self = self_](const RfDeviceState&, const std::string&) {
+        if (*self)
+            (*self)->changed();
+    });
+    devices.eventObservers.push_back([self = self_](const RfDeviceState&, const std::string&) {
+        if (*self)
+            (*self)->changed();
+    });
+}
+
+std::string ModuleStateFile::text() const {
+    return StateFileText(table_.modules(),
+                         devices_ ? devices_->devices() : std::vector<RfDeviceState>{});
+}
+
 void ModuleStateFile::load() {
     // A save cut short by a kill left its temporary file: nothing will rename it now.
     RemoveReplaceLeftovers(path_);
@@ -141,17 +241,22 @@ void ModuleStateFile::load() {
     loaded_ = true;
     std::string problem;
     std::vector<SavedModuleState> states;
+    std::vector<RfDeviceState> devices;
     lastText_ = StateFileText({});
     if (file.status == BoundedRead::Status::Missing)
         return;
-    if (file.status == BoundedRead::Status::Read && ParseStateFile(file.text, states, problem)) {
+    if (file.status == BoundedRead::Status::Read &&
+        ParseStateFile(file.text, states, problem, &devices)) {
         onDisk_ = file.text;
         restoring_ = true;
         for (const SavedModuleState& s : states)
             table_.restore(s.house, s.unit, s.state, s.level, s.onLevel);
+        if (devices_)
+            for (const RfDeviceState& d : devices)
+                devices_->restore(d);
         restoring_ = false;
         // As this program writes it, so that a hand-edited file is not rewritten for nothing.
-        lastText_ = StateFileText(table_.modules());
+        lastText_ = text();
         return;
     }
     if (file.status == BoundedRead::Status::Refused)
@@ -188,7 +293,7 @@ void ModuleStateFile::changed() {
 void ModuleStateFile::save() {
     if (!loaded_)
         return;
-    std::string text = StateFileText(table_.modules());
+    std::string text = this->text();
     if (text == lastText_ && !replaceDue_)
         return;
     std::string problem;

@@ -71,6 +71,8 @@ void UsbInterface::begin() {
     started_ = rc == Ok;
     if (!started_)
         takePortProblem(rc.number(), rc.text());
+    else if (events.answered)
+        events.answered();
 }
 
 void UsbInterface::open() {
