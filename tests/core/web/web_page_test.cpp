@@ -39,7 +39,7 @@ public:
     int64_t nowMs() override { return world_.nowMs(); }
 
     std::vector<PageModule> list{
-        {"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", ""}};
+        {"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", "", "", ""}};
     std::string labelText = "A~1~OFF;OK";
     std::string passwordText = "correct horse";
     bool acceptCommands = true;
