@@ -182,6 +182,15 @@ sensors)
     expect_retained domira/x10/A/8/state ON
     expect_retained domira/x10/A/8/state OFF
     expect_state A8 "A8 off 0 quiet Garage motion"
+    # A sensor or a security remote takes no command: refused at once, in one line.
+    for verb in "on|Back door" "off|S3F" "on|Key fob" "on|Garage motion" "level|Hall motion|40"; do
+        IFS='|' read -r -a words <<<"$verb"
+        refusal=$("$ctl" "${words[@]}" 2>&1) && fail "${words[*]} succeeded"
+        [[ $refusal == "domira-ctl: "*" is a "*": it only reports and takes no command" ]] ||
+            fail "${words[*]}: $refusal"
+    done
+    [[ $("$ctl" on "Back door" 2>&1) == "domira-ctl: Back door (S3F) is a door sensor: it only reports and takes no command" ]] ||
+        fail "the refusal of Back door: $("$ctl" on "Back door" 2>&1)"
 
     # The web page lists the security devices.
     echo "door S3F open" >&6

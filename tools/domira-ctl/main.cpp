@@ -57,7 +57,9 @@ Commands:
                               label (default 30 seconds), then print it
 
 TARGET is an address (A1 to P16) or a module's name from [Modules], in any
-letter case; a name that is none is refused with the names closest to it.
+letter case; a name that is none is refused with the names closest to it. A
+sensor or a security remote takes no command: on, off, dim, bright and level
+refuse it at once.
 
 CMD is an X10 command with its fields separated by commas (A,1,ON  B,,ALL
 LIGHTS OFF  C,3,DIM,12) or a directive (REFRESHCLOCK SYNC SYNCPC RELEASEPORT
@@ -135,6 +137,12 @@ std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const s
                 return row;
         return domira::BusModuleRow{address, {}, "unknown", "unknown", -1};
     }
+    if (auto id = domira::rf::ParseSecurityAddress(target)) {
+        QString address = QString::fromStdString(domira::rf::SecurityAddress(*id));
+        for (const domira::BusModuleRow& row : rows)
+            if (row.address == address)
+                return row;
+    }
     const std::string wanted = Lower(target);
     std::vector<std::pair<size_t, std::string>> near;
     for (const domira::BusModuleRow& row : rows) {
@@ -155,6 +163,22 @@ std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const s
                  names.empty() ? "" : ("; the closest: " + names).c_str());
     status = Status::Failed;
     return std::nullopt;
+}
+
+// Why a module cannot take a command: a sensor or a security remote only reports, and the
+// interface would answer its address with a syntax error. Nothing for one that can.
+std::string Refusal(const domira::BusModuleRow& row) {
+    const std::string type = row.type.toStdString();
+    const char* what = type == "motion"           ? "a motion sensor"
+                       : type == "door"           ? "a door sensor"
+                       : type == "securityremote" ? "a security remote"
+                                                  : nullptr;
+    if (!what && !domira::rf::ParseSecurityAddress(row.address.toStdString()))
+        return {};
+    std::string address = row.address.toStdString();
+    std::string name = row.name.toStdString();
+    return (name.empty() || name == address ? address : name + " (" + address + ")") + " is " +
+           (what ? what : "a security device") + ": it only reports and takes no command";
 }
 
 // "A,1" of a row's address.
@@ -198,6 +222,10 @@ int Verb(const std::vector<std::string>& args, bool systemBus) {
         std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
         if (!row)
             return status;
+        if (std::string why = Refusal(*row); !why.empty()) {
+            std::fprintf(stderr, "domira-ctl: %s\n", why.c_str());
+            return Status::Failed;
+        }
         domira::mqtt::ModuleView view;
         // The bus names every module by a well-formed address.
         domira::HouseUnit at =
@@ -232,6 +260,10 @@ int Verb(const std::vector<std::string>& args, bool systemBus) {
     std::optional<domira::BusModuleRow> row = Resolve(client, args[1], status);
     if (!row)
         return status;
+    if (std::string why = Refusal(*row); !why.empty()) {
+        std::fprintf(stderr, "domira-ctl: %s\n", why.c_str());
+        return Status::Failed;
+    }
     return SendAll({CommandAddress(*row) + "," + function}, systemBus);
 }
 

@@ -219,8 +219,7 @@ TEST_F(ApplicationPageTest, SecurityDevicesAndTheUsbLinkShowOnThePage) {
                  {"sim:/run/x10sim.sock", "CM15A on sim:/run/x10sim.sock"}};
     w.app.state.InterfaceType = CM15A;
     for (const Case& c : cases) {
-        test::WriteFile(folder.file("Domira.INI"),
-                        std::string("[Ports]\r\nUSB=") + c.usb + "\r\n");
+        test::WriteFile(folder.file("Domira.INI"), std::string("[Ports]\r\nUSB=") + c.usb + "\r\n");
         EXPECT_EQ(page.interfaceState(), c.shown);
     }
     const size_t before = server.received(stream).size();
