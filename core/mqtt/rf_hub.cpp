@@ -16,11 +16,17 @@ std::optional<std::string> RfStatePayload(const RfDeviceState& d) {
 
 void RfHub::setDevices(const std::vector<RfDeviceDefinition>& devices) {
     std::set<std::string> topics;
-    for (const RfDeviceDefinition& d : devices)
+    std::set<std::string> states;
+    for (const RfDeviceDefinition& d : devices) {
         for (std::string& topic : RfConfigTopics(bridge_.discovery(), d))
             topics.insert(std::move(topic));
+        if (d.kind != RfDeviceKind::SecurityRemote) {
+            states.insert(bridge_.topics().rf(rf::SecurityAddress(d.id), "state"));
+            states.insert(bridge_.topics().rf(rf::SecurityAddress(d.id), "battery"));
+        }
+    }
     std::vector<RfDeviceDefinition> before = std::exchange(devices_, devices);
-    bridge_.setRfConfigTopics(std::move(topics));
+    bridge_.setRfTopics(std::move(topics), std::move(states));
     if (!bridge_.client().isConnected())
         return;
     for (const RfDeviceDefinition& d : devices_)
@@ -40,7 +46,7 @@ void RfHub::announce(const std::vector<RfDeviceState>& devices) {
 void RfHub::announceConfigs(const RfDeviceDefinition& device) {
     for (const DiscoveryConfig& c :
          RfDiscoveryConfigs(bridge_.discovery(), bridge_.topics(), device))
-        bridge_.client().publish(c.topic, c.payload, true);
+        bridge_.retain(c.topic, c.payload);
 }
 
 void RfHub::changed(const RfDeviceState& d) {
@@ -48,10 +54,9 @@ void RfHub::changed(const RfDeviceState& d) {
         return;
     std::string address = d.address();
     if (auto payload = RfStatePayload(d))
-        bridge_.client().publish(bridge_.topics().rf(address, "state"), *payload, true);
+        bridge_.retain(bridge_.topics().rf(address, "state"), *payload);
     if (d.lastHeard)
-        bridge_.client().publish(bridge_.topics().rf(address, "battery"),
-                                 d.lowBattery ? "ON" : "OFF", true);
+        bridge_.retain(bridge_.topics().rf(address, "battery"), d.lowBattery ? "ON" : "OFF");
 }
 
 void RfHub::event(const RfDeviceState& d, const std::string& event) {

@@ -225,6 +225,29 @@ sensors)
     # What else was kept comes back: the door (the page's test closed it), its battery.
     expect_state S3F "S3F closed - heard Back door"
     expect_retained domira/rf/S3F/battery OFF
+    grep -q "^homeassistant/device_automation/domira_domira_se3_arm/config$" "$work/prog/Domira.mqtt" ||
+        fail "the record of what was announced: $(cat "$work/prog/Domira.mqtt")"
+
+    # A second Domira on the same ClientId, with modules of its own, on a bus of its own: it
+    # never withdraws the first's entities, however often the two take the broker's client id
+    # from each other.
+    mosquitto_sub -h 127.0.0.1 -p "$port" -F '%t|%p' -t 'homeassistant/#' >"$work/configs.out" 2>&1 &
+    pids+=($!)
+    mkdir -p "$work/second"
+    cp "$BIN/domira" "$work/second/"
+    printf '[Domira]\nInterface=CM11A\nDisplayClock=False\n[Ports]\nCOM1=%s/none\n[Modules]\nA2=lamp,Other lamp\n[MQTT]\nHost=127.0.0.1\nPort=%s\n' \
+        "$work" "$port" >"$work/second/Domira.INI"
+    XDG_RUNTIME_DIR=$work/runtime dbus-run-session -- "$work/second/domira" --headless \
+        >"$work/second.out" 2>"$work/second.err" &
+    second=$!
+    pids+=($second)
+    sleep 10
+    kill -TERM "$second" 2>/dev/null || true
+    wait "$second" || true
+    grep -q "domira_domira_a2/config|{" "$work/configs.out" || fail "the second Domira announced nothing"
+    if grep -E "domira_domira_(s3f|s1a|s2b|s44|se2|se3|a8)[a-z_]*/config\|$" "$work/configs.out"; then
+        fail "the second Domira withdrew the first's entities"
+    fi
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac
