@@ -42,8 +42,9 @@ Commands:
   state [ADDRESS]             print what each module is doing, one a line:
                               address, state (on, off, unknown), level in %
                               ("-" while not known), source of the last
-                              change (sent, heard, reported, restored; "-"
-                              for none) and name, as in "A1 on 100 sent Hall
+                              change (sent, heard, reported, restored,
+                              quiet: a motion sensor's quiet time ran out;
+                              "-" for none) and name, as in "A1 on 100 sent Hall
                               lamp"; with ADDRESS (A1 to P16) only that one,
                               "A9 unknown - -" for one never heard
   forget [ADDRESS]            forget what is known of the module at ADDRESS,
