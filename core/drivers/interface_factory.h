@@ -29,12 +29,36 @@ struct DriverSettings {
     std::string rfRelay;
 };
 
+// The number of the port problem, 0 while there is none. Whoever sets or clears it (a driver,
+// a directive, the Options page), the program is told of each change: the hub's availability
+// follows a pulled adapter at once, not at the next command.
+class PortProblemNumber {
+public:
+    PortProblemNumber(int16_t number = 0) : number_(number) {}
+    PortProblemNumber(const PortProblemNumber& other) : number_(other.number_) {}
+    PortProblemNumber& operator=(const PortProblemNumber& other) { return *this = other.number_; }
+    PortProblemNumber& operator=(int16_t number) {
+        if (number == number_)
+            return *this;
+        number_ = number;
+        if (onChange)
+            onChange(number);
+        return *this;
+    }
+    operator int16_t() const { return number_; }
+
+    std::function<void(int16_t number)> onChange;
+
+private:
+    int16_t number_;
+};
+
 // What the program keeps of an interface across drivers: the link's problem and what a status
 // read taught. Owned by the program, so a new driver of the same model starts from it.
 struct InterfaceMemory {
     // The error of the last failed open; above 0 it refuses every further operation until the
     // port setting changes.
-    int16_t portError = 0;
+    PortProblemNumber portError = 0;
     // What the box of that failed open said (the device and the system's words), for callers
     // asking why their command was refused.
     std::string portProblem;

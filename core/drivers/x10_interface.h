@@ -49,6 +49,9 @@ struct InterfaceEvents {
     // Progress of a long operation, for the status panel ("Processing incoming
     // transmission...").
     std::function<void(const std::string&)> progress;
+    // The interface answered outside any command: its start-up exchange after an open or a
+    // replug went through.
+    std::function<void()> answered;
 };
 
 // One X10 interface: a model's driver on its link. The program holds the current one and

@@ -25,6 +25,12 @@ Domira::Domira(Platform& p)
         status.reportTraffic("heard", text);
     };
     commandQueue.onAppended = [this] { RequestPromptTick(*this); };
+    // A port problem is a device that cannot answer, whoever found it and however idle the
+    // program is.
+    link.portError.onChange = [this](int16_t number) {
+        if (number > 0)
+            tellAnswered(false);
+    };
     // Told once, when the flag first shows, not at every message of a sensor that keeps sending.
     modules.rfDevices().onLowBattery = [this](const RfDeviceState& d) {
         transmissionLog.write(LogSource::Program,
@@ -85,6 +91,7 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
         RfHeard(m, onPowerLine);
     };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
+    interface_->events.answered = [this] { tellAnswered(true); };
 }
 
 void Domira::releaseSentTraffic() {
@@ -99,8 +106,13 @@ void Domira::interfaceAnswered(const Result& result) {
     // Other failures (a refused command, a bad checksum) say nothing of whether it answers.
     if (result != Ok && result != NoResponse && result != PortProblem)
         return;
+    tellAnswered(result == Ok);
+}
+
+void Domira::tellAnswered(bool answered) {
+    interfaceAnswers = answered;
     for (const auto& observer : interfaceObservers)
-        observer(result == Ok);
+        observer(answered);
 }
 
 } // namespace domira

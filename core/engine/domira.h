@@ -54,9 +54,12 @@ struct Domira {
     std::vector<std::function<void()>> beforeExit;
 
     // Told whether the interface answered, after each exchange that shows it: false after a
-    // port problem or no response, true after a success.
+    // port problem or no response, true after a success; also false the moment a port problem
+    // is found (a pulled adapter), and true when a start-up exchange went through.
     std::vector<std::function<void(bool answered)>> interfaceObservers;
     void interfaceAnswered(const Result& result);
+    // What the observers were last told.
+    bool interfaceAnswers = true;
     // What the interface puts on the line for a command waits while the command runs, and
     // reaches the module table once its outcome is told: the interface's availability first,
     // then the modules it changed.
@@ -87,6 +90,7 @@ struct Domira {
 
 private:
     void replaceInterface(const InterfaceTraits& traits);
+    void tellAnswered(bool answered);
 
     IncomingObserver incomingToModules_;
     bool holdSent_ = false;

@@ -31,6 +31,8 @@ std::string KindWords() {
     return words;
 }
 
+constexpr int MaxQuietSeconds = 24 * 3600;
+
 } // namespace
 
 std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
@@ -73,6 +75,25 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
         d.name = comma == std::string::npos
                      ? ""
                      : std::string(Trim(std::string_view(value).substr(comma + 1)));
+        // A motion sensor's quiet time follows its name: "A8=motion,Garage motion,30".
+        if (d.type == ModuleType::Motion) {
+            const size_t last = d.name.rfind(',');
+            const std::string number =
+                std::string(Trim(last == std::string::npos ? d.name : d.name.substr(last + 1)));
+            const bool digits =
+                !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+            if (digits) {
+                const int seconds = number.size() > 5 ? 0 : std::stoi(number);
+                if (seconds < 1 || seconds > MaxQuietSeconds) {
+                    leaveOut(key, value, "the quiet time is 1 to 86400 seconds");
+                    continue;
+                }
+                d.quietSeconds = seconds;
+                d.name = last == std::string::npos
+                             ? ""
+                             : std::string(Trim(std::string_view(d.name).substr(0, last)));
+            }
+        }
         // The address serves as the name of a module that has none.
         if (d.name.empty())
             d.name = AddressText(d.house, d.unit);

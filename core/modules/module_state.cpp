@@ -18,6 +18,7 @@ void ModuleState::start(const ProfileFile& settings, ProblemSink problem) {
     rfDevices_.setDevices(std::move(devices));
     file_ = std::make_unique<ModuleStateFile>(table_, timers_, StateFilePath(settings.path()),
                                               std::move(problem));
+    file_->keep(rfDevices_);
     file_->load();
 }
 

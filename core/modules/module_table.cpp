@@ -52,6 +52,8 @@ std::string_view SourceWord(ChangeSource source) {
         return "reported";
     case ChangeSource::Restored:
         return "restored";
+    case ChangeSource::Quiet:
+        return "quiet";
     case ChangeSource::None:
         break;
     }
@@ -66,8 +68,8 @@ std::optional<PowerState> ParseStateWord(std::string_view word) {
 }
 
 std::optional<ChangeSource> ParseSourceWord(std::string_view word) {
-    for (ChangeSource s :
-         {ChangeSource::Sent, ChangeSource::Heard, ChangeSource::Reported, ChangeSource::Restored})
+    for (ChangeSource s : {ChangeSource::Sent, ChangeSource::Heard, ChangeSource::Reported,
+                           ChangeSource::Restored, ChangeSource::Quiet})
         if (SourceWord(s) == word)
             return s;
     return std::nullopt;
@@ -81,6 +83,7 @@ void ModuleTable::define(const std::vector<ModuleDefinition>& definitions) {
     for (auto& [key, m] : modules_) {
         m.name.clear();
         m.type = ModuleType::Unknown;
+        m.quietSeconds = 0;
     }
     for (const ModuleDefinition& d : definitions) {
         if (!InRange(d.house, 0, 15) || !InRange(d.unit, 0, 15))
@@ -88,7 +91,11 @@ void ModuleTable::define(const std::vector<ModuleDefinition>& definitions) {
         Module& m = entry(d.house, d.unit);
         m.name = d.name;
         m.type = d.type;
+        m.quietSeconds = d.type == ModuleType::Motion ? d.quietSeconds : 0;
     }
+    for (auto& [key, timer] : quietTimers_)
+        if (auto it = modules_.find(key); it == modules_.end() || it->second.quietSeconds == 0)
+            timer->setPeriod(0);
 }
 
 void ModuleTable::sent(const PowerLineEvent& event) {
@@ -288,6 +295,7 @@ void ModuleTable::dim(Module& m, const PowerLineEvent& event, ChangeSource sourc
 }
 
 void ModuleTable::set(Module& m, PowerState state, int level, ChangeSource source) {
+    followQuietTime(m, state);
     if (m.state == state && m.level == level && source != ChangeSource::Reported &&
         source != ChangeSource::Restored)
         return;
@@ -298,6 +306,29 @@ void ModuleTable::set(Module& m, PowerState state, int level, ChangeSource sourc
         m.onLevel = level;
     for (const auto& observer : changeObservers)
         observer(m);
+}
+
+// Each ON (a repeat too) starts the quiet time afresh, the sensor's own OFF ends it. A state
+// restored at start counts it from the start, as when the ON was last heard is not kept.
+void ModuleTable::followQuietTime(Module& m, PowerState state) {
+    if (m.quietSeconds <= 0 || m.type != ModuleType::Motion)
+        return;
+    const int key = Key(m.house, m.unit);
+    std::unique_ptr<Timer>& timer = quietTimers_[key];
+    if (!timer) {
+        timer = timers_.createTimer();
+        Timer* t = timer.get();
+        t->onTick = [this, key, t] {
+            t->setPeriod(0);
+            if (auto it = modules_.find(key); it != modules_.end() &&
+                                              it->second.state == PowerState::On &&
+                                              it->second.quietSeconds > 0)
+                set(it->second, PowerState::Off, 0, ChangeSource::Quiet);
+        };
+    }
+    timer->setPeriod(0);
+    if (state == PowerState::On)
+        timer->setPeriod(m.quietSeconds * 1000);
 }
 
 void ModuleTable::markPending(Module& m) {

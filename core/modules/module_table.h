@@ -20,10 +20,11 @@
 namespace domira {
 
 enum class PowerState { Unknown, On, Off };
-enum class ChangeSource { None, Sent, Heard, Reported, Restored };
+enum class ChangeSource { None, Sent, Heard, Reported, Restored, Quiet };
 
 // The words users and the bus see: "unknown", "on", "off"; "", "sent", "heard", "reported",
-// "restored". The type words are the kinds' (module_kinds.h).
+// "restored", "quiet" (a motion sensor's quiet time ran out). The type words are the kinds'
+// (module_kinds.h).
 std::string_view StateWord(PowerState state);
 std::string_view SourceWord(ChangeSource source);
 std::optional<PowerState> ParseStateWord(std::string_view word);
@@ -39,6 +40,7 @@ struct Module {
     int onLevel = -1; // the last level while on, which a module that resumes comes back to
     ChangeSource source = ChangeSource::None;
     bool pending = false; // a status request waits for its reply
+    int quietSeconds = 0; // a motion sensor's: off by itself this long after its last ON
 
     std::string address() const { return AddressText(house, unit); }
     // The level as users see it: percent, never 0 while on; -1 while not known.
@@ -51,6 +53,7 @@ struct ModuleDefinition {
     int unit = 0;
     ModuleType type = ModuleType::Lamp;
     std::string name;
+    int quietSeconds = 0; // a motion sensor's quiet time; 0: only its own OFF ends an ON
 };
 
 // What each module is doing, from the traffic Domira sent and heard. X10 addressing builds up per
@@ -110,6 +113,7 @@ private:
     void dim(Module& m, const PowerLineEvent& event, ChangeSource source);
     void set(Module& m, PowerState state, int level, ChangeSource source);
     void markPending(Module& m);
+    void followQuietTime(Module& m, PowerState state);
     Module& entry(int house, int unit);
     static int Key(int house, int unit) { return house * 16 + unit; }
 
@@ -117,6 +121,7 @@ private:
     std::map<int, Module> modules_;
     std::array<HouseAddressing, 16> houses_{};
     std::map<int, std::unique_ptr<Timer>> replyTimers_;
+    std::map<int, std::unique_ptr<Timer>> quietTimers_;
 };
 
 } // namespace domira

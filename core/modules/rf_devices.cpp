@@ -1,7 +1,9 @@
 #include "core/modules/rf_devices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace domira {
 
@@ -78,10 +80,9 @@ ReadRfDeviceList(const ProfileFile& settings,
             continue;
         }
         RfDeviceDefinition d{*id, *kind, f.size() > 1 ? f[1] : "", 60};
-        if (d.name.empty()) {
-            leaveOut("no name after the type");
-            continue;
-        }
+        // As a module is, a device with no name is known by its address.
+        if (d.name.empty())
+            d.name = rf::SecurityAddress(*id);
         if (f.size() > 2 && *kind == RfDeviceKind::Motion) {
             int q = 0;
             auto [end, ec] = std::from_chars(f[2].data(), f[2].data() + f[2].size(), q);
@@ -142,18 +143,14 @@ void RfDeviceTable::heard(const rf::RfMessage& m) {
     s.lowBattery = m.security.lowBattery;
     bool alert = m.security.action == rf::SecurityAction::Alert;
     bool normal = m.security.action == rf::SecurityAction::Normal;
+    if (alert)
+        s.lastAlert = s.lastHeard;
     std::string state = s.state;
     switch (s.device.kind) {
     case RfDeviceKind::Motion:
         if (alert) {
             state = "on";
-            if (!e.quiet) {
-                e.quiet = timers_.createTimer();
-                uint8_t id = s.device.id;
-                e.quiet->onTick = [this, id] { quietOver(id); };
-            }
-            e.quiet->setPeriod(0);
-            e.quiet->setPeriod(s.device.quietSeconds * 1000);
+            armQuiet(e, s.device.quietSeconds * 1000LL);
         } else if (normal) {
             state = "off";
             if (e.quiet)
@@ -167,14 +164,18 @@ void RfDeviceTable::heard(const rf::RfMessage& m) {
     case RfDeviceKind::SecurityRemote:
         break; // only events
     }
+    std::string event = RfEventWord(m.security.action);
+    if (s.device.kind == RfDeviceKind::SecurityRemote && !event.empty())
+        s.lastButton = event;
     bool changed = state != s.state || wasLow != s.lowBattery;
+    if (state != s.state)
+        s.since = s.lastHeard;
     s.state = state;
     if (s.lowBattery && !wasLow && onLowBattery)
         onLowBattery(s);
     if (changed)
         for (auto& observer : changeObservers)
             observer(s, "heard");
-    std::string event = RfEventWord(m.security.action);
     if (!event.empty())
         for (auto& observer : eventObservers)
             observer(s, event);
@@ -189,8 +190,95 @@ void RfDeviceTable::quietOver(uint8_t id) {
     if (s.state != "on")
         return;
     s.state = "off";
+    s.since = clock_.now();
     for (auto& observer : changeObservers)
         observer(s, "quiet");
+}
+
+void RfDeviceTable::armQuiet(Entry& e, int64_t ms) {
+    if (!e.quiet) {
+        e.quiet = timers_.createTimer();
+        uint8_t id = e.state.device.id;
+        e.quiet->onTick = [this, id] { quietOver(id); };
+    }
+    e.quiet->setPeriod(0);
+    // A timer's period is at least a millisecond.
+    e.quiet->setPeriod(static_cast<int>(std::max<int64_t>(ms, 1)));
+}
+
+void RfDeviceTable::restore(const RfDeviceState& saved) {
+    auto it = entries_.find(saved.device.id);
+    if (it == entries_.end() || it->second.state.device.kind != saved.device.kind)
+        return;
+    Entry& e = it->second;
+    RfDeviceDefinition definition = e.state.device;
+    e.state = saved;
+    e.state.device = definition;
+    RfDeviceState& s = e.state;
+    if (s.device.kind != RfDeviceKind::Motion || s.state != "on")
+        return;
+    int64_t quietMs = s.device.quietSeconds * 1000LL;
+    int64_t left = quietMs;
+    if (s.lastAlert)
+        left = quietMs - (LocalSeconds(clock_.now()) - LocalSeconds(*s.lastAlert)) * 1000;
+    if (left > quietMs)
+        left = quietMs; // an alert "in the future": the clock was set back
+    if (left > 0) {
+        armQuiet(e, left);
+        return;
+    }
+    s.state = "off";
+    s.since = clock_.now();
+    for (auto& observer : changeObservers)
+        observer(s, "quiet");
+}
+
+int64_t LocalSeconds(const LocalDateTime& t) {
+    // Days from the civil date (proleptic Gregorian), March-based years.
+    int64_t y = t.year - (t.month <= 2 ? 1 : 0);
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t mp = (t.month + 9) % 12;
+    int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    int64_t days = era * 146097 + doe - 719468;
+    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+std::string StampText(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year % 10000, t.month % 100,
+                  t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    return text;
+}
+
+std::optional<LocalDateTime> ParseStamp(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS, every field its digits.
+    static constexpr std::string_view Form = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != Form.size())
+        return std::nullopt;
+    for (size_t i = 0; i < Form.size(); ++i)
+        if (Form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                           : text[i] != Form[i])
+            return std::nullopt;
+    auto number = [&](size_t at, size_t length) {
+        int n = 0;
+        for (size_t i = at; i < at + length; ++i)
+            n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    LocalDateTime t;
+    t.year = number(0, 4);
+    t.month = number(5, 2);
+    t.day = number(8, 2);
+    t.hour = number(11, 2);
+    t.minute = number(14, 2);
+    t.second = number(17, 2);
+    static constexpr int Days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > Days[t.month - 1] || t.hour > 23 ||
+        t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    return t;
 }
 
 std::vector<RfDeviceState> RfDeviceTable::devices() const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace domira {
@@ -24,7 +25,8 @@ std::string RfKindWord(RfDeviceKind kind);
 std::optional<RfDeviceKind> ParseRfKindWord(const std::string& word);
 
 // One security device of [Modules]: "S3F=door,Back door", "S1A=motion,Hall,90" (a motion
-// sensor's quiet time in seconds, 60 when not given), "SE2=securityremote,Key fob".
+// sensor's quiet time in seconds, 60 when not given), "SE2=securityremote,Key fob". One without
+// a name ("S44=door") is named by its id.
 struct RfDeviceDefinition {
     uint8_t id = 0;
     RfDeviceKind kind = RfDeviceKind::Door;
@@ -40,15 +42,26 @@ ReadRfDeviceList(const ProfileFile& settings,
                  const std::function<void(const std::string&)>& problem);
 
 // What one device is doing: its state ("on"/"off" for motion, "open"/"closed" for a door,
-// nothing for a remote, "unknown" before it was heard), its low battery flag and when it was
-// last heard.
+// nothing for a remote, "unknown" before it was heard), its low battery flag, when it was last
+// heard, since when its state holds, its last alert (what a motion sensor's quiet time counts
+// from) and a remote's last button.
 struct RfDeviceState {
     RfDeviceDefinition device;
     std::string state = "unknown";
     bool lowBattery = false;
     std::optional<LocalDateTime> lastHeard;
+    std::optional<LocalDateTime> since;
+    std::optional<LocalDateTime> lastAlert;
+    std::string lastButton;
     std::string address() const { return rf::SecurityAddress(device.id); }
 };
+
+// Seconds of local time since 1970-01-01 00:00, the calendar's own count: two times of the
+// clock compared across a restart.
+int64_t LocalSeconds(const LocalDateTime& t);
+// "2027-01-03T22:10:05", and back; nothing for text of another form or an impossible date.
+std::string StampText(const LocalDateTime& t);
+std::optional<LocalDateTime> ParseStamp(std::string_view text);
 
 // The security devices fed by what the RF receivers hear. A motion sensor is on when it trips
 // and off by itself after its quiet time (or at its own quiet message); a door is open or
@@ -61,6 +74,11 @@ public:
     void setDevices(const std::vector<RfDeviceDefinition>& devices);
     // A message heard; messages of ids not listed, and standard commands, change nothing.
     void heard(const rf::RfMessage& message);
+    // What was kept across a restart, for a device still listed (the definition stays the
+    // settings'). A motion sensor that was on is clear at once when its last alert is older
+    // than its quiet time, and otherwise for the rest of it; one whose alert time is not known
+    // gets its whole quiet time.
+    void restore(const RfDeviceState& saved);
 
     std::vector<RfDeviceState> devices() const;
     const RfDeviceState* find(uint8_t id) const;
@@ -79,6 +97,7 @@ private:
         std::unique_ptr<Timer> quiet;
     };
     void quietOver(uint8_t id);
+    void armQuiet(Entry& e, int64_t ms);
 
     TimerFactory& timers_;
     Clock& clock_;

@@ -56,6 +56,72 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(start, text.find_last_not_of(Blanks) - start + 1);
 }
 
+std::string StampOrDash(const std::optional<LocalDateTime>& t) {
+    return t ? StampText(*t) : "-";
+}
+
+bool ParseStampOrDash(const std::string& word, std::optional<LocalDateTime>& t) {
+    if (word == "-") {
+        t.reset();
+        return true;
+    }
+    t = ParseStamp(word);
+    return t.has_value();
+}
+
+std::string RfStateLine(const RfDeviceState& d) {
+    return d.address() + " " + RfKindWord(d.device.kind) + " " + d.state + " " +
+           (d.lowBattery ? "low" : "ok") + " " + StampOrDash(d.lastHeard) + " " +
+           StampOrDash(d.since) + " " + StampOrDash(d.lastAlert) + " " +
+           (d.lastButton.empty() ? "-" : d.lastButton);
+}
+
+bool IsRfStateWord(RfDeviceKind kind, const std::string& word) {
+    if (word == "unknown")
+        return true;
+    switch (kind) {
+    case RfDeviceKind::Motion:
+        return word == "on" || word == "off";
+    case RfDeviceKind::Door:
+        return word == "open" || word == "closed";
+    case RfDeviceKind::SecurityRemote:
+        return false;
+    }
+    return false;
+}
+
+bool IsButtonWord(const std::string& word) {
+    for (rf::SecurityAction a :
+         {rf::SecurityAction::Arm, rf::SecurityAction::ArmHome, rf::SecurityAction::Disarm,
+          rf::SecurityAction::Panic, rf::SecurityAction::LightsOn, rf::SecurityAction::LightsOff})
+        if (RfEventWord(a) == word)
+            return true;
+    return false;
+}
+
+std::optional<RfDeviceState> ParseRfStateLine(const std::vector<std::string>& w) {
+    if (w.size() != 8)
+        return std::nullopt;
+    std::optional<uint8_t> id = rf::ParseSecurityAddress(w[0]);
+    std::optional<RfDeviceKind> kind = ParseRfKindWord(w[1]);
+    if (!id || !kind || !IsRfStateWord(*kind, w[2]) || (w[3] != "ok" && w[3] != "low"))
+        return std::nullopt;
+    RfDeviceState d;
+    d.device.id = *id;
+    d.device.kind = *kind;
+    d.state = w[2];
+    d.lowBattery = w[3] == "low";
+    if (!ParseStampOrDash(w[4], d.lastHeard) || !ParseStampOrDash(w[5], d.since) ||
+        !ParseStampOrDash(w[6], d.lastAlert))
+        return std::nullopt;
+    if (w[7] != "-") {
+        if (*kind != RfDeviceKind::SecurityRemote || !IsButtonWord(w[7]))
+            return std::nullopt;
+        d.lastButton = w[7];
+    }
+    return d;
+}
+
 } // namespace
 
 std::string StateFilePath(const std::string& settingsPath) {
@@ -65,6 +131,7 @@ std::string StateFilePath(const std::string& settingsPath) {
 }
 
 std::string StateFileText(const std::vector<Module>& modules,
+                          const std::vector<RfDeviceState>& devices,
                           const std::vector<std::string>& entriesOff) {
     std::string text = std::string(StateFileHeader) + "\n";
     for (const Module& m : modules) {
@@ -73,16 +140,23 @@ std::string StateFileText(const std::vector<Module>& modules,
         text += m.address() + " " + std::string(StateWord(m.state)) + " " + LevelText(m.level) +
                 " " + LevelText(m.onLevel) + "\n";
     }
+    for (const RfDeviceState& d : devices)
+        if (d.lastHeard || d.state != "unknown")
+            text += RfStateLine(d) + "\n";
     for (const std::string& name : entriesOff)
         text += std::string(ScheduleOffWords) + name + "\n";
     return text;
 }
 
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
-                    std::string& problem, std::vector<std::string>* entriesOff) {
+                    std::string& problem, std::vector<RfDeviceState>* devices,
+                    std::vector<std::string>* entriesOff) {
     states.clear();
+    if (devices)
+        devices->clear();
     if (entriesOff)
         entriesOff->clear();
+    std::set<uint8_t> devicesSeen;
     if (text.empty()) {
         problem = "it is empty";
         return false;
@@ -114,6 +188,16 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
         }
         if (w.empty())
             continue;
+        if (rf::ParseSecurityAddress(w[0])) {
+            std::optional<RfDeviceState> d = ParseRfStateLine(w);
+            if (!d || !devicesSeen.insert(d->device.id).second) {
+                problem = "line " + std::to_string(number) + " is damaged";
+                return false;
+            }
+            if (devices)
+                devices->push_back(*d);
+            continue;
+        }
         const bool four = w.size() == 4;
         std::optional<PowerState> state = four ? ParseStateWord(w[1]) : std::nullopt;
         std::optional<HouseUnit> address =
@@ -156,6 +240,24 @@ ModuleStateFile::~ModuleStateFile() {
     *self_ = nullptr;
 }
 
+void ModuleStateFile::keep(RfDeviceTable& devices) {
+    devices_ = &devices;
+    devices.changeObservers.push_back([self = self_](const RfDeviceState&, const std::string&) {
+        if (*self)
+            (*self)->changed();
+    });
+    devices.eventObservers.push_back([self = self_](const RfDeviceState&, const std::string&) {
+        if (*self)
+            (*self)->changed();
+    });
+}
+
+std::string ModuleStateFile::text() const {
+    return StateFileText(table_.modules(),
+                         devices_ ? devices_->devices() : std::vector<RfDeviceState>{},
+                         entriesOff_);
+}
+
 void ModuleStateFile::load() {
     // A save cut short by a kill left its temporary file: nothing will rename it now.
     RemoveReplaceLeftovers(path_);
@@ -163,19 +265,23 @@ void ModuleStateFile::load() {
     loaded_ = true;
     std::string problem;
     std::vector<SavedModuleState> states;
+    std::vector<RfDeviceState> devices;
     lastText_ = StateFileText({});
     entriesOff_.clear();
     if (file.status == BoundedRead::Status::Missing)
         return;
     if (file.status == BoundedRead::Status::Read &&
-        ParseStateFile(file.text, states, problem, &entriesOff_)) {
+        ParseStateFile(file.text, states, problem, &devices, &entriesOff_)) {
         onDisk_ = file.text;
         restoring_ = true;
         for (const SavedModuleState& s : states)
             table_.restore(s.house, s.unit, s.state, s.level, s.onLevel);
+        if (devices_)
+            for (const RfDeviceState& d : devices)
+                devices_->restore(d);
         restoring_ = false;
         // As this program writes it, so that a hand-edited file is not rewritten for nothing.
-        lastText_ = StateFileText(table_.modules(), entriesOff_);
+        lastText_ = text();
         return;
     }
     if (file.status == BoundedRead::Status::Refused)
@@ -219,7 +325,7 @@ void ModuleStateFile::changed() {
 void ModuleStateFile::save() {
     if (!loaded_)
         return;
-    std::string text = StateFileText(table_.modules(), entriesOff_);
+    std::string text = this->text();
     if (text == lastText_ && !replaceDue_)
         return;
     std::string problem;

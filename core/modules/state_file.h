@@ -2,6 +2,7 @@
 
 #include "core/modules/module_list.h"
 #include "core/modules/module_table.h"
+#include "core/modules/rf_devices.h"
 #include "platform/timer.h"
 
 #include <cstddef>
@@ -34,13 +35,19 @@ struct SavedModuleState {
 };
 
 // The file: the header line, then one line a module whose state is known,
-// "ADDRESS STATE LEVEL ONLEVEL" (A1 on 126 126), levels out of 210, "-" for one not known; then
-// one line a schedule entry switched off, "schedule off NAME".
+// "ADDRESS STATE LEVEL ONLEVEL" (A1 on 126 126), levels out of 210, "-" for one not known;
+// then one line a security device that was heard,
+// "ID KIND STATE BATTERY HEARD SINCE ALERT BUTTON"
+// (S3F door open ok 2027-01-03T22:10:05 2027-01-03T22:10:05 2027-01-03T22:10:05 -), local
+// times, "-" for what is not known; then one line a schedule entry switched off,
+// "schedule off NAME".
 std::string StateFileText(const std::vector<Module>& modules,
+                          const std::vector<RfDeviceState>& devices = {},
                           const std::vector<std::string>& entriesOff = {});
 // The states of such a text; false, with the reason in problem, for anything else.
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
-                    std::string& problem, std::vector<std::string>* entriesOff = nullptr);
+                    std::string& problem, std::vector<RfDeviceState>* devices = nullptr,
+                    std::vector<std::string>* entriesOff = nullptr);
 
 // Keeps the table in the state file: read once at start, written a moment after changes and at
 // exit. Until the file was read (or refused) it is never written, so a start that fails early
@@ -55,6 +62,8 @@ public:
     ModuleStateFile& operator=(const ModuleStateFile&) = delete;
 
     const std::string& path() const { return path_; }
+    // The security devices' states are kept too: before load.
+    void keep(RfDeviceTable& devices);
 
     // Puts the saved states into the table with source restored. A missing file starts empty;
     // a damaged one starts empty and says so once.
@@ -72,8 +81,10 @@ private:
     std::shared_ptr<ModuleStateFile*> self_;
     void changed();
     void save();
+    std::string text() const;
 
     ModuleTable& table_;
+    RfDeviceTable* devices_ = nullptr;
     std::string path_;
     ProblemSink problem_;
     std::unique_ptr<Timer> saveTimer_;

@@ -2,7 +2,9 @@
 
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
+#include "core/mqtt/retained_record.h"
 #include "platform/profile_file.h"
+#include "platform/small_file.h"
 
 #include <cstdio>
 
@@ -70,7 +72,21 @@ ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app
     });
     app.interfaceObservers.push_back(
         [this](bool answered) { bridge_->interfaceAnswered(answered); });
-    app.beforeExit.push_back([this] { bridge_->shutdown(); });
+    app.beforeExit.push_back([this] {
+        bridge_->shutdown();
+        if (recordSaveDue_)
+            saveRecord();
+    });
+    // Saved on the next turn of the loop: an announcement records many topics at once.
+    bridge_->onRecordChanged = [this] {
+        if (recordSaveDue_)
+            return;
+        recordSaveDue_ = true;
+        app_.platform.pump.post([this, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.expired() && recordSaveDue_)
+                saveRecord();
+        });
+    };
     rf_ = std::make_unique<RfHub>(*bridge_);
     RfDeviceTable& rf = app.modules.rfDevices();
     bridge_->onAnnounced = [this] { rf_->announce(app_.modules.rfDevices().devices()); };
@@ -83,6 +99,7 @@ ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app
 void ApplicationBridge::start() {
     if (!enabled())
         return;
+    loadRecord();
     updateInterface();
     // A monopolised port opened at start: one that failed shows at once.
     if (app_.link.portError > 0)
@@ -93,6 +110,37 @@ void ApplicationBridge::start() {
         devices.push_back(d.device);
     rf_->setDevices(devices);
     bridge_->start();
+}
+
+void ApplicationBridge::loadRecord() {
+    recordPath_ = RecordFilePath(app_.state.IniPath);
+    BoundedRead file = ReadBoundedFile(recordPath_, MaxRecordFileBytes);
+    if (file.status == BoundedRead::Status::Missing)
+        return;
+    std::optional<std::set<std::string>> topics;
+    if (file.status == BoundedRead::Status::Read)
+        topics = ParseRecord(file.text);
+    if (!topics) {
+        // Withdrawing nothing is safe: what was announced stays until announced again.
+        said_("MQTT: " + recordPath_ + " not read (" +
+              (file.status == BoundedRead::Status::Read ? std::string("it is damaged")
+                                                        : file.problem) +
+              "); what earlier runs left at the broker stays there");
+        return;
+    }
+    bridge_->setRecord(std::move(*topics));
+}
+
+void ApplicationBridge::saveRecord() {
+    recordSaveDue_ = false;
+    std::string problem;
+    if (ReplaceFile(recordPath_, RecordText(bridge_->record()), problem)) {
+        recordProblemSaid_ = false;
+        return;
+    }
+    if (!recordProblemSaid_)
+        said_("MQTT: " + recordPath_ + " not saved: " + problem);
+    recordProblemSaid_ = true;
 }
 
 // The interface may change at run time (a directive, the Options page); the dimming follows.

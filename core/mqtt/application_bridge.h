@@ -33,6 +33,8 @@ public:
 private:
     void updateInterface();
     std::vector<ModuleView> modules() const;
+    void loadRecord();
+    void saveRecord();
 
     // Lines about ignored input: a flood of junk costs a few lines, not one each.
     static constexpr int IgnoredLinesPerWindow = 20;
@@ -43,6 +45,11 @@ private:
     std::unique_ptr<MqttBridge> bridge_;
     std::unique_ptr<LineBudget> ignoredLines_;
     std::unique_ptr<RfHub> rf_;
+    std::string recordPath_;
+    bool recordSaveDue_ = false;
+    bool recordProblemSaid_ = false;
+    // What a posted save checks: the binding may be gone by then.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The bridge's view of a module of the state table.

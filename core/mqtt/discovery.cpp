@@ -312,13 +312,19 @@ std::vector<DiscoveryConfig> RfDiscoveryConfigs(const DiscoveryContext& context,
     std::string id = RfObjectId(context, d);
     std::vector<DiscoveryConfig> configs;
     if (d.kind == RfDeviceKind::SecurityRemote) {
+        // A hub keys triggers by device, type and subtype: each remote is a device of its own,
+        // or a second one's buttons would clash with the first's.
+        std::string device = "{\"identifiers\":[" + JsonQuote(id) + "]," + Member("name", d.name) +
+                             "," + Member("manufacturer", "Domira") + "," +
+                             Member("model", "X10 security remote") + "," +
+                             Member("via_device", Id(context)) + "}";
         for (const char* button : RemoteButtons)
             configs.push_back({ConfigTopic(context, "device_automation", id + "_" + button),
                                "{" + Member("automation_type", "trigger") + "," +
                                    Member("topic", topics.rf(address, "event")) + "," +
                                    Member("type", "button_short_press") + "," +
                                    Member("subtype", button) + "," + Member("payload", button) +
-                                   ",\"device\":" + BridgeDevice(context) + "}"});
+                                   ",\"device\":" + device + "}"});
         return configs;
     }
     configs.push_back({ConfigTopic(context, "binary_sensor", id),

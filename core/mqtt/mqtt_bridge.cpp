@@ -74,14 +74,13 @@ void MqttBridge::shutdown() {
 }
 
 void MqttBridge::setModules(const std::vector<ModuleView>& modules) {
-    std::set<std::string> before = wantedConfigTopics();
     std::map<X10Address, ModuleView> old = std::move(modules_);
     modules_.clear();
     for (const ModuleView& module : modules)
         modules_[module.address] = module;
     if (!client_.isConnected())
         return;
-    withdraw(before, wantedConfigTopics());
+    withdrawUnwanted();
     for (const auto& [address, module] : modules_) {
         auto previous = old.find(address);
         if (previous == old.end() || previous->second != module) {
@@ -91,11 +90,20 @@ void MqttBridge::setModules(const std::vector<ModuleView>& modules) {
     }
 }
 
-void MqttBridge::setRfConfigTopics(std::set<std::string> topics) {
-    std::set<std::string> before = wantedConfigTopics();
-    rfConfigTopics_ = std::move(topics);
+void MqttBridge::setRfTopics(std::set<std::string> configs, std::set<std::string> states) {
+    rfConfigTopics_ = std::move(configs);
+    rfStateTopics_ = std::move(states);
     if (client_.isConnected())
-        withdraw(before, wantedConfigTopics());
+        withdrawUnwanted();
+}
+
+void MqttBridge::retain(const std::string& topic, const std::string& payload) {
+    client_.publish(topic, payload, true);
+    // A withdrawal lost while disconnected stays in the record, to be made at the next connect.
+    bool changed = payload.empty() ? client_.isConnected() && record_.erase(topic) > 0
+                                   : record_.insert(topic).second;
+    if (changed && onRecordChanged)
+        onRecordChanged();
 }
 
 void MqttBridge::moduleChanged(const ModuleView& module) {
@@ -107,13 +115,14 @@ void MqttBridge::moduleChanged(const ModuleView& module) {
         return;
     if (described) {
         // Config topics hold the address, so only this module's own can have gone.
-        withdraw(TopicSet(ConfigTopics(discovery_, before)),
-                 TopicSet(ConfigTopics(discovery_, module)));
+        for (const std::string& topic : ConfigTopics(discovery_, before))
+            if (!TopicSet(ConfigTopics(discovery_, module)).count(topic) && record_.count(topic))
+                retain(topic, "");
         announce(module);
     }
     if (module.state == ModuleState::Unknown && before.state != ModuleState::Unknown)
         // Forgotten: the broker must not hand the old state to the next subscriber.
-        client_.publish(topics_.state(module.address), "", true);
+        retain(topics_.state(module.address), "");
     publishState(module);
 }
 
@@ -143,6 +152,7 @@ void MqttBridge::connected() {
     client_.publish(topics_.status(), "online", true);
     client_.publish(topics_.interface(), interfaceAnswers_ ? "online" : "offline", true);
     announceAll();
+    withdrawUnwanted();
 }
 
 void MqttBridge::disconnected(const std::string& reason) {
@@ -172,9 +182,10 @@ void MqttBridge::message(const std::string& topic, const std::string& payload, b
         }
     } else if (IsOwnConfigTopic(discovery_, topic)) {
         configSeen(topic, payload);
-    } else if (!payload.empty() && IsEarlierClientConfig(topics_, payload)) {
+    } else if (!payload.empty() && record_.count(topic) &&
+               IsEarlierClientConfig(topics_, payload)) {
         // Left by this Domira under an earlier ClientId: the hub would show it twice.
-        client_.publish(topic, "", true);
+        retain(topic, "");
         log_("MQTT: withdrew " + Shown(topic) + ", announced under an earlier ClientId");
     } else if (topic.compare(0, discovery_.prefix.size() + 1, discovery_.prefix + "/") != 0) {
         // Configs of other devices arrive through the same filters and are none of ours.
@@ -219,21 +230,28 @@ void MqttBridge::command(const std::string& payload) {
 }
 
 void MqttBridge::configSeen(const std::string& topic, const std::string& payload) {
-    if (payload.empty() || wantedConfigTopics().count(topic))
+    // Another Domira on the same ClientId announces what it has, which is not ours to withdraw.
+    if (payload.empty() || !record_.count(topic) || wantedConfigTopics().count(topic))
         return;
     // Retained from a module or device that [Modules] no longer names: the hub forgets it.
-    client_.publish(topic, "", true);
+    retain(topic, "");
     log_("MQTT: withdrew " + topic);
 }
 
 void MqttBridge::announce(const ModuleView& module) {
     for (const DiscoveryConfig& config : DiscoveryConfigs(discovery_, topics_, module))
-        client_.publish(config.topic, config.payload, true);
+        retain(config.topic, config.payload);
 }
 
 void MqttBridge::publishState(const ModuleView& module) {
-    if (std::optional<std::string> payload = StatePayload(module))
-        client_.publish(topics_.state(module.address), *payload, true);
+    std::optional<std::string> payload = StatePayload(module);
+    if (!payload)
+        return;
+    // Only a module of [Modules] keeps a retained state: one taken out leaves nothing behind.
+    if (module.configured())
+        retain(topics_.state(module.address), *payload);
+    else
+        client_.publish(topics_.state(module.address), *payload, false);
 }
 
 void MqttBridge::announceAll() {
@@ -254,10 +272,25 @@ std::set<std::string> MqttBridge::wantedConfigTopics() const {
     return topics;
 }
 
-void MqttBridge::withdraw(const std::set<std::string>& before, const std::set<std::string>& now) {
-    for (const std::string& topic : before)
-        if (!now.count(topic))
-            client_.publish(topic, "", true);
+std::set<std::string> MqttBridge::wantedTopics() const {
+    std::set<std::string> topics = wantedConfigTopics();
+    topics.insert(rfStateTopics_.begin(), rfStateTopics_.end());
+    for (const auto& [address, module] : modules_)
+        if (module.configured())
+            topics.insert(topics_.state(address));
+    return topics;
+}
+
+void MqttBridge::withdrawUnwanted() {
+    std::set<std::string> wanted = wantedTopics();
+    std::vector<std::string> gone;
+    for (const std::string& topic : record_)
+        if (!wanted.count(topic))
+            gone.push_back(topic);
+    for (const std::string& topic : gone) {
+        retain(topic, "");
+        log_("MQTT: withdrew " + topic);
+    }
 }
 
 std::string MqttBridge::where() const {

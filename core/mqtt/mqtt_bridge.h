@@ -41,9 +41,19 @@ public:
 
     // The whole table, at start; announces what changed and withdraws what is gone.
     void setModules(const std::vector<ModuleView>& modules);
-    // The config topics of the security devices, which the RF hub announces: wanted beside the
-    // modules' own, and those no longer wanted are withdrawn as a module's are.
-    void setRfConfigTopics(std::set<std::string> topics);
+    // The config and state topics of the security devices, which the RF hub announces and
+    // publishes: wanted beside the modules' own, and those no longer wanted are withdrawn as a
+    // module's are.
+    void setRfTopics(std::set<std::string> configs, std::set<std::string> states);
+    // Publishes a retained config or state (empty: withdraws it), kept in the record.
+    void retain(const std::string& topic, const std::string& payload);
+
+    // What this Domira left retained at the broker, configs and states: only these are ever
+    // withdrawn, so a second Domira on the same ClientId never takes the first's entities
+    // away. Given once before start, from where the program keeps it; told when it changed.
+    void setRecord(std::set<std::string> topics) { record_ = std::move(topics); }
+    const std::set<std::string>& record() const { return record_; }
+    std::function<void()> onRecordChanged;
     // One module changed (its state, level, or what [Modules] says of it).
     void moduleChanged(const ModuleView& module);
     // A function heard for one unit (once for each unit it applied to), and one that addresses
@@ -80,8 +90,10 @@ private:
     void publishState(const ModuleView& module);
     void announceAll();
     std::set<std::string> wantedConfigTopics() const;
-    // Empty retained configs for the topics of before that are not in now.
-    void withdraw(const std::set<std::string>& before, const std::set<std::string>& now);
+    // The configs and the states this Domira should have retained now.
+    std::set<std::string> wantedTopics() const;
+    // Withdraws what the record holds and nothing wants any more.
+    void withdrawUnwanted();
     std::string where() const;
 
     MqttClient& client_;
@@ -94,6 +106,8 @@ private:
     Log ignored_;
     std::map<X10Address, ModuleView> modules_;
     std::set<std::string> rfConfigTopics_;
+    std::set<std::string> rfStateTopics_;
+    std::set<std::string> record_;
     bool started_ = false;
     bool saidDown_ = false;       // a failed attempt was logged since the last connect
     bool announceWanted_ = false; // the hub asked while an announcement was on its way

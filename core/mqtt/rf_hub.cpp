@@ -17,11 +17,17 @@ std::optional<std::string> RfStatePayload(const RfDeviceState& d) {
 
 void RfHub::setDevices(const std::vector<RfDeviceDefinition>& devices) {
     std::set<std::string> topics;
-    for (const RfDeviceDefinition& d : devices)
+    std::set<std::string> states;
+    for (const RfDeviceDefinition& d : devices) {
         for (std::string& topic : RfConfigTopics(bridge_.discovery(), d))
             topics.insert(std::move(topic));
+        if (d.kind != RfDeviceKind::SecurityRemote) {
+            states.insert(bridge_.topics().rf(rf::SecurityAddress(d.id), "state"));
+            states.insert(bridge_.topics().rf(rf::SecurityAddress(d.id), "battery"));
+        }
+    }
     std::vector<RfDeviceDefinition> before = std::exchange(devices_, devices);
-    bridge_.setRfConfigTopics(std::move(topics));
+    bridge_.setRfTopics(std::move(topics), std::move(states));
     if (!bridge_.client().isConnected())
         return;
     for (const RfDeviceDefinition& d : devices_)
@@ -43,7 +49,7 @@ void RfHub::announce(const std::vector<RfDeviceState>& devices) {
 void RfHub::announceConfigs(const RfDeviceDefinition& device) {
     for (const DiscoveryConfig& c :
          RfDiscoveryConfigs(bridge_.discovery(), bridge_.topics(), device))
-        bridge_.client().publish(c.topic, c.payload, true);
+        bridge_.retain(c.topic, c.payload);
 }
 
 void RfHub::changed(const RfDeviceState& d) {
@@ -54,12 +60,12 @@ void RfHub::changed(const RfDeviceState& d) {
     Said& said = said_[address];
     if (auto payload = RfStatePayload(d); payload && said.state != *payload) {
         said.state = *payload;
-        bridge_.client().publish(bridge_.topics().rf(address, "state"), *payload, true);
+        bridge_.retain(bridge_.topics().rf(address, "state"), *payload);
     }
     std::string battery = d.lowBattery ? "ON" : "OFF";
     if (d.lastHeard && said.battery != battery) {
         said.battery = battery;
-        bridge_.client().publish(bridge_.topics().rf(address, "battery"), battery, true);
+        bridge_.retain(bridge_.topics().rf(address, "battery"), battery);
     }
 }
 

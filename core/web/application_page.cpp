@@ -4,8 +4,10 @@
 #include "core/engine/command_interface.h"
 #include "core/engine/domira.h"
 #include "core/modules/module_kinds.h"
+#include "core/modules/rf_devices.h"
 #include "core/mqtt/application_bridge.h"
 #include "core/mqtt/dimming.h"
+#include "core/settings/port_map.h"
 #include "core/x10/address.h"
 #include "core/x10/code_tables.h"
 #include "platform/profile_file.h"
@@ -72,9 +74,16 @@ ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), s
         only.unit = unit;
         page_->moduleChanged(view(m ? *m : only));
     };
+    RfDeviceTable& devices = app.modules.rfDevices();
+    devices.changeObservers.push_back(
+        [this](const RfDeviceState& d, const std::string&) { page_->moduleChanged(view(d)); });
+    devices.eventObservers.push_back(
+        [this](const RfDeviceState& d, const std::string&) { page_->moduleChanged(view(d)); });
     app.status.observeLabel([this](const std::string&) { page_->statusChanged(); });
     app.schedule.planObservers.push_back([this] { page_->scheduleChanged(); });
     app.status.observeHeld([this](const std::string&) { page_->statusChanged(); });
+    // A pulled adapter shows in the header at once, not with the next label.
+    app.interfaceObservers.push_back([this](bool) { page_->statusChanged(); });
     app.transmissionLog.onAppend =
         [this, earlier = app.transmissionLog.onAppend](const std::string& line) {
             if (earlier)
@@ -133,6 +142,26 @@ PageModule ApplicationPage::view(const Module& m) const {
     return p;
 }
 
+// A security device as the page shows it: its state, since when, its battery and, for a
+// remote, its last button. Its source is "heard": nothing else changes it.
+PageModule ApplicationPage::view(const RfDeviceState& d) const {
+    PageModule p;
+    p.address = d.address();
+    p.name = d.device.name;
+    p.kind = RfKindWord(d.device.kind);
+    p.control = d.device.kind == RfDeviceKind::SecurityRemote ? Control::Remote : Control::Sensor;
+    p.state = d.device.kind == RfDeviceKind::SecurityRemote ? "unknown" : d.state;
+    p.source = d.lastHeard ? "heard" : "";
+    if (d.lastHeard)
+        p.lastHeard = LocalTime(*d.lastHeard);
+    p.lastFunction = d.lastButton;
+    if (d.since && d.device.kind != RfDeviceKind::SecurityRemote)
+        p.since = LocalTime(*d.since);
+    if (d.lastHeard)
+        p.battery = d.lowBattery ? "low" : "ok";
+    return p;
+}
+
 std::vector<PageModule> ApplicationPage::modules() {
     std::vector<PageModule> list;
     std::map<std::string, bool> shown;
@@ -150,6 +179,8 @@ std::vector<PageModule> ApplicationPage::modules() {
         only.unit = at->unit;
         list.push_back(view(only));
     }
+    for (const RfDeviceState& d : app_.modules.rfDevices().devices())
+        list.push_back(view(d));
     return list;
 }
 
@@ -159,11 +190,22 @@ std::string ApplicationPage::label() {
 
 std::string ApplicationPage::interfaceState() {
     const State& s = app_.state;
-    std::string text = InterfaceName(s.InterfaceType) + " on COM" + std::to_string(s.CommPort);
+    const InterfaceTraits& traits = TraitsOf(s.InterfaceType);
+    std::string text = InterfaceName(s.InterfaceType) + " on ";
+    if (traits.linkKind == LinkKind::Usb) {
+        // The device as [Ports] USB names it: the first of its model, a bus path or serial
+        // number, or the simulator's socket.
+        std::string device = UsbForPorts(s.IniPath).device;
+        text += device.empty() ? "USB" : device.starts_with("sim:") ? device : "USB " + device;
+    } else {
+        text += "COM" + std::to_string(s.CommPort);
+    }
     if (s.Suspended)
         text += ", suspended";
     else if (app_.link.portError > 0)
         text += ", port error " + std::to_string(app_.link.portError);
+    else if (!app_.interfaceAnswers)
+        text += ", not answering";
     // Commands typed here wait meanwhile: say why.
     if (!app_.status.held().empty())
         text += ", " + app_.status.held();
@@ -181,6 +223,13 @@ bool ApplicationPage::execute(const std::string& command) {
 }
 
 std::string ApplicationPage::setModule(const ModuleRequest& request) {
+    if (std::optional<uint8_t> id = rf::ParseSecurityAddress(request.address)) {
+        const RfDeviceState* d = app_.modules.rfDevices().find(*id);
+        if (d && d->device.kind == RfDeviceKind::SecurityRemote)
+            return "a security remote cannot be switched";
+        if (d)
+            return "a sensor cannot be switched";
+    }
     std::optional<HouseUnit> at = ParseHouseUnit(request.address, LetterCase::Either);
     if (!at)
         return "not an address: " + request.address.substr(0, 8);

@@ -12,6 +12,7 @@ namespace domira {
 
 struct Domira;
 struct Module;
+struct RfDeviceState;
 
 namespace web {
 
@@ -46,6 +47,7 @@ private:
         std::string function;
     };
     PageModule view(const Module& module) const;
+    PageModule view(const RfDeviceState& device) const;
     void log(const std::string& line);
 
     Domira& app_;

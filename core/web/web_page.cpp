@@ -34,7 +34,8 @@ std::string ModuleJson(const PageModule& m) {
            ",\"kind\":" + JsonQuote(m.kind) + ",\"control\":" + JsonQuote(ControlWord(m.control)) +
            ",\"state\":" + JsonQuote(m.state) + ",\"level\":" + std::to_string(m.level) +
            ",\"source\":" + JsonQuote(m.source) + ",\"lastHeard\":" + JsonQuote(m.lastHeard) +
-           ",\"lastFunction\":" + JsonQuote(m.lastFunction) + "}";
+           ",\"lastFunction\":" + JsonQuote(m.lastFunction) + ",\"since\":" + JsonQuote(m.since) +
+           ",\"battery\":" + JsonQuote(m.battery) + "}";
 }
 
 std::string StatusJson(House& house) {

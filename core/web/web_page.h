@@ -30,6 +30,8 @@ struct PageModule {
     std::string source;       // "sent", "heard", ... of the last change
     std::string lastHeard;    // when it was last heard, as local time "2026-12-20 15:04:16"
     std::string lastFunction; // the last function heard for it ("ON", "DIM", ...)
+    std::string since;        // a sensor's: since when its state holds, as local time
+    std::string battery;      // a security device's: "low" or "ok"; empty while not known
 };
 
 // One entry of the schedule as the page lists it.

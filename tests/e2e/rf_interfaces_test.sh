@@ -132,11 +132,14 @@ sensors)
         eventually retained_matches "$1" "$2" || fail "$1 is '$(retained "$1")', expected '$2'"
     }
     domira_options=(--log-stdout)
+    web_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    printf 'open sesame 42\n' >"$work/password"
+    chmod 600 "$work/password"
     start_usb_sim cm15a
     mosquitto_sub -h 127.0.0.1 -p "$port" -v -t 'domira/rf/#' -t 'domira/x10/#' >"$work/sub.out" 2>&1 &
     pids+=($!)
     start_domira $'Interface=CM15A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nDisplayClock=False' \
-        "$(printf 'USB=sim:%s\n[Modules]\nS3F=door,Back door\nS1A=motion,Hall motion,3\nSE2=securityremote,Key fob\nB5=remote,Door button\n[MQTT]\nHost=127.0.0.1\nPort=%s\n' "$work/usb" "$port")"
+        "$(printf 'USB=sim:%s\n[RF]\nRelay=A\n[Modules]\nS3F=door,Back door\nS1A=motion,Hall motion,3\nSE2=securityremote,Key fob\nSE3=securityremote,Car fob\nS44=door\nS2B=motion,Porch motion,6\nA8=motion,Garage motion,3\nB5=remote,Door button\n[MQTT]\nHost=127.0.0.1\nPort=%s\n[Web]\nListen=127.0.0.1:%s\nPasswordFile=%s\n' "$work/usb" "$port" "$web_port" "$work/password")"
     expect_retained homeassistant/binary_sensor/domira_domira_s1a/config '*"device_class":"motion"*'
     expect_retained homeassistant/binary_sensor/domira_domira_s3f/config '*"name":"Back door"*'
     expect_retained homeassistant/binary_sensor/domira_domira_s3f_battery/config '*"device_class":"battery"*'
@@ -169,6 +172,91 @@ sensors)
     # A hand-held remote's button, not relayed to the power line: only an event.
     echo "remote B5 ON" >&6
     eventually grep -qE "^domira/x10/B/5/event .*ON" "$work/sub.out" || fail "no remote event"
+
+    # Each security remote is a hub device of its own, named as [Modules] names it, so that the
+    # hub sets up both fobs' triggers.
+    expect_retained homeassistant/device_automation/domira_domira_se2_arm/config \
+        '*"device":{"identifiers":?"domira_domira_se2"?,"name":"Key fob",*"via_device":"domira_domira"}*'
+    expect_retained homeassistant/device_automation/domira_domira_se3_arm/config \
+        '*"device":{"identifiers":?"domira_domira_se3"?,"name":"Car fob",*'
+    # A door without a name is kept under its id.
+    expect_retained homeassistant/binary_sensor/domira_domira_s44/config '*"name":"S44",*'
+    # A motion sensor on an X10 address, relayed to the power line: its quiet time is not part
+    # of its name, and it ends by itself.
+    expect_retained homeassistant/binary_sensor/domira_domira_a8/config '*"name":"Garage motion",*'
+    echo "remote A8 ON" >&6
+    expect_retained domira/x10/A/8/state ON
+    expect_retained domira/x10/A/8/state OFF
+    expect_state A8 "A8 off 0 quiet Garage motion"
+    # A sensor or a security remote takes no command: refused at once, in one line.
+    for verb in "on|Back door" "off|S3F" "on|Key fob" "on|Garage motion" "level|Hall motion|40"; do
+        IFS='|' read -r -a words <<<"$verb"
+        refusal=$("$ctl" "${words[@]}" 2>&1) && fail "${words[*]} succeeded"
+        [[ $refusal == "domira-ctl: "*" takes no "*": it is a "*", which only "* ]] ||
+            fail "${words[*]}: $refusal"
+    done
+    [[ $("$ctl" on "Back door" 2>&1) == 'domira-ctl: S3F "Back door" takes no on: it is a sensor (door), which only reports' ]] ||
+        fail "the refusal of Back door: $("$ctl" on "Back door" 2>&1)"
+
+    # The web page lists the security devices.
+    echo "door S3F open" >&6
+    expect_state S3F "S3F open - heard Back door"
+    /usr/bin/python3 "$(dirname "$0")/web_sensors.py" "http://127.0.0.1:$web_port" \
+        "open sesame 42" "$work/usb.in" "$work" || fail "the web page's sensors"
+
+    # Availability follows the adapter with no command sent: offline after the unplug, online
+    # once it is back and started. (How soon is measured, not asserted: a loaded machine is slow.)
+    now_ms() { date +%s%3N; }
+    expect_retained domira/interface online
+    commands() { grep -c "rx 0[46] " "$work/usb.out" || true; }
+    before=$(commands)
+    pulled=$(now_ms)
+    echo "unplug" >&6
+    expect_retained domira/interface offline
+    echo "offline $(($(now_ms) - pulled)) ms after the unplug"
+    back=$(now_ms)
+    echo "replug" >&6
+    expect_retained domira/interface online
+    echo "online $(($(now_ms) - back)) ms after the replug"
+    [[ $(commands) == "$before" ]] || fail "a command was sent to the adapter meanwhile"
+
+    # A motion sensor on when Domira stops is clear after a start past its quiet time (6 s).
+    echo "motion S2B" >&6
+    expect_retained domira/rf/S2B/state ON
+    kill -TERM "$domira_pid"
+    wait "$domira_pid" || true
+    grep -q "^S2B motion on " "$work/prog/Domira.state" || fail "S2B was not kept: $(cat "$work/prog/Domira.state")"
+    sleep 7
+    started=$(now_ms)
+    run_domira
+    expect_retained domira/rf/S2B/state OFF
+    echo "S2B clear $(($(now_ms) - started)) ms after the start"
+    # What else was kept comes back: the door (the page's test closed it), its battery.
+    expect_state S3F "S3F closed - heard Back door"
+    expect_retained domira/rf/S3F/battery OFF
+    grep -q "^homeassistant/device_automation/domira_domira_se3_arm/config$" "$work/prog/Domira.mqtt" ||
+        fail "the record of what was announced: $(cat "$work/prog/Domira.mqtt")"
+
+    # A second Domira on the same ClientId, with modules of its own, on a bus of its own: it
+    # never withdraws the first's entities, however often the two take the broker's client id
+    # from each other.
+    mosquitto_sub -h 127.0.0.1 -p "$port" -F '%t|%p' -t 'homeassistant/#' >"$work/configs.out" 2>&1 &
+    pids+=($!)
+    mkdir -p "$work/second"
+    cp "$BIN/domira" "$work/second/"
+    printf '[Domira]\nInterface=CM11A\nDisplayClock=False\n[Ports]\nCOM1=%s/none\n[Modules]\nA2=lamp,Other lamp\n[MQTT]\nHost=127.0.0.1\nPort=%s\n' \
+        "$work" "$port" >"$work/second/Domira.INI"
+    XDG_RUNTIME_DIR=$work/runtime dbus-run-session -- "$work/second/domira" --headless \
+        >"$work/second.out" 2>"$work/second.err" &
+    second=$!
+    pids+=($second)
+    sleep 10
+    kill -TERM "$second" 2>/dev/null || true
+    wait "$second" || true
+    grep -q "domira_domira_a2/config|{" "$work/configs.out" || fail "the second Domira announced nothing"
+    if grep -E "domira_domira_(s3f|s1a|s2b|s44|se2|se3|a8)[a-z_]*/config\|$" "$work/configs.out"; then
+        fail "the second Domira withdrew the first's entities"
+    fi
     ;;
 w800lost)
     start_sim

@@ -19,7 +19,8 @@ import urllib.request
 
 import websocket
 
-URL, PASSWORD, SIM_FIFO, SIM_OUT, SHOT_DIR = sys.argv[1:6]
+# Another script may import the browser alone, with arguments of its own.
+URL, PASSWORD, SIM_FIFO, SIM_OUT, SHOT_DIR = (sys.argv[1:6] + [""] * 5)[:5]
 MEASURE = "--measure" in sys.argv[6:]
 
 

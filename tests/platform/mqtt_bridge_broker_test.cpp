@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,7 @@ TEST_F(MqttBridgeBrokerTest, AfterABrokerRestartEverythingIsRepublished) {
 }
 
 TEST_F(MqttBridgeBrokerTest, AModuleGoneFromTheSettingsIsWithdrawnAtTheNextStart) {
+    std::set<std::string> record; // what the program keeps between runs
     {
         Domira before(broker.port());
         before.bridge->setModules({Lamp, Fan});
@@ -173,6 +175,7 @@ TEST_F(MqttBridgeBrokerTest, AModuleGoneFromTheSettingsIsWithdrawnAtTheNextStart
         }));
         before.bridge->shutdown();
         EXPECT_TRUE(WaitUntil([&] { return hub.has("domira/status", "offline"); }));
+        record = before.bridge->record();
     }
     const std::vector<std::string> gone = {
         "homeassistant/switch/domira_test_b9/config",
@@ -183,6 +186,7 @@ TEST_F(MqttBridgeBrokerTest, AModuleGoneFromTheSettingsIsWithdrawnAtTheNextStart
         return std::all_of(gone.begin(), gone.end(), [&](auto& t) { return watcher.has(t); });
     }));
     Domira after(broker.port());
+    after.bridge->setRecord(record);
     after.bridge->setModules({Lamp});
     after.bridge->start();
     EXPECT_TRUE(WaitUntil([&] {

@@ -44,8 +44,9 @@ Commands:
   state [TARGET]              print what each module is doing, one a line:
                               address, state (on, off, unknown), level in %
                               ("-" while not known), source of the last
-                              change (sent, heard, reported, restored; "-"
-                              for none) and name, as in "A1 on 100 sent Hall
+                              change (sent, heard, reported, restored,
+                              quiet: a motion sensor's quiet time ran out;
+                              "-" for none) and name, as in "A1 on 100 sent Hall
                               lamp"; with TARGET only that one, "A9 unknown
                               - -" for an address never heard; a security
                               device by its id, as S3F
@@ -156,6 +157,12 @@ std::optional<domira::BusModuleRow> Resolve(domira::ctl::Client& client, const s
             if (row.address == address)
                 return row;
         return domira::BusModuleRow{address, {}, "unknown", "unknown", -1};
+    }
+    if (auto id = domira::rf::ParseSecurityAddress(target)) {
+        QString address = QString::fromStdString(domira::rf::SecurityAddress(*id));
+        for (const domira::BusModuleRow& row : rows)
+            if (row.address == address)
+                return row;
     }
     status = Status::Failed;
     const std::string wanted = Lower(target);

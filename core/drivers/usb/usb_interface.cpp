@@ -73,6 +73,8 @@ void UsbInterface::begin() {
     started_ = rc == Ok;
     if (!started_)
         takePortProblem(rc.number(), rc.text());
+    else if (events.answered)
+        events.answered();
 }
 
 void UsbInterface::open() {

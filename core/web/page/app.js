@@ -131,11 +131,21 @@
 
   function title(m) { return m.name || m.address; }
 
-  function houseOf(m) { return m.address.charAt(0); }
+  // Security devices go by their id (S3F), X10 modules by house and unit (A1): houses stop at
+  // P, so an S and two hex digits is always a security id.
+  function isSecurity(m) { return /^S[0-9A-F]{2}$/.test(m.address); }
+
+  function houseOf(m) { return isSecurity(m) ? 'security' : m.address.charAt(0); }
 
   function byAddress(a, b) {
-    return a.address.charAt(0).localeCompare(b.address.charAt(0)) ||
-      parseInt(a.address.slice(1), 10) - parseInt(b.address.slice(1), 10);
+    return houseOf(a).localeCompare(houseOf(b)) ||
+      parseInt(a.address.slice(1), isSecurity(a) ? 16 : 10) -
+        parseInt(b.address.slice(1), isSecurity(b) ? 16 : 10);
+  }
+
+  function groupName(how, key) {
+    if (how === 'kind') return KIND_NAMES[key];
+    return key === 'security' ? 'Security devices' : 'House ' + key;
   }
 
   function render() {
@@ -146,13 +156,16 @@
       if (!groups.has(key)) groups.set(key, []);
       groups.get(key).push(m);
     }
-    const order = how === 'kind' ? Object.keys(KIND_NAMES) : [...groups.keys()].sort();
+    // The houses in order, the security devices after them.
+    const order = how === 'kind' ? Object.keys(KIND_NAMES)
+      : [...groups.keys()].sort((a, b) => (a === 'security') - (b === 'security') ||
+                                           a.localeCompare(b));
     const parts = [];
     for (const key of order) {
       if (!groups.has(key)) continue;
       const heading = document.createElement('h3');
       heading.id = 'group-' + key;
-      heading.textContent = how === 'kind' ? KIND_NAMES[key] : 'House ' + key;
+      heading.textContent = groupName(how, key);
       const list = document.createElement('ul');
       list.className = 'cards';
       list.setAttribute('aria-labelledby', heading.id);
@@ -195,15 +208,31 @@
       p.textContent = detail;
       li.append(p);
     }
+    if (m.battery === 'low') li.classList.add('low-battery');
     return li;
+  }
+
+  // What a sensor's state means to the user: a motion sensor is on while it sees motion.
+  const STATE_WORDS = {
+    motion: { on: 'motion detected', off: 'clear' },
+    door: { open: 'open', closed: 'closed', on: 'open', off: 'closed' },
+  };
+
+  function stateText(m) {
+    if (m.state === 'unknown') return 'not heard yet';
+    const words = STATE_WORDS[m.kind];
+    return (words && words[m.state]) || m.state;
   }
 
   function detailText(m) {
     const heard = m.lastHeard ? 'heard ' + m.lastHeard : '';
+    const battery = m.battery === 'low' ? 'Low battery. ' : '';
     if (m.control === 'remote')
-      return m.lastFunction ? 'Last button: ' + m.lastFunction + ', ' + heard : 'Not heard yet';
+      return battery + (m.lastFunction ? 'Last button: ' + m.lastFunction + ', ' + heard
+                                       : 'Not heard yet');
     if (m.control === 'sensor')
-      return 'State: ' + m.state + (heard ? ', ' + heard : '');
+      return battery + 'State: ' + stateText(m) + (m.since ? ' since ' + m.since : '') +
+        (heard && !m.since ? ', ' + heard : '');
     if (m.lastFunction) return 'Last heard: ' + m.lastFunction + ', ' + m.lastHeard;
     return '';
   }

@@ -63,6 +63,8 @@ struct Model {
 const Model Models[] = {{CM15A, "CM15A"}, {CM19A, "CM19A"}};
 
 TEST_F(UsbInterfaceTest, APulledAdapterIsThePortProblemAtOnceUntilItIsBack) {
+    std::vector<bool> answered; // what the hub's availability is told
+    app.interfaceObservers.push_back([&](bool a) { answered.push_back(a); });
     for (const Model& m : Models) {
         SCOPED_TRACE(m.name);
         use(m.kind);
@@ -70,9 +72,11 @@ TEST_F(UsbInterfaceTest, APulledAdapterIsThePortProblemAtOnceUntilItIsBack) {
         scriptA1On();
         ASSERT_EQ(run("~A~1~ON"), "~A~1~ON;OK");
 
+        answered.clear();
         usb.unplug();
         world.advance(1);
         EXPECT_EQ(app.link.portError, errnum::DeviceLost);
+        EXPECT_EQ(answered, std::vector<bool>{false}); // no command needed
         EXPECT_EQ(boxes(), std::vector<std::string>{std::string("Domira ~ ERROR: The ") + m.name +
                                                     " could not be opened: the USB interface "
                                                     "went away"});
@@ -91,10 +95,12 @@ TEST_F(UsbInterfaceTest, APulledAdapterIsThePortProblemAtOnceUntilItIsBack) {
         EXPECT_EQ(usb.sent().size(), sent);
         EXPECT_EQ(ui.boxes.size(), 2u);
 
+        answered.clear();
         usb.replug();
         world.advance(1);
         EXPECT_EQ(app.link.portError, 0);
-        if (m.kind == CM19A) { // started afresh
+        EXPECT_EQ(answered, std::vector<bool>{true}); // its start-up went through
+        if (m.kind == CM19A) {                        // started afresh
             EXPECT_EQ(usb.sent().back(), Bytes(cm19a::StartupFrames()[1]));
         }
         scriptA1On();

@@ -330,6 +330,25 @@ TEST_F(Processor, OnlyTheAnsweringCodesTellWhetherTheInterfaceAnswered) {
     }
 }
 
+// Without a command: whatever finds a port problem (a pulled adapter, a lost receiver) says at
+// once that the interface does not answer, and a start-up exchange that went through that it
+// does; clearing the problem says neither.
+TEST_F(Processor, APortProblemAndAStartUpTellWhetherTheInterfaceAnswers) {
+    std::vector<bool> told;
+    app.interfaceObservers.push_back([&](bool answered) { told.push_back(answered); });
+    app.link.portError = 5;
+    app.link.portError = 5;
+    app.link.portError = 19; // another problem: still not answering
+    app.link.portError = 0;
+    EXPECT_EQ(told, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(app.interfaceAnswers);
+    told.clear();
+    ASSERT_TRUE(app.x10().events.answered);
+    app.x10().events.answered();
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_TRUE(app.interfaceAnswers);
+}
+
 TEST_F(Processor, ExitArmsThePendingTermination) {
     ProcessCommand(app, "EXIT");
     EXPECT_EQ(app.exitTimer->period(), 2500);

@@ -48,6 +48,47 @@ TEST(ModuleList, ReadsGoodLinesAndLeavesOutBadOnesOneByOne) {
                             "[Modules] C5=unknown,Not a type one may give: " + kinds}));
 }
 
+// A motion sensor's quiet time follows its name and is not part of it; a number after another
+// kind's name is its name's.
+TEST(ModuleList, AMotionSensorsQuietTimeIsNotPartOfItsName) {
+    struct Case {
+        const char* line;
+        std::string name;
+        int quietSeconds;
+    } cases[] = {
+        {"A8=motion,Garage motion,30", "Garage motion", 30},
+        {"A8=motion, Garage motion , 30 ", "Garage motion", 30},
+        {"A8=motion,30", "A8", 30},
+        {"A8=motion,Garage motion", "Garage motion", 0},
+        {"A8=motion,Garage, upstairs", "Garage, upstairs", 0},
+        {"A8=motion,Garage 2", "Garage 2", 0},
+        {"A8=motion,Garage,86400", "Garage", 86400},
+        {"A8=lamp,Room,30", "Room,30", 0},
+        {"A8=motion,Garage,0", "", -1}, // left out
+        {"A8=motion,Garage,86401", "", -1},
+        {"A8=motion,Garage,99999999999", "", -1},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        test::WriteFile(folder.file("Domira.INI"), std::string("[Modules]\n") + c.line + "\n");
+        std::vector<std::string> problems;
+        auto modules = ReadModuleList(ProfileFile(folder.file("Domira.INI")),
+                                      [&](const std::string& p) { problems.push_back(p); });
+        if (c.quietSeconds < 0) {
+            EXPECT_TRUE(modules.empty()) << c.line;
+            ASSERT_EQ(problems.size(), 1u) << c.line;
+            EXPECT_TRUE(
+                problems[0].ends_with(": the quiet time is 1 to 86400 seconds; line ignored"))
+                << problems[0];
+            continue;
+        }
+        ASSERT_EQ(modules.size(), 1u) << c.line;
+        EXPECT_EQ(modules[0].name, c.name) << c.line;
+        EXPECT_EQ(modules[0].quietSeconds, c.quietSeconds) << c.line;
+        EXPECT_TRUE(problems.empty()) << c.line;
+    }
+}
+
 // A value is read up to 254 characters: a longer name is cut, and the log says so.
 TEST(ModuleList, ANameCutAtTheValueLimitIsSaid) {
     const std::string value = "lamp," + std::string(300, 'n');

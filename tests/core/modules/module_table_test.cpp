@@ -297,6 +297,43 @@ TEST(ModuleTable, RestoredStatesAndTheirSource) {
     EXPECT_EQ(w.known(), "A5 on 60 sent");
 }
 
+// A8 a motion sensor with a quiet time of 5 s, A9 one without: only its own OFF ends its ON.
+TEST(ModuleTable, AMotionSensorWithAQuietTimeEndsByItself) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> traffic;
+        std::string known;
+    } cases[] = {
+        {"off by itself", {"A8", "A:ON", "wait 4900"}, "A8 on 100 heard"},
+        {"off by itself", {"A8", "A:ON", "wait 5000"}, "A8 off 0 quiet"},
+        {"its own OFF first", {"A8", "A:ON", "wait 1000", "A8", "A:OFF"}, "A8 off 0 heard"},
+        {"its own OFF stops the timer",
+         {"A8", "A:ON", "A8", "A:OFF", "A8", "A:ON", "wait 4000"},
+         "A8 on 100 heard"},
+        {"tripped again: the quiet time starts afresh",
+         {"A8", "A:ON", "wait 4000", "A8", "A:ON", "wait 4000"},
+         "A8 on 100 heard"},
+        {"no quiet time given", {"A9", "A:ON", "wait 600000"}, "A9 on 100 heard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        std::vector<ModuleDefinition> defined = Defined;
+        defined.push_back({0, 7, ModuleType::Motion, "Garage motion", 5});
+        defined.push_back({0, 8, ModuleType::Motion, "Porch motion"});
+        w.table.define(defined);
+        for (const std::string& step : c.traffic)
+            w.step(step);
+        EXPECT_EQ(w.known(), c.known);
+    }
+    // A state restored at start takes the whole quiet time from the start.
+    World w;
+    w.table.define({{0, 7, ModuleType::Motion, "Garage motion", 5}});
+    w.table.restore(0, 7, PowerState::On, 210, 210);
+    w.step("wait 5000");
+    EXPECT_EQ(w.known(), "A8 off 0 quiet");
+}
+
 TEST(ModuleTable, ForgetsOneModuleOrAllOfThemAndSaysSo) {
     World w;
     for (const char* s : {"send ~A~1~ON", "send ~A~2~ON", "send ~B~1~ON"})

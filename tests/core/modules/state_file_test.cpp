@@ -92,11 +92,11 @@ TEST(StateFile, KeepsTheScheduleEntriesSwitchedOff) {
     std::vector<std::string> off;
     std::string problem;
     ASSERT_TRUE(ParseStateFile("Domira.state 2\nschedule off  Late  one \r\nB2 off - -\n", states,
-                               problem, &off))
+                               problem, nullptr, &off))
         << problem;
     EXPECT_EQ(off, std::vector<std::string>{"Late  one"});
     EXPECT_EQ(states.size(), 1u);
-    EXPECT_FALSE(ParseStateFile("Domira.state 2\nschedule off\n", states, problem, &off));
+    EXPECT_FALSE(ParseStateFile("Domira.state 2\nschedule off\n", states, problem, nullptr, &off));
     EXPECT_TRUE(w.problems.empty());
 }
 
@@ -273,6 +273,83 @@ TEST(StateFile, UnknownLevelsAndRemotesInTheText) {
     EXPECT_EQ(states, (std::vector<SavedModuleState>{{0, 0, PowerState::On, 105, 84}}));
     EXPECT_FALSE(ParseStateFile("Domira.state 1\nA1 on 101 -\n", states, problem));
     EXPECT_FALSE(ParseStateFile("Domira.state 2\nA1 on 211 -\n", states, problem));
+}
+
+TEST(StateFile, SecurityDevicesLinesRoundTripAndBadOnesAreDamage) {
+    RfDeviceState door;
+    door.device = {0x3F, RfDeviceKind::Door, "Back door"};
+    door.state = "open";
+    door.lowBattery = true;
+    door.lastHeard = door.since = door.lastAlert = LocalDateTime{2027, 1, 3, 22, 10, 5};
+    RfDeviceState fob;
+    fob.device = {0xE2, RfDeviceKind::SecurityRemote, "Key fob"};
+    fob.lastHeard = LocalDateTime{2027, 1, 3, 8, 0, 0};
+    fob.lastButton = "disarm";
+    RfDeviceState silent; // never heard: nothing to keep
+    silent.device = {0x44, RfDeviceKind::Door, "S44"};
+    const std::string text = StateFileText({}, {door, fob, silent});
+    EXPECT_EQ(text, "Domira.state 2\n"
+                    "S3F door open low 2027-01-03T22:10:05 2027-01-03T22:10:05 "
+                    "2027-01-03T22:10:05 -\n"
+                    "SE2 securityremote unknown ok 2027-01-03T08:00:00 - - disarm\n");
+    std::vector<SavedModuleState> states;
+    std::vector<RfDeviceState> devices;
+    std::string problem;
+    ASSERT_TRUE(ParseStateFile(text, states, problem, &devices)) << problem;
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(StateFileText({}, devices), text);
+    const char* damaged[] = {
+        "S3F door ajar ok - - - -",          // not a door's state
+        "S3F motion open ok - - - -",        // nor a motion sensor's
+        "S3F door open fine - - - -",        // battery
+        "S3F door open ok 2027-01-03 - - -", // a time cut short
+        "S3F door open ok - - - arm",        // a button for a door
+        "SE2 securityremote unknown ok - - - dance",
+        "S3F window open ok - - - -",
+        "S3F door open ok - - -",
+        "SZZ door open ok - - - -",
+    };
+    for (const char* line : damaged) {
+        EXPECT_FALSE(ParseStateFile(std::string("Domira.state 2\n") + line + "\n", states, problem,
+                                    &devices))
+            << line;
+        EXPECT_EQ(problem, "line 2 is damaged") << line;
+    }
+    EXPECT_FALSE(ParseStateFile("Domira.state 2\nS3F door open ok - - - -\n"
+                                "s3f door closed ok - - - -\n",
+                                states, problem, &devices));
+}
+
+// What a security device was doing is back after a restart; a device since taken out of
+// [Modules] leaves its line behind at the next save.
+TEST(ModuleState, SecurityDevicesStatesAreKeptAcrossARestart) {
+    test::TempFolder folder;
+    const std::string ini = folder.file("Domira.INI");
+    WriteFile(ini, "[Modules]\nS3F=door,Back door\nSE2=securityremote,Key fob\n");
+    fake::FakeWorld world;
+    world.setNow({2027, 1, 3, 22, 10, 5});
+    {
+        ModuleState state(world, world);
+        state.start(ProfileFile(ini), nullptr);
+        state.rfDevices().heard(*rf::DecodeRf(rf::EncodeSecurity(0x3F, 0x05))); // open, low
+        state.rfDevices().heard(*rf::DecodeRf(rf::EncodeSecurity(0xE2, 0x86))); // disarm
+        world.advance(StateSaveDelayMs);
+        EXPECT_NE(ReadFile(folder.file("Domira.state")).find("SE2 securityremote unknown ok "),
+                  std::string::npos);
+        state.exit();
+    }
+    WriteFile(ini, "[Modules]\nS3F=door,Back door\n");
+    ModuleState state(world, world);
+    state.start(ProfileFile(ini), nullptr);
+    const RfDeviceState* door = state.rfDevices().find(0x3F);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->state, "open");
+    EXPECT_TRUE(door->lowBattery);
+    ASSERT_TRUE(door->since);
+    EXPECT_EQ(StampText(*door->since), "2027-01-03T22:10:05");
+    state.rfDevices().heard(*rf::DecodeRf(rf::EncodeSecurity(0x3F, 0x84))); // closed
+    state.exit();
+    EXPECT_EQ(ReadFile(folder.file("Domira.state")).find("SE2"), std::string::npos);
 }
 
 TEST(ModuleState, StartsFromTheSettingsAndTheStateFileAndSavesAtExit) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,16 +214,26 @@ TEST_F(MqttBridgeTest, CommandTopicTakesAnyExecuteString) {
 }
 
 TEST_F(MqttBridgeTest, RemovedModulesAreWithdrawnFromTheHub) {
+    // What an earlier run published: a module since removed (its config and its state), and
+    // one still there.
+    bridge->setRecord({"homeassistant/switch/domira_hall_b9/config", "domira/x10/B/9/state",
+                       "homeassistant/light/domira_hall_a1/config", "domira/x10/A/1/state"});
     client.connect();
+    EXPECT_EQ(payload("homeassistant/switch/domira_hall_b9/config"), "");
+    EXPECT_EQ(payload("domira/x10/B/9/state"), "");
+    EXPECT_TRUE(retained("domira/x10/B/9/state"));
+    EXPECT_EQ(bridge->record().count("domira/x10/B/9/state"), 0u);
+    // A module heard but not in [Modules] leaves no retained state behind.
+    EXPECT_EQ(payload("domira/x10/D/4/state"), "ON");
+    EXPECT_FALSE(retained("domira/x10/D/4/state"));
     client.clearPublished();
-    // What the broker retains from an earlier run: one module since removed, one still there,
-    // one of another bridge.
-    client.inject("homeassistant/switch/domira_hall_b9/config", "{\"name\":\"Old\"}");
+    // What the broker retains: one of another bridge, and one that looks like ours but that
+    // this Domira never published (a second one on the same ClientId): neither is ours to take.
     client.inject("homeassistant/light/domira_hall_a1/config", "{}");
     client.inject("homeassistant/light/domira_kitchen_a1/config", "{}");
+    client.inject("homeassistant/switch/domira_hall_b10/config", "{\"name\":\"Theirs\"}");
     client.inject("homeassistant/switch/domira_hall_b9/config", ""); // our own empty echo
-    EXPECT_EQ(client.published(), (std::vector<FakeMqttClient::Message>{
-                                      {"homeassistant/switch/domira_hall_b9/config", "", true}}));
+    EXPECT_TRUE(client.published().empty());
 
     // A module whose type changes in [Modules] moves to its new component.
     client.clearPublished();
@@ -250,21 +261,34 @@ TEST_F(MqttBridgeTest, RemovedModulesAreWithdrawnFromTheHub) {
 // After a restart with a new ClientId, the configs of the old one would show every module
 // twice and fire each remote trigger twice: they are withdrawn.
 TEST_F(MqttBridgeTest, ConfigsOfAnEarlierClientIdAreWithdrawn) {
-    client.connect();
-    client.clearPublished();
     DiscoveryContext earlier{"homeassistant", "old-id", "CM11A"};
     std::vector<DiscoveryConfig> old = DiscoveryConfigs(earlier, Topics("domira"), Lamp);
     for (const DiscoveryConfig& c : DiscoveryConfigs(earlier, Topics("domira"), Door))
         old.push_back(c);
+    std::set<std::string> record;
     for (const DiscoveryConfig& c : old)
-        client.inject(c.topic, c.payload);
-    // Another base topic's Domira keeps its own.
-    for (const DiscoveryConfig& c : DiscoveryConfigs(earlier, Topics("upstairs"), Fan))
-        client.inject(c.topic, c.payload);
+        record.insert(c.topic);
+    bridge->setRecord(record);
+    client.connect(); // withdrawn at once, whatever the broker holds
     std::vector<FakeMqttClient::Message> withdrawn;
     for (const DiscoveryConfig& c : old)
         withdrawn.push_back({c.topic, "", true});
-    EXPECT_EQ(client.published(), withdrawn);
+    std::sort(withdrawn.begin(), withdrawn.end(),
+              [](const auto& a, const auto& b) { return a.topic < b.topic; });
+    std::vector<FakeMqttClient::Message> published = client.published();
+    published.erase(std::remove_if(published.begin(), published.end(),
+                                   [](const auto& m) { return !m.payload.empty(); }),
+                    published.end());
+    EXPECT_EQ(published, withdrawn);
+    client.clearPublished();
+    // An earlier ClientId's configs of another Domira, on this base topic or another, are not
+    // this one's: kept.
+    DiscoveryContext theirs{"homeassistant", "their-id", "CM11A"};
+    for (const DiscoveryConfig& c : DiscoveryConfigs(theirs, Topics("domira"), Fan))
+        client.inject(c.topic, c.payload);
+    for (const DiscoveryConfig& c : DiscoveryConfigs(earlier, Topics("upstairs"), Fan))
+        client.inject(c.topic, c.payload);
+    EXPECT_TRUE(client.published().empty());
 }
 
 const RfDeviceDefinition BackDoor{0x3F, RfDeviceKind::Door, "Back door"};
@@ -277,6 +301,11 @@ protected:
     RfDeviceWithdrawalTest() : rf(*bridge) {
         rf.setDevices({BackDoor, KeyFob});
         client.connect();
+        // As the application does after each announcement of the modules.
+        std::vector<RfDeviceState> states(2);
+        states[0].device = BackDoor;
+        states[1].device = KeyFob;
+        rf.announce(states);
         client.clearPublished();
     }
     static std::vector<DiscoveryConfig> configs(const char* clientId, const char* base,
@@ -316,12 +345,22 @@ TEST_F(RfDeviceWithdrawalTest, RetainedConfigsOfDevicesNoLongerAnnouncedAreWithd
     for (const Case& c : cases) {
         client.clearPublished();
         std::vector<DiscoveryConfig> retained = configs(c.clientId, c.base, c.device);
+        // Published by this Domira in an earlier run: its record says so.
+        std::set<std::string> record = bridge->record();
+        for (const DiscoveryConfig& config : retained)
+            record.insert(config.topic);
+        bridge->setRecord(record);
         for (const DiscoveryConfig& config : retained)
             client.inject(config.topic, config.payload, true);
         EXPECT_EQ(client.published(),
                   c.withdrawn ? withdrawals(retained) : std::vector<FakeMqttClient::Message>{})
             << c.clientId << " " << c.base << " " << c.device.name;
     }
+    // The same configs, from a second Domira on this ClientId: not in the record, kept.
+    client.clearPublished();
+    for (const DiscoveryConfig& config : configs("hall", "domira", {0x77, RfDeviceKind::Door, "x"}))
+        client.inject(config.topic, config.payload, true);
+    EXPECT_TRUE(client.published().empty());
 }
 
 TEST_F(RfDeviceWithdrawalTest, ADeviceTakenOutOfTheSettingsIsWithdrawnAndTheRestLeftAlone) {
@@ -340,12 +379,12 @@ TEST_F(RfDeviceWithdrawalTest, ADeviceTakenOutOfTheSettingsIsWithdrawnAndTheRest
     rf.setDevices({{0x3F, RfDeviceKind::Door, "Garden door"}, Hall});
     EXPECT_TRUE(client.published().empty());
     client.disconnect("gone");
+    client.clearPublished();
     rf.setDevices({Hall});
     client.connect();
-    client.clearPublished();
-    for (const DiscoveryConfig& c : configs("hall", "domira", BackDoor))
-        client.inject(c.topic, c.payload, true);
-    EXPECT_EQ(client.published(), withdrawals(configs("hall", "domira", BackDoor)));
+    std::vector<FakeMqttClient::Message> published = client.published();
+    for (const FakeMqttClient::Message& m : withdrawals(configs("hall", "domira", BackDoor)))
+        EXPECT_NE(std::find(published.begin(), published.end(), m), published.end()) << m.topic;
 }
 
 // The hub shows a module available only while Domira and its interface both are.

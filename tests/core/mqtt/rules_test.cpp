@@ -389,6 +389,53 @@ TEST_F(DiscoveryTest, ASecurityDeviceKnowsItsConfigTopicsAndTheBridgeOwnsThem) {
     }
 }
 
+// Home Assistant's device-trigger discovery schema and its duplicate rule, as its MQTT
+// integration has them: automation_type, topic, type and subtype are required strings, payload
+// an optional one; the device takes only its known keys and needs an identifier; a trigger is
+// refused when its device (by identifier), type and subtype are those of one already set up.
+TEST_F(DiscoveryTest, EveryRemotesTriggersPassTheHubsSchemaAndNoneClash) {
+    const std::set<std::string> deviceKeys = {"identifiers", "connections",    "manufacturer",
+                                              "model",       "model_id",       "name",
+                                              "hw_version",  "sw_version",     "serial_number",
+                                              "via_device",  "suggested_area", "configuration_url"};
+    std::vector<std::pair<DiscoveryConfig, std::string>> triggers; // and the name in [Modules]
+    for (const ModuleView& remote : {ModuleView{{'C', 3}, "Door", ModuleType::Remote},
+                                     ModuleView{{'D', 4}, "Desk", ModuleType::Remote}})
+        for (const DiscoveryConfig& c : DiscoveryConfigs(context, topics, remote))
+            triggers.emplace_back(c, remote.name);
+    for (const RfDeviceDefinition& fob :
+         {RfDeviceDefinition{0xE2, RfDeviceKind::SecurityRemote, "Key fob"},
+          RfDeviceDefinition{0xE3, RfDeviceKind::SecurityRemote, "Car fob"}})
+        for (const DiscoveryConfig& c : RfDiscoveryConfigs(context, topics, fob))
+            triggers.emplace_back(c, fob.name);
+    ASSERT_EQ(triggers.size(), 4u + 4u + 6u + 6u);
+    std::set<std::string> keys;
+    for (const auto& [config, name] : triggers) {
+        SCOPED_TRACE(config.topic);
+        JsonValue::Object o = parsed(config);
+        EXPECT_EQ(text(o, "automation_type"), "trigger");
+        for (const char* key : {"topic", "type", "subtype", "payload"})
+            EXPECT_NE(text(o, key), "<missing>") << key;
+        EXPECT_EQ(text(o, "topic").find_first_of("+#"), std::string::npos);
+        ASSERT_TRUE(o.count("device") && o.at("device").object());
+        const JsonValue::Object& device = *o.at("device").object();
+        for (const auto& [key, value] : device) {
+            EXPECT_TRUE(deviceKeys.count(key)) << key;
+            if (key != "identifiers") {
+                EXPECT_TRUE(value.string()) << key;
+            }
+        }
+        const JsonValue::Array* ids = device.at("identifiers").array();
+        ASSERT_TRUE(ids && !ids->empty() && ids->front().string());
+        EXPECT_EQ(text(device, "name"), name);
+        EXPECT_EQ(text(device, "via_device"), "domira_Attic-1");
+        EXPECT_TRUE(
+            keys.insert(*ids->front().string() + "|" + text(o, "type") + "|" + text(o, "subtype"))
+                .second)
+            << "conflicts with an existing device trigger";
+    }
+}
+
 // Configs of other devices that look like a security device's are not taken for Domira's.
 TEST_F(DiscoveryTest, OnlyDomirasOwnSecurityDeviceConfigsCountAsAnEarlierClients) {
     const std::string availability = R"("availability":[{"topic":"domira/status"}])";

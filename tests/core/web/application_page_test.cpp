@@ -1,5 +1,6 @@
 // The web page bound to the application: [Web] read from the settings file, the module table
 // and heard traffic out to open pages, the page's changes into the queue.
+#include "core/modules/rf_devices.h"
 #include "core/settings/state.h"
 #include "core/web/application_page.h"
 #include "platform/fake/fake_http.h"
@@ -185,6 +186,65 @@ TEST_F(ApplicationPageTest, EachKindGetsTheControlOfWhatItDoes) {
         EXPECT_EQ(server.answer(id)->status, 422) << address;
     }
     EXPECT_TRUE(test::QueuedLines(w.app.commandQueue).empty());
+}
+
+// A security device is on the page as a module is: in /api/state, changed live, never
+// switched; the header names the USB link and says when the interface stopped answering.
+TEST_F(ApplicationPageTest, SecurityDevicesAndTheUsbLinkShowOnThePage) {
+    settings("Listen=127.0.0.1:8080");
+    RfDeviceTable& devices = w.app.modules.rfDevices();
+    devices.setDevices({{0x3F, RfDeviceKind::Door, "Back door"},
+                        {0x1A, RfDeviceKind::Motion, "Hall motion", 30},
+                        {0xE2, RfDeviceKind::SecurityRemote, "Key fob"},
+                        {0x44, RfDeviceKind::Door, "S44"}});
+    ApplicationPage page(w.app, server);
+    page.start();
+    logIn();
+    auto stream = server.request(request("GET", "/api/events"));
+    devices.heard(*rf::DecodeRf(rf::EncodeSecurity(0x3F, 0x05))); // open, low battery
+    devices.heard(*rf::DecodeRf(rf::EncodeSecurity(0xE2, 0x86))); // disarm
+    const std::string& live = server.received(stream);
+    EXPECT_NE(live.find(R"("address":"S3F","name":"Back door","kind":"door","control":"sensor",)"
+                        R"("state":"open")"),
+              std::string::npos)
+        << live;
+    EXPECT_NE(live.find(R"("battery":"low")"), std::string::npos) << live;
+    EXPECT_NE(live.find(R"("address":"SE2","name":"Key fob","kind":"securityremote",)"
+                        R"("control":"remote")"),
+              std::string::npos)
+        << live;
+    EXPECT_NE(live.find(R"("lastFunction":"disarm")"), std::string::npos) << live;
+    auto state = server.request(request("GET", "/api/state"));
+    const std::string& body = server.answer(state)->body;
+    for (const char* part : {R"("address":"S3F","name":"Back door")",
+                             R"("address":"S1A","name":"Hall motion","kind":"motion")",
+                             R"("address":"S44","name":"S44")", R"("interface":"CM11A on COM1")"})
+        EXPECT_NE(body.find(part), std::string::npos) << part << " in " << body;
+    for (const char* address : {"S3F", "SE2"}) {
+        auto id = server.request(request(
+            "POST", "/api/module", std::string(R"({"address":")") + address + R"(","on":true})"));
+        EXPECT_EQ(server.answer(id)->status, 422) << address;
+    }
+    EXPECT_TRUE(test::QueuedLines(w.app.commandQueue).empty());
+
+    // The header, for each way [Ports] names a USB interface, and a pulled one.
+    struct Case {
+        const char* usb;
+        const char* shown;
+    } cases[] = {{"", "CM15A on USB"},
+                 {"1-2.3", "CM15A on USB 1-2.3"},
+                 {"sim:/run/x10sim.sock", "CM15A on sim:/run/x10sim.sock"}};
+    w.app.state.InterfaceType = CM15A;
+    for (const Case& c : cases) {
+        test::WriteFile(folder.file("Domira.INI"), std::string("[Ports]\r\nUSB=") + c.usb + "\r\n");
+        EXPECT_EQ(page.interfaceState(), c.shown);
+    }
+    const size_t before = server.received(stream).size();
+    w.app.link.portError = 5;
+    EXPECT_EQ(page.interfaceState(), "CM15A on sim:/run/x10sim.sock, port error 5");
+    EXPECT_NE(server.received(stream).find("event: status", before), std::string::npos);
+    w.app.link.portError = 0;
+    EXPECT_EQ(page.interfaceState(), "CM15A on sim:/run/x10sim.sock, not answering");
 }
 
 } // namespace

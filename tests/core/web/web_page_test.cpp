@@ -40,7 +40,7 @@ public:
     std::vector<PageScheduleEntry> schedule() override { return entries; }
 
     std::vector<PageModule> list{
-        {"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", ""}};
+        {"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", "", "", ""}};
     std::string labelText = "A~1~OFF;OK";
     std::string passwordText = "correct horse";
     bool acceptCommands = true;
