@@ -391,7 +391,10 @@ TEST_F(RfDeviceWithdrawalTest, ADeviceTakenOutOfTheSettingsIsWithdrawnAndTheRest
 // A sensor's states reach the hub when they change: a battery that stays as it was is not told
 // again with every state, and a new connection tells everything once more.
 TEST_F(RfDeviceWithdrawalTest, ASensorsBatteryIsToldOnlyWhenItChanges) {
-    RfDeviceState motion{Hall, "on", false, LocalDateTime{}};
+    RfDeviceState motion;
+    motion.device = Hall;
+    motion.state = "on";
+    motion.lastHeard = LocalDateTime{};
     auto count = [this](const std::string& topic) {
         const auto& all = client.published();
         return std::count_if(all.begin(), all.end(),
