@@ -172,6 +172,10 @@ std::string ResultSuffix(const Result& result) {
             return ";No response from Interface";
         case PortProblem:
             return ";aborted-CommPort Problem";
+        case NotSupported:
+            return ";not supported by this interface";
+        case ProgramTooBig:
+            return ";too big for the interface's memory";
         default:
             break;
         }

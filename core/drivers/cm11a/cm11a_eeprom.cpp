@@ -89,7 +89,8 @@ void PutElement(std::vector<std::uint8_t>& out, const MacroElement& e) {
     out.push_back(static_cast<std::uint8_t>(e.devices >> 8));
     out.push_back(static_cast<std::uint8_t>(e.devices & 0xFF));
     if (HasDimByte(e.function))
-        out.push_back(static_cast<std::uint8_t>((e.brightenFirst ? 0x80 : 0) | Clamp(e.dim, 0, 22)));
+        out.push_back(
+            static_cast<std::uint8_t>((e.brightenFirst ? 0x80 : 0) | Clamp(e.dim, 0, 22)));
     else if (e.function == 7)
         out.insert(out.end(), e.extended.begin(), e.extended.end());
 }
@@ -97,8 +98,8 @@ void PutElement(std::vector<std::uint8_t>& out, const MacroElement& e) {
 } // namespace
 
 std::uint16_t DeviceBit(int unitIndex) {
-    return static_cast<std::uint16_t>(1u << X10UnitCode(Codes(), static_cast<int16_t>(Clamp(
-                                                                      unitIndex, 0, 15))));
+    return static_cast<std::uint16_t>(
+        1u << X10UnitCode(Codes(), static_cast<int16_t>(Clamp(unitIndex, 0, 15))));
 }
 
 Image BuildImage(const Program& p) {
@@ -123,7 +124,8 @@ Image BuildImage(const Program& p) {
                           ? image.macroAddress[static_cast<size_t>(m.macro)]
                           : 0;
         out.push_back(static_cast<std::uint8_t>(
-            HouseNibble(m.house) << 4 | X10UnitCode(Codes(), static_cast<int16_t>(Clamp(m.unit, 0, 15)))));
+            HouseNibble(m.house) << 4 |
+            X10UnitCode(Codes(), static_cast<int16_t>(Clamp(m.unit, 0, 15)))));
         out.push_back(static_cast<std::uint8_t>((m.on ? 0x80 : 0) | ((pointer >> 8) & 0x0F)));
         out.push_back(static_cast<std::uint8_t>(pointer & 0xFF));
     }
@@ -143,7 +145,7 @@ Image BuildImage(const Program& p) {
     return image;
 }
 
-std::array<std::uint8_t, BlockSize> Block(const Image& image, int k) {
+std::array<std::uint8_t, BlockSize> Block(const std::vector<std::uint8_t>& image, int k) {
     std::array<std::uint8_t, BlockSize> block{};
     int address = k * BlockData;
     block[0] = BlockHeader;
@@ -151,7 +153,7 @@ std::array<std::uint8_t, BlockSize> Block(const Image& image, int k) {
     block[2] = static_cast<std::uint8_t>(address & 0xFF);
     for (int i = 0; i < BlockData; ++i) {
         size_t at = static_cast<size_t>(address + i);
-        block[static_cast<size_t>(3 + i)] = at < image.bytes.size() ? image.bytes[at] : 0x00;
+        block[static_cast<size_t>(3 + i)] = at < image.size() ? image[at] : 0x00;
     }
     return block;
 }

@@ -85,7 +85,10 @@ struct Image {
 Image BuildImage(const Program& program);
 
 // Block k of the image as it goes on the wire.
-std::array<std::uint8_t, BlockSize> Block(const Image& image, int k);
+std::array<std::uint8_t, BlockSize> Block(const std::vector<std::uint8_t>& image, int k);
+inline std::array<std::uint8_t, BlockSize> Block(const Image& image, int k) {
+    return Block(image.bytes, k);
+}
 // What the interface answers a block with: the sum of the 18 bytes after 0xFB.
 std::uint8_t BlockChecksum(const std::array<std::uint8_t, BlockSize>& block);
 

@@ -1,4 +1,5 @@
 #include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/cm11a/cm11a_eeprom.h"
 
 #include "core/drivers/result.h"
 #include "core/modules/levels.h"
@@ -30,6 +31,9 @@ constexpr int CM11APowerFail = 0xA5;
 constexpr int CP10APowerFail = 0xA6;
 constexpr int FilterFail = 0xF3;
 constexpr int LargestUpload = 9;
+// A block whose checksum comes back wrong is sent again; a line that spoils it this often is
+// not going to carry the rest.
+constexpr int BlockAttempts = 3;
 
 // A real interface repeats its poll only when our answer crossed its next poll on the line; one
 // that keeps polling after this many answers is broken, and serving it on would hold the
@@ -270,6 +274,67 @@ std::string Cm11aInterface::powerFailPoll() {
     return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc.number());
 }
 
+int Cm11aInterface::programCapacity() const {
+    return cm11a::EepromSize;
+}
+
+Result Cm11aInterface::storeBlock(const std::vector<uint8_t>& image, int k) {
+    const auto block = cm11a::Block(image, k);
+    const int checksum = cm11a::BlockChecksum(block);
+    const DriverSettings s = session_.settings();
+    for (int attempt = 1;; ++attempt) {
+        session_.startReply(1);
+        for (uint8_t b : block)
+            session_.writeByte(b);
+        if (Result rc = session_.readReply(s.waitTime); rc != Ok)
+            return rc;
+        if (session_.reply().bytes[0] == checksum)
+            break;
+        if (attempt >= BlockAttempts)
+            return ChecksumMismatch;
+    }
+    session_.writeByte(Acknowledge);
+    // Writing the EEPROM takes the interface a while.
+    if (Result rc = session_.readOne(s.longWait); rc != Ok)
+        return rc;
+    return session_.reply().bytes[0] == InterfaceReady ? Result(Ok) : Result(NotReadyResult);
+}
+
+Result Cm11aInterface::storeBlocks(const std::vector<uint8_t>& image) {
+    if (static_cast<int>(image.size()) > cm11a::EepromSize)
+        return ProgramTooBig;
+    session_.open();
+    const int blocks = static_cast<int>((image.size() + cm11a::BlockData - 1) / cm11a::BlockData);
+    for (int k = 0; k < blocks; ++k)
+        if (Result rc = storeBlock(image, k); rc != Ok)
+            return rc;
+    return Ok;
+}
+
+Result Cm11aInterface::storeProgram(const std::vector<uint8_t>& image) {
+    try {
+        return storeBlocks(image);
+    } catch (const RunError& e) {
+        if (e.number() == errnum::InvalidArgument)
+            throw;
+        return Result::RunTimeError(e);
+    }
+}
+
+// 0x5B and the address of the stored macro the interface has just run, by a timer or a
+// command it heard. No answer is due: the interface sends it whether a PC listens or not.
+std::string Cm11aInterface::storedMacroRun() {
+    session_.startReply(2);
+    session_.readReply(session_.settings().shortWait);
+    if (session_.reply().received < 2)
+        return IncompleteText;
+    // Bits 0-1 of the first byte are the address's high bits; the rest mark its origin.
+    int address = (session_.reply().bytes[0] & 0x03) << 8 | (session_.reply().bytes[1] & 0xFF);
+    if (events.storedMacro)
+        return events.storedMacro(address);
+    return "Stored macro run at " + std::to_string(address);
+}
+
 std::string Cm11aInterface::serveIncoming() {
     if (portError() > 0)
         return {};
@@ -281,6 +346,8 @@ std::string Cm11aInterface::serveIncoming() {
     int c = session_.readByte();
     if (c == Poll)
         return servePoll();
+    if (c == cm11a::MacroReport)
+        return storedMacroRun();
     if (!isCp10a())
         return c == CM11APowerFail ? powerFailPoll() : Undecoded(c);
     if (c == CP10APowerFail)

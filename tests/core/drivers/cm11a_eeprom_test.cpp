@@ -1,5 +1,7 @@
 #include "core/drivers/cm11a/cm11a_eeprom.h"
 
+#include "eeprom_example.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,13 +13,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The protocol document's worked example: one weekday timer from 08:00 (A3 on) to 18:00 (A3
 // off) for the whole year, and A4 ON heard starting a dim of A1 followed, 15 minutes later, by
-// a brighten of it. Its three blocks as the document lists them.
-const Bytes ExampleBlock1 = {0xFB, 0x00, 0x00, 0x00, 0x0C, 0x3E, 0x00, 0x6D, 0x49, 0x00,
-                             0x80, 0x00, 0x1D, 0x22, 0xFF, 0x6A, 0x80, 0x11, 0xFF};
-const Bytes ExampleBlock2 = {0xFB, 0x00, 0x10, 0xFF, 0x00, 0x01, 0x64, 0x00, 0x40, 0x0B,
-                             0x0F, 0x01, 0x65, 0x00, 0x40, 0x80, 0x00, 0x01, 0x62};
-const Bytes ExampleBlock3 = {0xFB, 0x00, 0x20, 0x00, 0x04, 0x00, 0x01, 0x63, 0x00, 0x04,
-                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+// a brighten of it.
+using test::ExampleBlock1;
+using test::ExampleBlock2;
+using test::ExampleBlock3;
 
 constexpr int HouseA = 0;
 constexpr int Unit1 = 0, Unit3 = 2, Unit4 = 3;
@@ -58,11 +57,8 @@ TEST(Cm11aEeprom, WorkedExampleByteForByte) {
 
 TEST(Cm11aEeprom, ChecksumIsTheSumOfAddressAndData) {
     Image image = BuildImage(ExampleProgram());
-    // The interface's answers in the document. Its second block lists 0x56, but its bytes add
-    // up to 0x57: the listing slipped, the rule (the sum of the 18 bytes) did not.
-    EXPECT_EQ(BlockChecksum(Block(image, 0)), 0xB8);
-    EXPECT_EQ(BlockChecksum(Block(image, 1)), 0x57);
-    EXPECT_EQ(BlockChecksum(Block(image, 2)), 0x8C);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(BlockChecksum(Block(image, k)), test::ExampleChecksums[static_cast<size_t>(k)]);
 }
 
 // The fields that the example leaves at zero: the ninth bits of the days, the security bits,
