@@ -26,8 +26,9 @@ forbid platform/fake '"(core|ui|app)/' "a test back end includes a higher layer"
 forbid core '"(ui|app|platform/qt|platform/fake)/' "the core includes a higher layer"
 forbid ui '"app/' "the windows include the program"
 # The rooms of the core below the application, each seeing only those below it: the X10
-# language, the module state, the interface drivers.
-forbid core/x10 '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt|web)/' "the X10 language includes another room of the core"
+# language, the schedule's entries and times, the module state, the interface drivers.
+forbid core/x10 '"core/(schedule|modules|drivers|engine|settings|commands|window_rules|mqtt|web)/' "the X10 language includes another room of the core"
+forbid core/schedule '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt|web)/' "the schedule's entries include a room above them"
 forbid core/modules '"core/(drivers|engine|settings|commands|window_rules|mqtt|web)/' "the module state includes a room above it"
 forbid core/drivers '"core/(engine|settings|commands|window_rules|mqtt|web)/' "a driver includes the application"
 # Above them the user commands, the settings (the record and its file), the application
