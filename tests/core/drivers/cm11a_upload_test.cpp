@@ -40,8 +40,10 @@ TEST_F(Cm11aUploadTest, AWrongChecksumSendsTheBlockAgain) {
     scriptBlock(ExampleBlock2, 0x57);
     scriptBlock(ExampleBlock3, 0x8C);
     EXPECT_EQ(store(ExampleImage()), Ok);
-    EXPECT_EQ(serial.writtenBytes(), Concat({ExampleBlock1, ExampleBlock1, {0x00}, ExampleBlock2,
-                                             {0x00}, ExampleBlock3, {0x00}}));
+    EXPECT_EQ(
+        serial.writtenBytes(),
+        Concat(
+            {ExampleBlock1, ExampleBlock1, {0x00}, ExampleBlock2, {0x00}, ExampleBlock3, {0x00}}));
 }
 
 TEST_F(Cm11aUploadTest, FailuresStopTheUpload) {

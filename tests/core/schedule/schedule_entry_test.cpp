@@ -44,8 +44,8 @@ TEST(ScheduleEntry, ReadsTheWhenAndKeepsTheCommandAsWritten) {
         {"weekends 00:00:00 REFRESHCLOCK", Fixed(Weekends, 0, 0), "weekends 00:00:00",
          "REFRESHCLOCK"},
         {"sun 09:00 A,2,ON", Fixed(Sun, 9, 0), "sun 09:00", "A,2,ON"},
-        {"Mon,Wed,Fri 23:59:59 A,2,ON", Fixed(Mon | Wed | Fri, 23, 59, 59),
-         "Mon,Wed,Fri 23:59:59", "A,2,ON"},
+        {"Mon,Wed,Fri 23:59:59 A,2,ON", Fixed(Mon | Wed | Fri, 23, 59, 59), "Mon,Wed,Fri 23:59:59",
+         "A,2,ON"},
         // A range runs forward through the week; ranges and days mix in a list.
         {"Fri-Mon 08:00 x", Fixed(Fri | Sat | Sun | Mon, 8, 0), "Fri-Mon 08:00", "x"},
         {"Sun,Wed-Fri 08:00 x", Fixed(Sun | Wed | 16 | Fri, 8, 0), "Sun,Wed-Fri 08:00", "x"},
@@ -57,17 +57,18 @@ TEST(ScheduleEntry, ReadsTheWhenAndKeepsTheCommandAsWritten) {
         {"daily dawn A,3,OFF", Sunny(EveryDay, ScheduleTime::Dawn), "daily dawn", "A,3,OFF"},
         {"daily dusk-720 A,3,ON", Sunny(EveryDay, ScheduleTime::Dusk, -720), "daily dusk-720",
          "A,3,ON"},
-        {"daily 12:00 random 10 A,4,ON", With(Fixed(EveryDay, 12, 0), 10),
-         "daily 12:00 random 10", "A,4,ON"},
+        {"daily 12:00 random 10 A,4,ON", With(Fixed(EveryDay, 12, 0), 10), "daily 12:00 random 10",
+         "A,4,ON"},
         {"daily dusk dates 11-01..03-31 random 20 A,4,ON",
          With(Sunny(EveryDay, ScheduleTime::Dusk), 20, DateRange{{11, 1}, {3, 31}}),
          "daily dusk dates 11-01..03-31 random 20", "A,4,ON"},
-        {"daily 06:00 dates 02-29..02-29 x", With(Fixed(EveryDay, 6, 0), 0, DateRange{{2, 29}, {2, 29}}),
+        {"daily 06:00 dates 02-29..02-29 x",
+         With(Fixed(EveryDay, 6, 0), 0, DateRange{{2, 29}, {2, 29}}),
          "daily 06:00 dates 02-29..02-29", "x"},
         // A word is an option only with its value after it: the rest is the command.
         {"daily 19:00 random lights", Fixed(EveryDay, 19, 0), "daily 19:00", "random lights"},
-        {"daily 19:00 random 5 random 5", With(Fixed(EveryDay, 19, 0), 5),
-         "daily 19:00 random 5", "random 5"},
+        {"daily 19:00 random 5 random 5", With(Fixed(EveryDay, 19, 0), 5), "daily 19:00 random 5",
+         "random 5"},
         {"daily 19:00 dates to remember", Fixed(EveryDay, 19, 0), "daily 19:00",
          "dates to remember"},
     };
@@ -133,9 +134,9 @@ TEST(ScheduleEntry, ADateRangeMayRunOverTheYearEnd) {
     const DateRange winter{{11, 1}, {3, 31}};
     const DateRange june{{6, 1}, {6, 30}};
     const std::tuple<DateRange, MonthDay, bool> cases[] = {
-        {winter, {11, 1}, true},  {winter, {12, 31}, true}, {winter, {1, 1}, true},
-        {winter, {3, 31}, true},  {winter, {4, 1}, false},  {winter, {10, 31}, false},
-        {june, {6, 1}, true},     {june, {6, 30}, true},    {june, {7, 1}, false},
+        {winter, {11, 1}, true}, {winter, {12, 31}, true}, {winter, {1, 1}, true},
+        {winter, {3, 31}, true}, {winter, {4, 1}, false},  {winter, {10, 31}, false},
+        {june, {6, 1}, true},    {june, {6, 30}, true},    {june, {7, 1}, false},
         {june, {5, 31}, false},
     };
     for (const auto& [range, day, inside] : cases)
