@@ -27,7 +27,9 @@ bool SameWord(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 // Reads the whole of text as a number of digits (no sign); nothing otherwise.
 std::optional<int> Digits(std::string_view text, size_t maxDigits = 4) {
@@ -109,8 +111,8 @@ bool ParseTime(std::string_view word, ScheduleWhen& when, std::string& error) {
         when.time = kind;
         if (offset.empty())
             return true;
-        auto minutes = (offset[0] == '+' || offset[0] == '-') ? Digits(offset.substr(1))
-                                                               : std::nullopt;
+        auto minutes =
+            (offset[0] == '+' || offset[0] == '-') ? Digits(offset.substr(1)) : std::nullopt;
         if (!minutes) {
             error = "bad offset " + Quoted(offset) + " after " + std::string(sunWord) +
                     " (+N or -N minutes)";
@@ -159,8 +161,7 @@ std::optional<MonthDay> ParseMonthDay(std::string_view text) {
         return std::nullopt;
     auto month = Digits(text.substr(0, dash), 2);
     auto day = Digits(text.substr(dash + 1), 2);
-    static constexpr std::array<int, 12> Longest = {31, 29, 31, 30, 31, 30,
-                                                    31, 31, 30, 31, 30, 31};
+    static constexpr std::array<int, 12> Longest = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (!month || !day || *month < 1 || *month > 12 || *day < 1 || *day > Longest[*month - 1])
         return std::nullopt;
     return MonthDay{*month, *day};

@@ -43,7 +43,8 @@ struct ScheduleWhen {
     ScheduleTime time = ScheduleTime::Fixed;
     int secondOfDay = 0;   // Fixed: 0 .. 86399, local time
     int offsetMinutes = 0; // sun events: sunset+30 is 30, sunrise-15 is -15; -720 .. 720
-    int randomMinutes = 0; // "random N": each day's time moved by up to N minutes either way; 0..720
+    int randomMinutes =
+        0; // "random N": each day's time moved by up to N minutes either way; 0..720
     std::optional<DateRange> dates;
 
     bool followsTheSun() const { return time != ScheduleTime::Fixed; }
