@@ -18,8 +18,8 @@ constexpr int kEepromSize = 1024;
 
 struct EepromTimer {
     int address = 0;
-    int dayMask = 0;   // bit 0 Sunday .. bit 6 Saturday
-    int firstDay = 0;  // year days from 0, inclusive
+    int dayMask = 0;  // bit 0 Sunday .. bit 6 Saturday
+    int firstDay = 0; // year days from 0, inclusive
     int lastDay = 0;
     int startMinute = 0; // minute of the day
     int stopMinute = 0;
@@ -70,7 +70,9 @@ public:
     static std::string describe(const EepromMacroElement& element);
 
 private:
-    int byte(int address) const { return bytes_.at(static_cast<std::size_t>(address % kEepromSize)); }
+    int byte(int address) const {
+        return bytes_.at(static_cast<std::size_t>(address % kEepromSize));
+    }
     std::array<std::uint8_t, kEepromSize> bytes_{};
 };
 
