@@ -69,6 +69,7 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
         RfHeard(m, onPowerLine);
     };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
+    interface_->events.storedMacro = [this](int address) { return StoredMacroRun(*this, address); };
 }
 
 void Domira::releaseSentTraffic() {

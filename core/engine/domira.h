@@ -7,6 +7,7 @@
 #include "core/engine/incoming_monitor.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_board.h"
+#include "core/engine/stored_schedule.h"
 #include "core/engine/transmission_log.h"
 #include "core/modules/module_state.h"
 #include "core/settings/state.h"
@@ -37,6 +38,8 @@ struct Domira {
     // read taught.
     InterfaceMemory link;
     ModuleState modules;
+    // What the interface runs by itself since the last upload of the schedule.
+    StoredSchedule storedSchedule;
 
     // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
     std::unique_ptr<Timer> exitTimer;

@@ -80,6 +80,33 @@ std::string DecodeUpload(const ReplyBuffer& reply, int n) {
     return text;
 }
 
+bool LeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The PC's time put back by some minutes (less than a day), the date with it.
+LocalDateTime ClockBehind(LocalDateTime t, int minutes) {
+    int minute = t.hour * 60 + t.minute - minutes;
+    if (minute < 0) {
+        minute += 1440;
+        t.weekday = t.weekday == 1 ? 7 : t.weekday - 1;
+        if (--t.yearDay < 0) {
+            --t.year;
+            t.yearDay = LeapYear(t.year) ? 365 : 364;
+        }
+    } else if (minute >= 1440) {
+        minute -= 1440;
+        t.weekday = t.weekday == 7 ? 1 : t.weekday + 1;
+        if (++t.yearDay > (LeapYear(t.year) ? 365 : 364)) {
+            ++t.year;
+            t.yearDay = 0;
+        }
+    }
+    t.hour = minute / 60;
+    t.minute = minute % 60;
+    return t;
+}
+
 std::string Undecoded(int c) {
     return "Undecoded transmission: " + SignedNumber(c);
 }
@@ -123,6 +150,11 @@ void Cm11aInterface::takeStatus(int offset, ClockReading& r) {
         r.minutes = static_cast<int16_t>(m);
     }
     InterfaceMemory& learnt = session_.memory();
+    if (int behind = learnt.clockBehindMinutes; behind != 0) {
+        int minute = ((r.hours * 60 + r.minutes + behind) % 1440 + 1440) % 1440;
+        r.hours = static_cast<int16_t>(minute / 60);
+        r.minutes = static_cast<int16_t>(minute % 60);
+    }
     if (learnt.monitoredHouseCode != -1)
         return;
     learnt.monitoredHouseCode = static_cast<int16_t>(reply[7 + offset] & 0xF0);
@@ -159,7 +191,7 @@ Result Cm11aInterface::setClockNow() {
     if (learnt.monitoredHouseCode == -1 || (isCp10a() && learnt.statusValue == -1))
         return StatusUnknown;
     session_.open();
-    LocalDateTime now = session_.clock().now();
+    LocalDateTime now = ClockBehind(session_.clock().now(), learnt.clockBehindMinutes);
     int dayMask = 1 << (now.weekday - 1);
     int yearDay = now.yearDay;
     if (yearDay >= 256) {

@@ -114,7 +114,8 @@ std::vector<Timer> TimersOf(const ScheduleEntry& entry, const StoreClock& clock)
         }
     }
     std::sort(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) {
-        return std::tie(a.firstDay, a.start.minuteOfDay) < std::tie(b.firstDay, b.start.minuteOfDay);
+        return std::tie(a.firstDay, a.start.minuteOfDay) <
+               std::tie(b.firstDay, b.start.minuteOfDay);
     });
     return timers;
 }
@@ -205,8 +206,9 @@ StoredPlan PlanProgram(const std::vector<StorableEntry>& entries, const StoreClo
             continue;
         }
         plan.stored.push_back(e.entry.name);
-        auto same = std::find_if(groups.begin(), groups.end(),
-                                 [&timers](const Group& g) { return SameTimers(g.timers, timers); });
+        auto same = std::find_if(groups.begin(), groups.end(), [&timers](const Group& g) {
+            return SameTimers(g.timers, timers);
+        });
         if (same != groups.end()) {
             same->names.push_back(e.entry.name);
             same->commands.push_back(e.command);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/drivers/cm11a/cm11a_eeprom.h"
-#include "core/schedule/schedule_entry.h"
 #include "core/schedule/next_run.h"
+#include "core/schedule/schedule_entry.h"
 #include "core/schedule/time_zone.h"
 #include "core/x10/x10_command.h"
 

@@ -155,7 +155,8 @@ TEST_F(StoreTest, SummerTimeSplitsAFixedTimeIntoThree) {
     StoredPlan p = plan({entry("Porch on", "daily 18:30 A,3,ON")});
     ASSERT_EQ(p.program.timers.size(), 3u);
     // 29 March (year day 87) and 25 October (297) are the days the clocks change, before 18:30.
-    const int want[3][3] = {{0, 86, 18 * 60 + 30}, {87, 296, 17 * 60 + 30}, {297, 364, 18 * 60 + 30}};
+    const int want[3][3] = {
+        {0, 86, 18 * 60 + 30}, {87, 296, 17 * 60 + 30}, {297, 364, 18 * 60 + 30}};
     for (int i = 0; i < 3; ++i) {
         const Timer& t = p.program.timers[static_cast<size_t>(i)];
         EXPECT_EQ(t.firstDay, want[i][0]);

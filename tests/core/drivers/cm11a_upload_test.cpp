@@ -118,3 +118,32 @@ TEST_F(Cm11aUploadTest, AStoredMacroReportNamesItsAddress) {
 
 } // namespace
 } // namespace domira::test
+
+namespace domira::test {
+namespace {
+
+// While a stored schedule keeps the interface in standard time, its clock is set an hour
+// behind the PC's summer time and read back an hour forward.
+TEST_F(Cm11aUploadTest, ClockKeptBehindThePc) {
+    app.link.clockBehindMinutes = 60;
+    app.link.monitoredHouseCode = 0x60;
+    // 00:30:10 on Thursday 1 January 2026 is 23:30:10 on Wednesday 31 December 2025, year day
+    // 364: minute 30 + 60 (hour 23 is odd), hour 11.
+    Session(app).open();
+    world.setNow(At(2026, 1, 1, 0, 30, 10));
+    serial.expect({0x9B, 10, 90, 11, 364 - 256, 0x08 | 0x80, 0x60}, {0x00});
+    EXPECT_EQ(app.x10().setClock(), Ok);
+    EXPECT_EQ(serial.writtenBytes(), (Bytes{0x9B, 10, 90, 11, 364 - 256, 0x08 | 0x80, 0x60}));
+
+    Bytes status(14, 0x11);
+    status[3] = 75; // 15:15 by the interface
+    status[4] = 7;
+    serial.expect({0x8B}, status);
+    ClockReading r = app.x10().readClock(false);
+    EXPECT_EQ(r.result, Ok);
+    EXPECT_EQ(r.hours, 16);
+    EXPECT_EQ(r.minutes, 15);
+}
+
+} // namespace
+} // namespace domira::test
