@@ -20,6 +20,7 @@ namespace {
 using domira::ctl::Status;
 
 constexpr double DefaultTimeoutSeconds = 30;
+constexpr int UploadTimeoutMs = 300 * 1000;
 // QTimer takes an int of milliseconds: about 24 days.
 constexpr double MaxTimeoutSeconds = 2147483.0;
 
@@ -55,13 +56,18 @@ Commands:
                               brightening from the level Domira tracks
   send CMD [--timeout SECS]   send CMD and wait for its outcome in the status
                               label (default 30 seconds), then print it
+  schedule upload             store [Schedule] in a CM11A or CP10A, which then
+                              runs it by its own clock with the PC off, and
+                              print the outcome: how many entries were stored
+                              and how full its memory is (UPLOADSCHEDULE)
 
 TARGET is an address (A1 to P16) or a module's name from [Modules], in any
 letter case; a name that is none is refused with the names closest to it.
 
 CMD is an X10 command with its fields separated by commas (A,1,ON  B,,ALL
 LIGHTS OFF  C,3,DIM,12) or a directive (REFRESHCLOCK SYNC SYNCPC RELEASEPORT
-COMMPORT=n INTERFACE=name ASYNC=x SUSPEND UNSUSPEND CLOSE EXIT BYE CANCEL).
+COMMPORT=n INTERFACE=name ASYNC=x SUSPEND UNSUSPEND CLOSE EXIT BYE CANCEL
+UPLOADSCHEDULE).
 Letter case does not matter. A SUSPEND or UNSUSPEND that finds Domira
 already in that state changes nothing and counts as done.
 
@@ -272,6 +278,9 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
         }
         return client.state(address);
     }
+    // Writing a full EEPROM takes the interface a while: 64 blocks, each written before the next.
+    if (verb == "schedule" && needs(2) && args[1] == "upload")
+        return client.send("UPLOADSCHEDULE", UploadTimeoutMs);
     if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {
         int timeoutMs =
             needs(4) ? TimeoutMs(args[3]) : static_cast<int>(DefaultTimeoutSeconds * 1000);
