@@ -20,8 +20,10 @@
 #include "platform/qt/qt_process.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_timer.h"
+#include "platform/qt/qt_wall_alarm.h"
 #include "platform/qt/service_manager.h"
 #include "platform/qt/usb/qt_usb_device.h"
+#include "platform/random_bytes.h"
 #if DOMIRA_WINDOWS
 #include "ui/shell.h"
 #include "ui/splash.h"
@@ -196,6 +198,15 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
             app.modules.table().forget(at->house, at->unit);
         return at.has_value();
     };
+    bus.currentSchedule = [&app] {
+        std::vector<domira::BusScheduleEntry> list;
+        for (const domira::ScheduleRow& r : app.schedule.rows())
+            list.push_back({r.name, r.next, r.when, r.command, r.on});
+        return list;
+    };
+    bus.onSwitchSchedule = [&app](const std::string& name, bool on) {
+        return app.schedule.setOn(name, on);
+    };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
         bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),
                           std::string(domira::SourceWord(m.source)));
@@ -234,6 +245,9 @@ int main(int argc, char** argv) {
     domira::QtClock clock;
     domira::QtProcess process;
     NeverWaitForOutput(process);
+    // The schedule's alarm outlives the application that sleeps on it.
+    domira::QtWallAlarm wallAlarm;
+    domira::SystemTimeZone timeZone;
     domira::Domira* appRef = nullptr;
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
     domira::QtSerialPort serial(
@@ -299,6 +313,11 @@ int main(int argc, char** argv) {
 #endif
     domira::MainStartSequence(app, *window, programDirectory);
     app.state.PortDirectivesClearPortError = run.headless;
+    // Each day's random moves follow from a seed of this run: none can be foreseen.
+    uint64_t seed = 0;
+    const std::string seedBytes = domira::RandomBytes(sizeof seed);
+    std::memcpy(&seed, seedBytes.data(), sizeof seed);
+    app.schedule.start(domira::ProfileFile(app.state.IniPath), wallAlarm, timeZone, seed);
     domira::RfReceiver rfReceiver(app, rfSerial);
     rfReceiver.start(domira::ReadRfReceiverSettings(app.state.IniPath));
     // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.

@@ -8,7 +8,8 @@
 
 namespace domira {
 
-bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource source) {
+bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource source,
+                    const std::string& origin) {
     try {
         if (app.terminationPending()) {
             app.status.setLabel(ShutdownIgnoredText);
@@ -27,7 +28,7 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
         bool comma = text.find(',') != std::string::npos;
         std::replace(text.begin(), text.end(), ',', '~');
         if (comma)
-            return !app.commandQueue.append("~" + text, source);
+            return !app.commandQueue.append("~" + text, source, origin);
         if (text == "SUSPEND") {
             if (!app.state.Suspended)
                 ToggleSuspend(app);
@@ -38,7 +39,7 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
                 ToggleSuspend(app);
             return false;
         }
-        return !app.commandQueue.append(text, source);
+        return !app.commandQueue.append(text, source, origin);
     } catch (...) {
         return true;
     }

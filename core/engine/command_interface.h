@@ -34,7 +34,7 @@ inline std::string AcceptedText(const std::string& upperCommand) {
 // execute (also when it was dropped during shutdown or was empty), true refuses it: the string
 // was too long, the queue was full, or something failed unexpectedly.
 bool ExecuteFromBus(Domira& app, const std::string& command,
-                    CommandSource source = CommandSource::Bus);
+                    CommandSource source = CommandSource::Bus, const std::string& origin = {});
 
 // The tray menu entry "Suspend" and the words SUSPEND / UNSUSPEND: toggles its check mark.
 void ToggleSuspend(Domira& app);

@@ -193,10 +193,11 @@ std::string ResultSuffix(const Result& result) {
 
 void ProcessCommand(Domira& app, const QueuedLine& queued) {
     Line l{app, queued.text, Ok, {}};
-    const LogSource source = queued.source == CommandSource::Bus    ? LogSource::Bus
-                             : queued.source == CommandSource::Mqtt ? LogSource::Mqtt
-                             : queued.source == CommandSource::Web  ? LogSource::Web
-                                                                    : LogSource::Program;
+    const LogSource source = queued.source == CommandSource::Bus        ? LogSource::Bus
+                             : queued.source == CommandSource::Mqtt     ? LogSource::Mqtt
+                             : queued.source == CommandSource::Web      ? LogSource::Web
+                             : queued.source == CommandSource::Schedule ? LogSource::Schedule
+                                                                        : LogSource::Program;
     bool failed = false;
     try {
         app.status.setPanel(1, l.text + "  in Progress...");
@@ -220,7 +221,7 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
         app.x10().close();
     app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc.number()));
     if (app.state.LogOutgoingTransmissions)
-        app.transmissionLog.write(source, l.status);
+        app.transmissionLog.write(source, l.status, queued.origin);
 }
 
 Result DispatchSend(Domira& app, const X10Command& command) {

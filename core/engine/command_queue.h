@@ -13,11 +13,13 @@ namespace domira {
 inline const char* QueueFullText = "Domira ~ Command Queue is full; Command Ignored.";
 
 // Where a queued line came from; a line from another program is logged with its own tag.
-enum class CommandSource { Program, Bus, Mqtt, Web };
+enum class CommandSource { Program, Bus, Mqtt, Web, Schedule };
 
 struct QueuedLine {
     std::string text;
     CommandSource source = CommandSource::Program;
+    // Who within the source asked: the schedule's entry, which its log lines name.
+    std::string origin;
 };
 
 // The lines waiting for the service loop, first in, first out. A full queue refuses a line and
@@ -34,12 +36,13 @@ public:
     const QueuedLine& at(size_t i) const { return lines_.at(i); }
     const QueuedLine& back() const { return lines_.back(); }
     // Returns false, and keeps nothing, when the queue is full.
-    bool append(std::string line, CommandSource source = CommandSource::Program) {
+    bool append(std::string line, CommandSource source = CommandSource::Program,
+                std::string origin = {}) {
         if (full()) {
             status_.setLabel(QueueFullText);
             return false;
         }
-        lines_.push_back(QueuedLine{std::move(line), source});
+        lines_.push_back(QueuedLine{std::move(line), source, std::move(origin)});
         if (onAppended)
             onAppended();
         return true;

@@ -5,6 +5,7 @@
 #include "core/drivers/x10_interface.h"
 #include "core/engine/command_queue.h"
 #include "core/engine/incoming_monitor.h"
+#include "core/engine/schedule_runner.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_board.h"
 #include "core/engine/stored_schedule.h"
@@ -40,6 +41,8 @@ struct Domira {
     ModuleState modules;
     // What the interface runs by itself since the last upload of the schedule.
     StoredSchedule storedSchedule;
+    // [Schedule]: started by the program with its wall alarm; a test may start it on a fake.
+    ScheduleRunner schedule{*this};
 
     // Armed by EXIT and its kin: checks every few seconds whether the queue has drained.
     std::unique_ptr<Timer> exitTimer;

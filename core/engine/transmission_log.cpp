@@ -30,8 +30,10 @@ std::string TransmissionLog::clipboardText() const {
     return text;
 }
 
-std::string LogTag(LogSource source) {
+std::string LogTag(LogSource source, const std::string& origin) {
     switch (source) {
+    case LogSource::Schedule:
+        return origin.empty() ? " [Schedule] " : " [Schedule " + origin + "] ";
     case LogSource::RfReceiver:
         return " [W800RF32A] ";
     case LogSource::Program:
@@ -50,17 +52,22 @@ std::string LogTag(LogSource source) {
     return traits ? std::string(" [") + traits->name + "] " : std::string();
 }
 
-std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text) {
+std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text,
+                          const std::string& origin) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d/%02d %02d:%02d:%02d", at.month % 100, at.day % 100,
                   at.hour % 100, at.minute % 100, at.second % 100);
-    return stamp + LogTag(source) + text;
+    return stamp + LogTag(source, origin) + text;
 }
 
 void TransmissionLog::write(LogSource source, const std::string& text) {
+    write(source, text, {});
+}
+
+void TransmissionLog::write(LogSource source, const std::string& text, const std::string& origin) {
     if (text.empty())
         return;
-    if (!append(FormatLogLine(clock_.now(), source, text))) {
+    if (!append(FormatLogLine(clock_.now(), source, text, origin))) {
         status_.setPanel(1, "Transmission Log is full, logging suspended...");
         return;
     }

@@ -23,7 +23,9 @@ enum class LogSource : int16_t {
     Program = -1,
     Bus = -2,
     Mqtt = -3,
-    Web = -4
+    Web = -4,
+    // The schedule: its lines name the entry too ("[Schedule Porch light]").
+    Schedule = -5
 };
 
 // The source of a line about the given interface kind.
@@ -42,6 +44,8 @@ public:
     // Appends one time-stamped line; an empty text writes nothing. A full log drops the line
     // and says so in status panel 1; a stream drops its oldest lines instead.
     void write(LogSource source, const std::string& text);
+    // The same with the origin within the source in the tag.
+    void write(LogSource source, const std::string& text, const std::string& origin);
     // Without windows nobody reads the kept lines, only what onAppend passes on (the journal):
     // the log never fills, it keeps the newest lines and goes on.
     void keepAsStream() { stream_ = true; }
@@ -66,9 +70,10 @@ private:
 
 // " [CP290] " (an interface's model name), " [Domira] ", " [DDE] ", " [MQTT] ", " [Web] "; empty
 // for any other marker.
-std::string LogTag(LogSource source);
+std::string LogTag(LogSource source, const std::string& origin = {});
 
 // "mm/dd hh:mm:ss" + tag + text.
-std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text);
+std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::string& text,
+                          const std::string& origin = {});
 
 } // namespace domira

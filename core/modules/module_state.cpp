@@ -10,6 +10,15 @@ void ModuleState::start(const ProfileFile& settings, ProblemSink problem) {
     file_->load();
 }
 
+std::vector<std::string> ModuleState::scheduleEntriesOff() const {
+    return file_ ? file_->entriesOff() : std::vector<std::string>{};
+}
+
+void ModuleState::setScheduleEntriesOff(std::vector<std::string> names) {
+    if (file_)
+        file_->setEntriesOff(std::move(names));
+}
+
 void ModuleState::exit() {
     if (file_)
         file_->flush();

@@ -31,6 +31,10 @@ public:
     // The security devices of [Modules] (S3F=door,Back door), fed by what RF brings.
     RfDeviceTable& rfDevices() { return rfDevices_; }
 
+    // The schedule's entries switched off, kept in the state file beside the modules' states.
+    std::vector<std::string> scheduleEntriesOff() const;
+    void setScheduleEntriesOff(std::vector<std::string> names);
+
 private:
     TimerFactory& timers_;
     ModuleTable table_;

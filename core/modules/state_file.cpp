@@ -46,6 +46,16 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+constexpr std::string_view ScheduleOffWords = "schedule off ";
+
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view Blanks = " \t\r";
+    const size_t start = text.find_first_not_of(Blanks);
+    if (start == std::string_view::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(Blanks) - start + 1);
+}
+
 } // namespace
 
 std::string StateFilePath(const std::string& settingsPath) {
@@ -54,7 +64,8 @@ std::string StateFilePath(const std::string& settingsPath) {
                                       : settingsPath.substr(0, slash + 1) + StateFileName;
 }
 
-std::string StateFileText(const std::vector<Module>& modules) {
+std::string StateFileText(const std::vector<Module>& modules,
+                          const std::vector<std::string>& entriesOff) {
     std::string text = std::string(StateFileHeader) + "\n";
     for (const Module& m : modules) {
         if (m.state == PowerState::Unknown || !KindOf(m.type).keepsState)
@@ -62,12 +73,16 @@ std::string StateFileText(const std::vector<Module>& modules) {
         text += m.address() + " " + std::string(StateWord(m.state)) + " " + LevelText(m.level) +
                 " " + LevelText(m.onLevel) + "\n";
     }
+    for (const std::string& name : entriesOff)
+        text += std::string(ScheduleOffWords) + name + "\n";
     return text;
 }
 
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
-                    std::string& problem) {
+                    std::string& problem, std::vector<std::string>* entriesOff) {
     states.clear();
+    if (entriesOff)
+        entriesOff->clear();
     if (text.empty()) {
         problem = "it is empty";
         return false;
@@ -88,8 +103,15 @@ bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states
             problem = "its last line is cut short";
             return false;
         }
-        std::vector<std::string> w = Words(std::string(text.substr(pos, nl - pos)));
+        const std::string_view line = text.substr(pos, nl - pos);
+        std::vector<std::string> w = Words(std::string(line));
         pos = nl + 1;
+        if (line.starts_with(ScheduleOffWords) && w.size() > 2) {
+            if (entriesOff)
+                entriesOff->push_back(
+                    std::string(TrimBlanks(line.substr(ScheduleOffWords.size()))));
+            continue;
+        }
         if (w.empty())
             continue;
         const bool four = w.size() == 4;
@@ -142,16 +164,18 @@ void ModuleStateFile::load() {
     std::string problem;
     std::vector<SavedModuleState> states;
     lastText_ = StateFileText({});
+    entriesOff_.clear();
     if (file.status == BoundedRead::Status::Missing)
         return;
-    if (file.status == BoundedRead::Status::Read && ParseStateFile(file.text, states, problem)) {
+    if (file.status == BoundedRead::Status::Read &&
+        ParseStateFile(file.text, states, problem, &entriesOff_)) {
         onDisk_ = file.text;
         restoring_ = true;
         for (const SavedModuleState& s : states)
             table_.restore(s.house, s.unit, s.state, s.level, s.onLevel);
         restoring_ = false;
         // As this program writes it, so that a hand-edited file is not rewritten for nothing.
-        lastText_ = StateFileText(table_.modules());
+        lastText_ = StateFileText(table_.modules(), entriesOff_);
         return;
     }
     if (file.status == BoundedRead::Status::Refused)
@@ -179,6 +203,13 @@ bool ModuleStateFile::saveScheduled() const {
     return saveTimer_->period() > 0;
 }
 
+void ModuleStateFile::setEntriesOff(std::vector<std::string> names) {
+    if (names == entriesOff_)
+        return;
+    entriesOff_ = std::move(names);
+    changed();
+}
+
 void ModuleStateFile::changed() {
     if (restoring_ || !loaded_ || saveScheduled())
         return;
@@ -188,7 +219,7 @@ void ModuleStateFile::changed() {
 void ModuleStateFile::save() {
     if (!loaded_)
         return;
-    std::string text = StateFileText(table_.modules());
+    std::string text = StateFileText(table_.modules(), entriesOff_);
     if (text == lastText_ && !replaceDue_)
         return;
     std::string problem;

@@ -34,11 +34,13 @@ struct SavedModuleState {
 };
 
 // The file: the header line, then one line a module whose state is known,
-// "ADDRESS STATE LEVEL ONLEVEL" (A1 on 126 126), levels out of 210, "-" for one not known.
-std::string StateFileText(const std::vector<Module>& modules);
+// "ADDRESS STATE LEVEL ONLEVEL" (A1 on 126 126), levels out of 210, "-" for one not known; then
+// one line a schedule entry switched off, "schedule off NAME".
+std::string StateFileText(const std::vector<Module>& modules,
+                          const std::vector<std::string>& entriesOff = {});
 // The states of such a text; false, with the reason in problem, for anything else.
 bool ParseStateFile(std::string_view text, std::vector<SavedModuleState>& states,
-                    std::string& problem);
+                    std::string& problem, std::vector<std::string>* entriesOff = nullptr);
 
 // Keeps the table in the state file: read once at start, written a moment after changes and at
 // exit. Until the file was read (or refused) it is never written, so a start that fails early
@@ -61,6 +63,11 @@ public:
     void flush();
     bool saveScheduled() const;
 
+    // The schedule's entries switched off, by name: read by load(), saved a moment after a
+    // change as the table's changes are.
+    const std::vector<std::string>& entriesOff() const { return entriesOff_; }
+    void setEntriesOff(std::vector<std::string> names);
+
 private:
     std::shared_ptr<ModuleStateFile*> self_;
     void changed();
@@ -74,7 +81,8 @@ private:
     bool restoring_ = false;
     bool failing_ = false;
     bool replaceDue_ = false; // the file was refused: replaced at the next save
-    std::string lastText_;    // what the file holds, as this program would write it
+    std::vector<std::string> entriesOff_;
+    std::string lastText_; // what the file holds, as this program would write it
     // The file's bytes when it was last read or written (nothing: there was none), so that one
     // replaced or removed meanwhile is written again at exit.
     std::optional<std::string> onDisk_;

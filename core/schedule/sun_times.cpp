@@ -43,9 +43,10 @@ double Altitude(ScheduleTime event) {
     return event == ScheduleTime::Dawn || event == ScheduleTime::Dusk ? -6.0 : -50.0 / 60.0;
 }
 
-// The moment before (rising) or after the sun's noon when the sun's hour angle is what the event needs, found by the
-// classic iteration: the declination, and with it the hour angle wanted, are taken anew at each
-// estimate. Nothing when the sun stays above or below the altitude at the estimate.
+// The moment before (rising) or after the sun's noon when the sun's hour angle is what the event
+// needs, found by the classic iteration: the declination, and with it the hour angle wanted, are
+// taken anew at each estimate. Nothing when the sun stays above or below the altitude at the
+// estimate.
 std::optional<double> Crossing(ScheduleTime event, const Location& location, double noon) {
     const bool rising = event == ScheduleTime::Sunrise || event == ScheduleTime::Dawn;
     const double latitude = location.latitude * ERFA_DD2R;
@@ -55,8 +56,9 @@ std::optional<double> Crossing(ScheduleTime event, const Location& location, dou
     bool fromNoon = false;
     for (int i = 0; i < 10; ++i) {
         SunPlace sun = SunAt(t, location);
-        const double cosine = (std::sin(altitude) - std::sin(latitude) * std::sin(sun.declination)) /
-                              (std::cos(latitude) * std::cos(sun.declination));
+        const double cosine =
+            (std::sin(altitude) - std::sin(latitude) * std::sin(sun.declination)) /
+            (std::cos(latitude) * std::cos(sun.declination));
         if (cosine < -1 || cosine > 1) {
             // On the last days before a polar night or day the sun only grazes the altitude,
             // near noon: the declination there decides.

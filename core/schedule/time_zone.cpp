@@ -7,7 +7,9 @@ namespace domira {
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 } // namespace
 
@@ -78,7 +80,9 @@ std::string TimeZone::text(int64_t utcSeconds) const {
     return buffer;
 }
 
-void SystemTimeZone::reread() { tzset(); }
+void SystemTimeZone::reread() {
+    tzset();
+}
 
 int SystemTimeZone::offsetAt(int64_t utcSeconds) const {
     const std::time_t t = static_cast<std::time_t>(utcSeconds);

@@ -51,6 +51,10 @@ public:
     // --- the test's handles ---
     int64_t nowMs() const { return now_; }
     void setNow(const LocalDateTime& at);
+    // The time of day as ms since 1970, its local time taken for UTC; setting it steps the clock
+    // as setNow does.
+    int64_t wallMs() const { return epochMs_ + now_; }
+    void setWallMs(int64_t ms) { epochMs_ = ms - now_; }
     // Moves time forward by ms, firing timers and scheduled events on the way (in time order).
     void advance(int64_t ms);
     // Runs fn inside the next event dispatch at time now + afterMs.

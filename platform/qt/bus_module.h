@@ -22,6 +22,16 @@ using BusModuleList = QList<BusModuleRow>;
 // What ModuleSources() gives, a{ss}: address to the source of its last change.
 using BusSourceMap = QMap<QString, QString>;
 
+// One schedule entry as Schedule() gives it, the structure (ssssb).
+struct BusScheduleRow {
+    QString name;
+    QString next; // local time "YYYY-MM-DD HH:MM:SS", or "-" when it will not run
+    QString when;
+    QString command;
+    bool on = true;
+};
+using BusScheduleList = QList<BusScheduleRow>;
+
 inline QDBusArgument& operator<<(QDBusArgument& out, const BusModuleRow& row) {
     out.beginStructure();
     out << row.address << row.name << row.type << row.state << row.level;
@@ -36,9 +46,24 @@ inline const QDBusArgument& operator>>(const QDBusArgument& in, BusModuleRow& ro
     return in;
 }
 
+inline QDBusArgument& operator<<(QDBusArgument& out, const BusScheduleRow& row) {
+    out.beginStructure();
+    out << row.name << row.next << row.when << row.command << row.on;
+    out.endStructure();
+    return out;
+}
+
+inline const QDBusArgument& operator>>(const QDBusArgument& in, BusScheduleRow& row) {
+    in.beginStructure();
+    in >> row.name >> row.next >> row.when >> row.command >> row.on;
+    in.endStructure();
+    return in;
+}
+
 } // namespace domira
 
 Q_DECLARE_METATYPE(domira::BusModuleRow)
+Q_DECLARE_METATYPE(domira::BusScheduleRow)
 
 namespace domira {
 
@@ -47,6 +72,8 @@ inline void RegisterBusTypes() {
     qDBusRegisterMetaType<BusModuleRow>();
     qDBusRegisterMetaType<BusModuleList>();
     qDBusRegisterMetaType<BusSourceMap>();
+    qDBusRegisterMetaType<BusScheduleRow>();
+    qDBusRegisterMetaType<BusScheduleList>();
 }
 
 } // namespace domira

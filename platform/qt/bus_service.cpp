@@ -275,6 +275,24 @@ void DomiraBusAdaptor::Forget(const QString& address) {
         service_.sendErrorReply(RefusedError, "Not an address A1 to P16: " + address);
 }
 
+BusScheduleList DomiraBusAdaptor::Schedule() {
+    service_.activity();
+    BusScheduleList rows;
+    if (service_.currentSchedule)
+        for (const BusScheduleEntry& e : service_.currentSchedule())
+            rows.push_back(
+                {BusText(e.name), BusText(e.next), BusText(e.when), BusText(e.command), e.on});
+    return rows;
+}
+
+void DomiraBusAdaptor::SwitchSchedule(const QString& name, bool on) {
+    service_.activity();
+    const bool known =
+        service_.onSwitchSchedule && service_.onSwitchSchedule(name.toStdString(), on);
+    if (!known && service_.calledFromDBus())
+        service_.sendErrorReply(RefusedError, "No schedule entry: " + name);
+}
+
 BusSourceMap DomiraBusAdaptor::ModuleSources() {
     BusSourceMap sources;
     if (service_.currentModules)

@@ -31,6 +31,12 @@ struct BusModule {
     std::string source; // sent, heard, reported, restored; empty before any change
 };
 
+// One schedule entry, as the application hands it over.
+struct BusScheduleEntry {
+    std::string name, next, when, command;
+    bool on = true;
+};
+
 class DomiraBusAdaptor;
 
 // The command interface on the session bus: application "Domira", topic "Domira". Calls arrive
@@ -59,6 +65,10 @@ public:
     // Forgets the state of the module at address ("A1".."P16"), or of all for ""; false for an
     // address that is none.
     std::function<bool(const std::string& address)> onForget;
+    // The schedule's entries in the file's order, and the switch of one by name; false for a
+    // name no entry has.
+    std::function<std::vector<BusScheduleEntry>()> currentSchedule;
+    std::function<bool(const std::string& name, bool on)> onSwitchSchedule;
 
     // How often the connection is checked. Idle, a connection cannot go deaf (that takes a huge
     // message), so the check is rare; after a call, while an answer is late, while the bus is
@@ -149,6 +159,12 @@ public slots:
     // Forgets what is known of the module at address, or of every module for "": it shows
     // unknown until it is heard again. A malformed address answers org.domira.Domira.Refused.
     void Forget(const QString& address);
+    // The schedule: name, next run in local time ("-" when it will not run), when, command,
+    // and whether it is switched on.
+    domira::BusScheduleList Schedule();
+    // Switches the schedule entry of that name (without regard to case) off or on, kept across
+    // restarts; a name no entry has answers org.domira.Domira.Refused.
+    void SwitchSchedule(const QString& name, bool on);
 
 signals:
     void ModuleChanged(const QString& address, const QString& state, int level,

@@ -12,9 +12,14 @@ set(structure_methods [=[
       <arg type="a{ss}" direction="out"/>
       <annotation name="org.qtproject.QtDBus.QtTypeName.Out0" value="domira::BusSourceMap"/>
     </method>
+    <method name="Schedule">
+      <arg type="a(ssssb)" direction="out"/>
+      <annotation name="org.qtproject.QtDBus.QtTypeName.Out0" value="domira::BusScheduleList"/>
+    </method>
 ]=])
 set(expected_complaint [=[Unregistered return type: domira::BusModuleList
-Unregistered return type: domira::BusSourceMap]=])
+Unregistered return type: domira::BusSourceMap
+Unregistered return type: domira::BusScheduleList]=])
 
 execute_process(COMMAND ${TOOL} -M -S -P ${HEADER}
   OUTPUT_VARIABLE xml ERROR_VARIABLE complaint RESULT_VARIABLE status)

@@ -23,6 +23,8 @@ inline std::string QueueText(const QueuedLine& line) {
         return "MQTT=" + line.text;
     case CommandSource::Web:
         return "WEB=" + line.text;
+    case CommandSource::Schedule:
+        return "SCHEDULE(" + line.origin + ")=" + line.text;
     case CommandSource::Program:
         break;
     }
@@ -33,8 +35,8 @@ inline QueuedLine FromQueueText(std::string text) {
          {std::pair{"DDE=", CommandSource::Bus}, std::pair{"MQTT=", CommandSource::Mqtt},
           std::pair{"WEB=", CommandSource::Web}})
         if (text.starts_with(prefix))
-            return QueuedLine{text.substr(std::string(prefix).size()), source};
-    return QueuedLine{std::move(text)};
+            return QueuedLine{text.substr(std::string(prefix).size()), source, {}};
+    return QueuedLine{std::move(text), CommandSource::Program, {}};
 }
 inline void ProcessCommand(Domira& app, const std::string& text) {
     domira::ProcessCommand(app, FromQueueText(text));

@@ -186,6 +186,29 @@ int Client::forget(const QString& address) {
     return Answer(proxy_->Forget(address));
 }
 
+int Client::schedule() {
+    if (!reachable())
+        return Unavailable;
+    QDBusPendingReply<BusScheduleList> reply = proxy_->Schedule();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        Complain(Explain(reply.error()));
+        return Unavailable;
+    }
+    // A tab inside a field would shift the columns: a field shows one as a blank.
+    auto field = [](const QString& text) { return Printable(QString(text).replace('\t', ' ')); };
+    for (const BusScheduleRow& e : reply.value())
+        PrintLine(field(e.name) + "\t" + field(e.next) + "\t" + field(e.when) + "\t" +
+                  field(e.command));
+    return Succeeded;
+}
+
+int Client::switchSchedule(const QString& name, bool on) {
+    if (!reachable())
+        return Unavailable;
+    return Answer(proxy_->SwitchSchedule(name, on));
+}
+
 QString Client::interfaceModel() {
     return reachable() ? proxy_->interfaceModel() : QString();
 }

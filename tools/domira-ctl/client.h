@@ -39,6 +39,11 @@ public:
     int forget(const QString& address);
     // The module table as Modules() gives it; false, said on standard error, when unreachable.
     bool modules(QList<BusModuleRow>& rows);
+    // Prints the schedule one entry a line, tab-separated: name, next run in local time ("-"
+    // when it will not run), when, command.
+    int schedule();
+    // Switches the schedule entry of that name off or on.
+    int switchSchedule(const QString& name, bool on);
     // The model of the interface Domira drives ("CP290", "CM11A"...); empty when unknown.
     QString interfaceModel();
     // Executes and waits for the command's outcome: 0 for ";OK", 1 for any other, 2 when no

@@ -56,6 +56,12 @@ Commands:
                               brightening from the level Domira tracks
   send CMD [--timeout SECS]   send CMD and wait for its outcome in the status
                               label (default 30 seconds), then print it
+  schedule                    print the entries of [Schedule], one a line,
+                              tab-separated: name, next run in local time
+                              (YYYY-MM-DD HH:MM:SS, "-" when it will not
+                              run or is switched off), when, command
+  schedule off NAME           switch the entry NAME off or on again, without
+  schedule on NAME            editing the settings file; kept across restarts
   schedule upload             store [Schedule] in a CM11A or CP10A, which then
                               runs it by its own clock with the PC off, and
                               print the outcome: how many entries were stored
@@ -73,9 +79,10 @@ already in that state changes nothing and counts as done.
 
 Exit status:
   0  execute: accepted; send: the outcome ends in ";OK"; status, watch,
-     state: done
+     state, schedule: done
   1  Domira refused the execute, the outcome is a failure, TARGET names
-     no module, or the ADDRESS of state is malformed
+     no module, the ADDRESS of state is malformed, or schedule on/off
+     names no entry
   2  Domira is not running or ended, no bus, or send timed out
   64 the command line is wrong
 
@@ -277,6 +284,15 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
             return Status::Failed;
         }
         return client.state(address);
+    }
+    if (verb == "schedule" && needs(1))
+        return client.schedule();
+    if (verb == "schedule" && args.size() >= 3 && (args[1] == "on" || args[1] == "off")) {
+        // A name of several words may come unquoted: schedule off Porch light.
+        std::string name = args[2];
+        for (size_t i = 3; i < args.size(); ++i)
+            name += " " + args[i];
+        return client.switchSchedule(QString::fromLocal8Bit(name.c_str()), args[1] == "on");
     }
     // Writing a full EEPROM takes the interface a while: 64 blocks, each written before the next.
     if (verb == "schedule" && needs(2) && args[1] == "upload")

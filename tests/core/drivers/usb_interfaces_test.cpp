@@ -44,7 +44,7 @@ protected:
         }
     }
     std::string run(const std::string& line) {
-        ProcessCommand(app, QueuedLine{line});
+        ProcessCommand(app, QueuedLine{line, CommandSource::Program, {}});
         return app.status.label();
     }
     std::vector<std::string> boxes() const {
@@ -155,7 +155,7 @@ TEST_F(UsbInterfaceTest, ACm19aWhoseStartFailsIsReportedOnce) {
         EXPECT_EQ(boxesUi.boxes[0].title, "Domira ~ ERROR");
         EXPECT_EQ(d.link.portError, Refused);
 
-        ProcessCommand(d, QueuedLine{"~A~1~ON"});
+        ProcessCommand(d, QueuedLine{"~A~1~ON", CommandSource::Program, {}});
         EXPECT_EQ(d.status.label(), "~A~1~ON;aborted-CommPort Problem");
         d.x10().open(); // a poll: the start-up is not tried again while the problem stands
         EXPECT_EQ(boxesUi.boxes.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(UsbInterfaceTest, ACm19aWhoseStartFailsIsReportedOnce) {
         d.link.portError = 0;
         const auto& sent = device.sent();
         const size_t before = sent.size();
-        ProcessCommand(d, QueuedLine{"~A~1~ON"});
+        ProcessCommand(d, QueuedLine{"~A~1~ON", CommandSource::Program, {}});
         EXPECT_EQ(d.status.label(), "~A~1~ON;OK");
         ASSERT_EQ(sent.size(), before + 3);
         EXPECT_EQ(sent[before], Bytes(cm19a::StartupFrames()[0]));

@@ -70,6 +70,36 @@ TEST(StateFile, SavedAMomentAfterChangesAndRestoredAtStart) {
     EXPECT_TRUE(w.problems.empty());
 }
 
+// The schedule's entries switched off ride along: saved a moment after the switch, read back
+// with their blanks inside the name, and gone from the file once switched on again.
+TEST(StateFile, KeepsTheScheduleEntriesSwitchedOff) {
+    StateWorld w;
+    w.file->load();
+    w.send(0, 0, x10::On);
+    w.file->setEntriesOff({"Porch light", "Kettle"});
+    EXPECT_TRUE(w.file->saveScheduled());
+    w.world.advance(StateSaveDelayMs);
+    EXPECT_EQ(ReadFile(w.path),
+              "Domira.state 2\nA1 on 210 210\nschedule off Porch light\nschedule off Kettle\n");
+    w.start();
+    w.file->load();
+    EXPECT_EQ(w.file->entriesOff(), (std::vector<std::string>{"Porch light", "Kettle"}));
+    EXPECT_FALSE(w.file->saveScheduled());
+    w.file->setEntriesOff({"Kettle"});
+    w.world.advance(StateSaveDelayMs);
+    EXPECT_EQ(ReadFile(w.path), "Domira.state 2\nA1 on 210 210\nschedule off Kettle\n");
+    std::vector<SavedModuleState> states;
+    std::vector<std::string> off;
+    std::string problem;
+    ASSERT_TRUE(ParseStateFile("Domira.state 2\nschedule off  Late  one \r\nB2 off - -\n", states,
+                               problem, &off))
+        << problem;
+    EXPECT_EQ(off, std::vector<std::string>{"Late  one"});
+    EXPECT_EQ(states.size(), 1u);
+    EXPECT_FALSE(ParseStateFile("Domira.state 2\nschedule off\n", states, problem, &off));
+    EXPECT_TRUE(w.problems.empty());
+}
+
 TEST(StateFile, FlushAtExitSavesWhatChangedAndNothingElse) {
     StateWorld w;
     w.file->load();
