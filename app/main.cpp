@@ -201,7 +201,7 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
     bus.currentSchedule = [&app] {
         std::vector<domira::BusScheduleEntry> list;
         for (const domira::ScheduleRow& r : app.schedule.rows())
-            list.push_back({r.name, r.next, r.when, r.command, r.on});
+            list.push_back({r.name, r.next, r.when, r.command, r.on, r.stored});
         return list;
     };
     bus.onSwitchSchedule = [&app](const std::string& name, bool on) {

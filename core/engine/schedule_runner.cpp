@@ -15,8 +15,8 @@ namespace {
 
 // The directives a command without a comma may be; anything with "=" is one too.
 constexpr std::array<std::string_view, 10> DirectiveWords = {
-    "REFRESHCLOCK", "CLOSE", "EXIT", "BYE", "CANCEL", "RELEASEPORT", "SYNC", "SYNCPC",
-    "SUSPEND", "UNSUSPEND"};
+    "REFRESHCLOCK", "CLOSE", "EXIT",   "BYE",     "CANCEL",
+    "RELEASEPORT",  "SYNC",  "SYNCPC", "SUSPEND", "UNSUSPEND"};
 
 bool IsCommandLineOrDirective(const std::string& command) {
     if (command.find(',') != std::string::npos || command.find('=') != std::string::npos)
@@ -49,8 +49,8 @@ void ScheduleRunner::start(const ProfileFile& settings, WallAlarm& alarm, const 
     std::vector<std::string> namesOff = app_.modules.scheduleEntriesOff();
     for (ScheduleEntry& entry : ReadSchedule(settings, location_, problem)) {
         Planned p;
-        p.kind = IsCommandLineOrDirective(entry.command) ? CommandKind::Line
-                                                         : CommandKind::UserCommand;
+        p.kind =
+            IsCommandLineOrDirective(entry.command) ? CommandKind::Line : CommandKind::UserCommand;
         if (p.kind == CommandKind::UserCommand && !userCommandLine(entry.command)) {
             problem("[Schedule] " + entry.name + "=" + entry.whenText + " " + entry.command +
                     ": unknown user command \"" + entry.command +
@@ -92,8 +92,8 @@ void ScheduleRunner::plan(Planned& p, int64_t after) {
         p.toldSunlessFrom = next.firstSunlessDay;
         const std::string word(ScheduleTimeWord(p.entry.when.time));
         const std::string from = zone_->text(zone_->moment(next.firstSunlessDay, 0)).substr(0, 10);
-        note(p, "no " + word + " here from " + from + " for " +
-                    std::to_string(next.sunlessDays) + " of its days; skipped until " +
+        note(p, "no " + word + " here from " + from + " for " + std::to_string(next.sunlessDays) +
+                    " of its days; skipped until " +
                     (p.next ? zone_->text(p.next->at) : std::string("further notice")));
     } else if (!p.next && p.on) {
         note(p, "will not run in the next four years");
@@ -154,6 +154,9 @@ std::optional<int64_t> ScheduleRunner::nextDueMs() const {
 }
 
 void ScheduleRunner::run(const Planned& p, int64_t late) {
+    // The interface runs it by its own clock: not twice.
+    if (StoredInInterface(app_, p.entry.name))
+        return;
     if (late >= LateNoteSeconds)
         note(p, "runs " + Minutes(late) + " late (the PC slept or its clock was set)");
     if (p.kind == CommandKind::Line) {
@@ -185,9 +188,9 @@ std::optional<std::string> ScheduleRunner::userCommandLine(const std::string& de
 std::vector<ScheduleRow> ScheduleRunner::rows() const {
     std::vector<ScheduleRow> rows;
     for (const Planned& p : entries_)
-        rows.push_back({p.entry.name,
-                        p.on && p.next && zone_ ? zone_->text(p.next->at) : std::string("-"),
-                        p.entry.whenText, p.entry.command, p.on});
+        rows.push_back(
+            {p.entry.name, p.on && p.next && zone_ ? zone_->text(p.next->at) : std::string("-"),
+             p.entry.whenText, p.entry.command, p.on, StoredInInterface(app_, p.entry.name)});
     return rows;
 }
 

@@ -24,6 +24,7 @@ struct ScheduleRow {
     std::string when;
     std::string command;
     bool on = true;
+    bool stored = false; // in the interface, which runs it itself with the PC off
 };
 
 // A run missed by up to this much (the PC woke from a suspend, the clock was set forward) still
@@ -45,8 +46,7 @@ public:
     // [Location] and [Schedule], logs each bad line and leaves it out, plans the others and
     // sleeps on the alarm, which must outlive the application. The seed makes each day's
     // random moves.
-    void start(const ProfileFile& settings, WallAlarm& alarm, const TimeZone& zone,
-               uint64_t seed);
+    void start(const ProfileFile& settings, WallAlarm& alarm, const TimeZone& zone, uint64_t seed);
     bool started() const { return alarm_ != nullptr; }
 
     // The entries in the file's order.

@@ -226,10 +226,11 @@ UploadOutcome UploadSchedule(Domira& app) {
         return {PortProblem, UploadText + ResultSuffix(PortProblem)};
     Build b = BuildFromSettings(app);
     for (const auto& refused : b.plan.notStored)
-        Log(app, "Schedule entry \"" + refused.name + "\" not stored in the interface: " +
-                     refused.why + "; it runs on the PC");
+        Log(app, "Schedule entry \"" + refused.name +
+                     "\" not stored in the interface: " + refused.why + "; it runs on the PC");
     if (b.image.used > capacity) {
-        return {ProgramTooBig, UploadText + ": " + Entries(b.plan.stored.size()) + " need " + std::to_string(b.image.used) + " of " +
+        return {ProgramTooBig, UploadText + ": " + Entries(b.plan.stored.size()) + " need " +
+                                   std::to_string(b.image.used) + " of " +
                                    std::to_string(capacity) + " bytes" +
                                    ResultSuffix(ProgramTooBig)};
     }
@@ -256,8 +257,8 @@ UploadOutcome UploadSchedule(Domira& app) {
             clockNote = ", clock not set (" + ResultSuffix(clock).substr(1) + ")";
     }
     return {Ok, UploadText + ": " + Entries(b.plan.stored.size()) + " stored, " +
-                    std::to_string(b.image.used) + " of " + std::to_string(capacity) +
-                    " bytes (" + Percent(b.image.used, capacity) + ")" + clockNote + ";OK"};
+                    std::to_string(b.image.used) + " of " + std::to_string(capacity) + " bytes (" +
+                    Percent(b.image.used, capacity) + ")" + clockNote + ";OK"};
 }
 
 void UploadScheduleIfChanged(Domira& app) {

@@ -35,6 +35,7 @@ struct BusModule {
 struct BusScheduleEntry {
     std::string name, next, when, command;
     bool on = true;
+    bool stored = false; // stored in the interface, which runs it itself
 };
 
 class DomiraBusAdaptor;

@@ -59,7 +59,9 @@ Commands:
   schedule                    print the entries of [Schedule], one a line,
                               tab-separated: name, next run in local time
                               (YYYY-MM-DD HH:MM:SS, "-" when it will not
-                              run or is switched off), when, command
+                              run or is switched off), when, command, and
+                              "interface" after one stored in the interface
+                              (schedule upload), which runs it itself
   schedule off NAME           switch the entry NAME off or on again, without
   schedule on NAME            editing the settings file; kept across restarts
   schedule upload             store [Schedule] in a CM11A or CP10A, which then
