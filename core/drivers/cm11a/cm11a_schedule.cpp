@@ -108,7 +108,9 @@ std::vector<Timer> TimersOf(const ScheduleEntry& entry, const StoreClock& clock)
             Timer t;
             t.days = mask;
             t.firstDay = s.first;
-            t.lastDay = s.last;
+            // A stretch to the year's end covers 31 December of a leap year too, so that a
+            // year the PC sleeps through still runs it.
+            t.lastDay = s.last == days - 1 ? LastYearDay : s.last;
             t.start = TimerEvent{(s.low + s.high) / 2, security, 0};
             timers.push_back(t);
         }

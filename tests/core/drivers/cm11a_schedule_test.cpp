@@ -103,7 +103,7 @@ TEST_F(StoreTest, FixedTimesWithoutDaylightSaving) {
     const Timer& t0 = p.program.timers[0];
     EXPECT_EQ(t0.days, EveryDay);
     EXPECT_EQ(t0.firstDay, 0);
-    EXPECT_EQ(t0.lastDay, 364);
+    EXPECT_EQ(t0.lastDay, 365) << "the year's end, of a leap year too";
     EXPECT_EQ(t0.start.minuteOfDay, 18 * 60 + 30);
     EXPECT_FALSE(t0.stop);
     const Timer& t1 = p.program.timers[1];
@@ -156,7 +156,7 @@ TEST_F(StoreTest, SummerTimeSplitsAFixedTimeIntoThree) {
     ASSERT_EQ(p.program.timers.size(), 3u);
     // 29 March (year day 87) and 25 October (297) are the days the clocks change, before 18:30.
     const int want[3][3] = {
-        {0, 86, 18 * 60 + 30}, {87, 296, 17 * 60 + 30}, {297, 364, 18 * 60 + 30}};
+        {0, 86, 18 * 60 + 30}, {87, 296, 17 * 60 + 30}, {297, 365, 18 * 60 + 30}};
     for (int i = 0; i < 3; ++i) {
         const Timer& t = p.program.timers[static_cast<size_t>(i)];
         EXPECT_EQ(t.firstDay, want[i][0]);
@@ -165,13 +165,32 @@ TEST_F(StoreTest, SummerTimeSplitsAFixedTimeIntoThree) {
     }
 }
 
-TEST_F(StoreTest, SunsetFitsTheEeprom) {
-    StoredPlan p = plan({entry("Dusk", "daily sunset A,1,ON")});
+TEST_F(StoreTest, SunsetFitsTheEepromAndAgreesWithAnEphemeris) {
+    auto dusk = entry("Dusk", "daily sunset A,1,ON");
+    StoredPlan p = plan({dusk});
     Image image = BuildImage(p.program);
     EXPECT_TRUE(image.fits()) << image.used;
-    // Stretches of days, each within the tolerance of its own time.
+    // Stretches of days, each within the tolerance of its own time: about 30 in Amsterdam.
     EXPECT_GT(p.program.timers.size(), 20u);
-    EXPECT_LT(p.program.timers.size(), 80u);
+    EXPECT_LT(p.program.timers.size(), 60u);
+
+    // Sunsets from an ephemeris (PyEphem, UTC); 28 March 2027 is the day the clocks go forward.
+    struct Sunset {
+        int year, month, day;
+        int utcSecond;
+    };
+    const Sunset sunsets[] = {{2026, 1, 1, 15 * 3600 + 37 * 60 + 41},
+                              {2026, 7, 2, 20 * 3600 + 5 * 60 + 12},
+                              {2027, 3, 28, 18 * 3600 + 7 * 60 + 3}};
+    for (const Sunset& s : sunsets) {
+        SCOPED_TRACE(std::to_string(s.year) + "-" + std::to_string(s.month) + "-" +
+                     std::to_string(s.day));
+        const int64_t at = DayNumber(s.year, s.month, s.day) * 86400 + s.utcSecond;
+        int near = 0;
+        for (const Fired& f : fired(plan({dusk}, s.year).program, s.year))
+            near += std::llabs(f.at - at) <= 10 * 60 ? 1 : 0;
+        EXPECT_EQ(near, 1);
+    }
 }
 
 TEST_F(StoreTest, RandomAsTheInterfacesSecurityMode) {

@@ -28,7 +28,8 @@ TEST(StoredScheduleRuns, NotTwice) {
     w.app.schedule.start(ProfileFile(ini), alarm, zone, 1);
     w.app.serviceLoop.setTicking(false);
     w.world.advance(30 * 1000);
-    EXPECT_EQ(test::QueuedLines(w.app.commandQueue), std::vector<std::string>{"SCHEDULE(Clock)=SYNC"});
+    EXPECT_EQ(test::QueuedLines(w.app.commandQueue),
+              std::vector<std::string>{"SCHEDULE(Clock)=SYNC"});
     std::vector<ScheduleRow> rows = w.app.schedule.rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(rows[0].stored);
