@@ -104,8 +104,9 @@ Build BuildFromSettings(Domira& app) {
     return b;
 }
 
-StoredSchedule RecordOf(const Build& b) {
+StoredSchedule RecordOf(const Build& b, int16_t interfaceType) {
     StoredSchedule s;
+    s.interfaceType = interfaceType;
     s.year = b.year;
     s.image = b.image.bytes;
     for (size_t m = 0; m < b.plan.macroEntries.size(); ++m) {
@@ -160,6 +161,7 @@ std::string StoredSchedulePath(const std::string& settingsPath) {
 
 std::string StoredScheduleText(const StoredSchedule& s) {
     std::string text = std::string(StoredScheduleHeader) + "\n";
+    text += "interface " + std::to_string(s.interfaceType) + "\n";
     text += "year " + std::to_string(s.year) + "\n";
     text += "image " + Hex(s.image) + "\n";
     for (const StoredSchedule::Macro& m : s.macros)
@@ -175,7 +177,9 @@ std::optional<StoredSchedule> ParseStoredSchedule(std::string_view text) {
         return std::nullopt;
     StoredSchedule s;
     while (std::getline(in, line)) {
-        if (line.rfind("year ", 0) == 0) {
+        if (line.rfind("interface ", 0) == 0) {
+            s.interfaceType = static_cast<int16_t>(std::atoi(line.c_str() + 10));
+        } else if (line.rfind("year ", 0) == 0) {
             s.year = std::atoi(line.c_str() + 5);
         } else if (line.rfind("image ", 0) == 0) {
             std::optional<std::vector<uint8_t>> image = FromHex(line.substr(6));
@@ -213,8 +217,18 @@ void LoadStoredSchedule(Domira& app) {
                      " is damaged: every entry runs on the PC until the next upload");
 }
 
+namespace {
+
+// Another model chosen since: what the old one holds runs on the PC again.
+bool Holding(const Domira& app) {
+    return !app.storedSchedule.empty() &&
+           app.storedSchedule.interfaceType == app.state.InterfaceType;
+}
+
+} // namespace
+
 bool StoredInInterface(const Domira& app, std::string_view entryName) {
-    return app.storedSchedule.holds(entryName);
+    return Holding(app) && app.storedSchedule.holds(entryName);
 }
 
 UploadOutcome UploadSchedule(Domira& app) {
@@ -244,7 +258,7 @@ UploadOutcome UploadSchedule(Domira& app) {
         }
         return {rc, UploadText + ": stopped, the interface holds part of it" + ResultSuffix(rc)};
     }
-    app.storedSchedule = RecordOf(b);
+    app.storedSchedule = RecordOf(b, app.state.InterfaceType);
     Save(app, app.storedSchedule);
     // Its timers run by its clock, which is now kept in standard time.
     UpdateInterfaceClockOffset(app);
@@ -265,7 +279,8 @@ void UploadScheduleIfChanged(Domira& app) {
     if (!app.state.StoreSchedule || app.x10().programCapacity() <= 0)
         return;
     Build b = BuildFromSettings(app);
-    if (b.image.bytes == app.storedSchedule.image && b.year == app.storedSchedule.year)
+    if (Holding(app) && b.image.bytes == app.storedSchedule.image &&
+        b.year == app.storedSchedule.year)
         return;
     app.commandQueue.append(UploadScheduleDirective, CommandSource::Program);
 }
@@ -286,7 +301,7 @@ std::string StoredMacroRun(Domira& app, int address) {
 }
 
 void UpdateInterfaceClockOffset(Domira& app) {
-    if (app.storedSchedule.empty()) {
+    if (!Holding(app)) {
         app.link.clockBehindMinutes = 0;
         return;
     }

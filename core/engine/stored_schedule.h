@@ -22,6 +22,7 @@ inline constexpr const char* UploadScheduleDirective = "UPLOADSCHEDULE";
 // the interface runs by itself.
 struct StoredSchedule {
     int year = 0;
+    int16_t interfaceType = -1; // the Interface setting it was stored through
     std::vector<uint8_t> image;
     struct Entry {
         std::string name;
@@ -39,15 +40,16 @@ struct StoredSchedule {
 };
 
 std::string StoredSchedulePath(const std::string& settingsPath);
-// "Domira.stored 1", then "year Y", "image HEX", and a line "macro ADDRESS NAME=COMMAND" for
-// each entry a macro runs.
+// "Domira.stored 1", then "interface N", "year Y", "image HEX", and a line "macro ADDRESS
+// NAME=COMMAND" for each entry a macro runs.
 std::string StoredScheduleText(const StoredSchedule& stored);
 std::optional<StoredSchedule> ParseStoredSchedule(std::string_view text);
 
 // Reads Domira.stored at start; a missing or damaged file stores nothing.
 void LoadStoredSchedule(Domira& app);
 
-// Whether the interface runs this entry itself, so that the PC must not run it too.
+// Whether the interface runs this entry itself, so that the PC must not run it too: an entry
+// stored, while the Interface setting is still the model it was stored in.
 bool StoredInInterface(const Domira& app, std::string_view entryName);
 
 // The upload of the UPLOADSCHEDULE directive: [Schedule] as this year's image, refused whole

@@ -81,6 +81,10 @@ TEST_F(StoredScheduleTest, PorchUploadedAsTheDocumentLaysItOut) {
     app.storedSchedule = {};
     LoadStoredSchedule(app);
     EXPECT_TRUE(StoredInInterface(app, "Porch off"));
+    // Another model chosen: the PC runs them again.
+    useInterface(CP290);
+    EXPECT_FALSE(StoredInInterface(app, "Porch off"));
+    useInterface(CM11A);
 
     // The interface ran the first macro by itself.
     Session(app).open();
