@@ -205,7 +205,10 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
         return list;
     };
     bus.onSwitchSchedule = [&app](const std::string& name, bool on) {
-        return app.schedule.setOn(name, on);
+        if (!app.schedule.setOn(name, on))
+            return false;
+        domira::ScheduleEntrySwitched(app, name, on);
+        return true;
     };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
         bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),

@@ -85,7 +85,12 @@ Build BuildFromSettings(Domira& app) {
     auto problem = [&app](const std::string& text) { Log(app, text); };
     std::optional<Location> location = ReadLocation(settings, problem);
     std::vector<cm11a::StorableEntry> storable;
+    const std::vector<std::string> off = app.modules.scheduleEntriesOff();
     for (ScheduleEntry& e : ReadSchedule(settings, location, problem)) {
+        // Switched off, it must not run in the interface either.
+        if (std::any_of(off.begin(), off.end(),
+                        [&e](const std::string& n) { return AsciiUpper(n) == AsciiUpper(e.name); }))
+            continue;
         std::optional<X10Command> c = CommandOf(app, e.command);
         if (!c) {
             b.plan.notStored.push_back({e.name, "its command is no X10 command"});
@@ -139,9 +144,11 @@ std::string Percent(int used, int capacity) {
 } // namespace
 
 bool StoredSchedule::holds(std::string_view entryName) const {
+    // Names are told apart without regard to case, as domira-ctl schedule takes them.
+    const std::string wanted = AsciiUpper(std::string(entryName));
     for (const Macro& m : macros)
         for (const Entry& e : m.entries)
-            if (e.name == entryName)
+            if (AsciiUpper(e.name) == wanted)
                 return true;
     return false;
 }
@@ -283,6 +290,17 @@ void UploadScheduleIfChanged(Domira& app) {
         b.year == app.storedSchedule.year)
         return;
     app.commandQueue.append(UploadScheduleDirective, CommandSource::Program);
+}
+
+void ScheduleEntrySwitched(Domira& app, const std::string& name, bool on) {
+    if (app.state.StoreSchedule) {
+        UploadScheduleIfChanged(app);
+        return;
+    }
+    if (!on && StoredInInterface(app, name))
+        Log(app, "Schedule entry \"" + name +
+                     "\" is switched off but stored in the interface, which runs it until the "
+                     "schedule is uploaded again");
 }
 
 std::string StoredMacroRun(Domira& app, int address) {

@@ -65,6 +65,10 @@ UploadOutcome UploadSchedule(Domira& app);
 // one the interface holds (at start, and after the entries change).
 void UploadScheduleIfChanged(Domira& app);
 
+// After domira-ctl schedule off or on: with StoreSchedule the interface is brought in step;
+// without it, an entry switched off that the interface holds is said to run there still.
+void ScheduleEntrySwitched(Domira& app, const std::string& name, bool on);
+
 // The interface ran the stored macro at this address: the text to log, naming its entries, and
 // the module table told what its commands put on the line.
 std::string StoredMacroRun(Domira& app, int address);

@@ -126,6 +126,22 @@ TEST_F(StoredScheduleTest, WhatCannotBeStoredIsNamedAndRunsOnThePc) {
     EXPECT_FALSE(StoredInInterface(app, "Near"));
 }
 
+TEST_F(StoredScheduleTest, AnEntrySwitchedOffIsNotStored) {
+    settings("[Schedule]\nPorch on=daily 18:30 A,3,ON\nPorch off=Mon-Fri 23:15 A,3,OFF\n");
+    app.modules.start(ProfileFile(app.state.IniPath), [](const std::string&) {});
+    app.modules.setScheduleEntriesOff({"porch OFF"});
+    // The porch's first block up to the end of its one timer: the macro table at 0x0C, the
+    // macro "A3 ON" at 0x0E.
+    scriptBlock({0xFB, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x00, 0x6D, 0x99, 0x1E, 0x9E, 0x00, 0x0E, 0x0E,
+                 0xFF, 0xFF, 0xFF, 0x00, 0x01});
+    scriptBlock({0xFB, 0x00, 0x10, 0x62, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                 0x00, 0x00, 0x00, 0x00, 0x00});
+    serial.expect({0x9B}, {0xAA}, 50);
+    EXPECT_EQ(upload(), "Upload Schedule: 1 entry stored, 19 of 1024 bytes (2 %);OK");
+    EXPECT_TRUE(StoredInInterface(app, "PORCH ON"));
+    EXPECT_FALSE(StoredInInterface(app, "Porch off"));
+}
+
 TEST_F(StoredScheduleTest, AFailedUploadLeavesNothingStored) {
     settings("[Schedule]\nPorch on=daily 18:30 A,3,ON\n");
     app.storedSchedule.macros.push_back({0x17, {{"Porch on", "A,3,ON"}}});
