@@ -73,6 +73,7 @@ ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), s
         page_->moduleChanged(view(m ? *m : only));
     };
     app.status.observeLabel([this](const std::string&) { page_->statusChanged(); });
+    app.schedule.planObservers.push_back([this] { page_->scheduleChanged(); });
     app.transmissionLog.onAppend =
         [this, earlier = app.transmissionLog.onAppend](const std::string& line) {
             if (earlier)
@@ -224,6 +225,13 @@ std::string ApplicationPage::password() {
 int64_t ApplicationPage::nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<PageScheduleEntry> ApplicationPage::schedule() {
+    std::vector<PageScheduleEntry> entries;
+    for (const ScheduleRow& r : app_.schedule.rows())
+        entries.push_back({r.name, r.next, r.when, r.command});
+    return entries;
 }
 
 } // namespace domira::web

@@ -38,6 +38,7 @@ public:
     std::string setModule(const ModuleRequest& request) override;
     std::string password() override;
     int64_t nowMs() override;
+    std::vector<PageScheduleEntry> schedule() override;
 
 private:
     struct Heard {

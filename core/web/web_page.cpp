@@ -42,6 +42,21 @@ std::string StatusJson(House& house) {
            ",\"interface\":" + JsonQuote(house.interfaceState()) + "}";
 }
 
+// The entries that will run, soonest first: the page lists what comes next.
+std::string ScheduleJson(House& house) {
+    std::vector<PageScheduleEntry> entries = house.schedule();
+    std::erase_if(entries, [](const PageScheduleEntry& e) { return e.next == "-"; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const PageScheduleEntry& a, const PageScheduleEntry& b) { return a.next < b.next; });
+    std::string json;
+    for (const PageScheduleEntry& e : entries)
+        json += (json.empty() ? "" : ",") + std::string("{\"name\":") + JsonQuote(e.name) +
+                ",\"next\":" + JsonQuote(e.next) + ",\"when\":" + JsonQuote(e.when) +
+                ",\"command\":" + JsonQuote(e.command) + "}";
+    return "{\"entries\":[" + json + "]}";
+}
+
 // Outside text for a log line: at most max bytes, control characters as "?".
 std::string Printable(const std::string& text, size_t max) {
     std::string shown = text.substr(0, max);
@@ -140,7 +155,7 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
     }
     std::string key = CookieValue(request.header("cookie"), CookieName);
     SessionStore::Session* session = sessions_.use(key, house_.nowMs());
-    bool read = path == "/api/state" || path == "/api/events";
+    bool read = path == "/api/state" || path == "/api/events" || path == "/api/schedule";
     bool write = path == "/api/execute" || path == "/api/module" || path == "/api/logout";
     if (!read && !write)
         return refuse(request, 404, "no such request");
@@ -153,6 +168,8 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
         return refuse(request, 401, "not logged in");
     if (path == "/api/events")
         return openEvents(key, stream);
+    if (path == "/api/schedule")
+        return Json(200, ScheduleJson(house_));
     if (path == "/api/state") {
         std::string modules;
         for (const PageModule& m : house_.modules())
@@ -370,6 +387,11 @@ void WebPage::moduleChanged(const PageModule& module) {
 void WebPage::statusChanged() {
     if (!streams_.empty())
         broadcast("status", StatusJson(house_));
+}
+
+void WebPage::scheduleChanged() {
+    if (!streams_.empty())
+        broadcast("schedule", ScheduleJson(house_));
 }
 
 void WebPage::logLine(const std::string& line) {

@@ -32,6 +32,14 @@ struct PageModule {
     std::string lastFunction; // the last function heard for it ("ON", "DIM", ...)
 };
 
+// One entry of the schedule as the page lists it.
+struct PageScheduleEntry {
+    std::string name;
+    std::string next; // local time "2027-01-04 16:40:53"; "-" when it will not run
+    std::string when;
+    std::string command;
+};
+
 // A change the page asks for one module.
 struct ModuleRequest {
     std::string address;
@@ -55,6 +63,8 @@ public:
     virtual std::string password() = 0;
     // Milliseconds on a clock that only moves forward.
     virtual int64_t nowMs() = 0;
+    // The schedule's entries; a house without one has none.
+    virtual std::vector<PageScheduleEntry> schedule() { return {}; }
 };
 
 // The page's rules: its files, the login and sessions, the checks on every change, and the live
@@ -79,6 +89,8 @@ public:
     void moduleChanged(const PageModule& module);
     void statusChanged();
     void logLine(const std::string& line);
+    // The schedule's plan changed: an entry ran, was switched, the clock was set.
+    void scheduleChanged();
 
     size_t openStreams() const { return streams_.size(); }
 

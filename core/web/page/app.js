@@ -6,6 +6,7 @@
   let token = '';
   let events = null;
   const LOG_LINES = 20;
+  const SCHEDULE_ENTRIES = 8;
   const KIND_NAMES = { dimmer: 'Dimmable lights', switch: 'Switches', sensor: 'Sensors',
                        remote: 'Remotes', unknown: 'Heard only' };
 
@@ -53,6 +54,28 @@
     $('logout').hidden = false;
     render();
     listen();
+    loadSchedule().catch(() => {});
+  }
+
+  async function loadSchedule() {
+    const response = await fetch('/api/schedule', { credentials: 'same-origin' });
+    if (response.ok) showSchedule(await response.json());
+  }
+
+  // The entries come soonest first; the section shows only when some will run.
+  function showSchedule(schedule) {
+    const rows = schedule.entries.slice(0, SCHEDULE_ENTRIES).map((e) => {
+      const tr = document.createElement('tr');
+      for (const [text, tip] of [[e.next, e.when], [e.name, ''], [e.command, '']]) {
+        const td = document.createElement('td');
+        td.textContent = text;
+        if (tip) td.title = tip;
+        tr.append(td);
+      }
+      return tr;
+    });
+    $('schedule-entries').replaceChildren(...rows);
+    $('schedule').hidden = rows.length === 0;
   }
 
   function listen() {
@@ -61,6 +84,7 @@
     events.addEventListener('module', (e) => update(JSON.parse(e.data)));
     events.addEventListener('status', (e) => showStatus(JSON.parse(e.data)));
     events.addEventListener('log', (e) => addLog(JSON.parse(e.data)));
+    events.addEventListener('schedule', (e) => showSchedule(JSON.parse(e.data)));
     // A refused stream (the session ended, the program restarted) is not retried by the
     // browser: look again once, which shows the login when that is what is needed.
     events.onerror = () => {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace domira {
 namespace {
 
@@ -77,6 +80,21 @@ TEST(ScheduleList, ALineCutAtTheValueLimitIsLeftOut) {
     EXPECT_TRUE(r.entries.empty());
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_NE(r.problems[0].find("longer than 254 characters; line ignored"), std::string::npos);
+}
+
+// The help page's example is read as a settings file would be: every line of it loads.
+TEST(ScheduleList, TheHelpPagesExampleLoadsWhole) {
+    std::ifstream page(DOMIRA_HELP_PAGE);
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string html = text.str();
+    const size_t from = html.find("<pre>[Location]");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = html.find("</pre>", from);
+    const std::string example = html.substr(from + 5, to - from - 5);
+    Read r = ReadFrom(example);
+    EXPECT_TRUE(r.problems.empty()) << r.problems[0];
+    EXPECT_EQ(r.entries.size(), 7u);
 }
 
 } // namespace

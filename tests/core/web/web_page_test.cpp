@@ -37,6 +37,7 @@ public:
     }
     std::string password() override { return passwordText; }
     int64_t nowMs() override { return world_.nowMs(); }
+    std::vector<PageScheduleEntry> schedule() override { return entries; }
 
     std::vector<PageModule> list{
         {"A1", "Hall lamp", "light", Control::Dimmer, "off", 0, "sent", "", ""}};
@@ -45,6 +46,7 @@ public:
     bool acceptCommands = true;
     std::vector<std::string> executed;
     std::vector<ModuleRequest> changes;
+    std::vector<PageScheduleEntry> entries;
 
 private:
     FakeWorld& world_;
@@ -342,6 +344,27 @@ TEST_F(WebPageTest, AFloodOfRefusalsLogsAFewLinesAMinute) {
     EXPECT_NE(logged[WebPage::RefusalLinesPerMinute].find("480 more refusals"), std::string::npos);
     server.onRefusal("Server reached connection limit. Closing inbound connection.");
     EXPECT_EQ(logged.back(), "Server reached connection limit. Closing inbound connection.");
+}
+
+// The next entries, soonest first, without those that will not run; each change is pushed.
+TEST_F(WebPageTest, ListsTheNextEntriesOfTheSchedule) {
+    house.entries = {{"Porch off", "2027-01-04 23:30:00", "daily 23:30", "A,3,OFF"},
+                     {"Holiday", "-", "daily 12:00 dates 07-01..07-31", "A,5,ON"},
+                     {"Porch \"on\"", "2027-01-04 16:40:53", "daily sunset", "A,3,ON"}};
+    EXPECT_EQ(status(make("GET", "/api/schedule")), 401);
+    logIn();
+    EXPECT_EQ(answer(fromPage("GET", "/api/schedule")).body,
+              "{\"entries\":[{\"name\":\"Porch \\\"on\\\"\",\"next\":\"2027-01-04 16:40:53\","
+              "\"when\":\"daily sunset\",\"command\":\"A,3,ON\"},{\"name\":\"Porch off\","
+              "\"next\":\"2027-01-04 23:30:00\",\"when\":\"daily 23:30\",\"command\":"
+              "\"A,3,OFF\"}]}");
+    EXPECT_EQ(status(fromPage("POST", "/api/schedule")), 405);
+    auto feed = server.request(fromPage("GET", "/api/events"));
+    house.entries.resize(1);
+    page->scheduleChanged();
+    EXPECT_NE(server.received(feed).find("event: schedule\ndata: {\"entries\":[{\"name\":"
+                                         "\"Porch off\""),
+              std::string::npos);
 }
 
 TEST(SessionRulesTest, ComparesSecretsWholly) {
