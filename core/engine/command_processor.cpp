@@ -203,6 +203,7 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);
         UpdateInterfaceClockOffset(app);
+        RenewStoredScheduleForTheYear(app);
         if (key.empty())
             app.status.setLabel("ERROR: No Command String passed.");
         else

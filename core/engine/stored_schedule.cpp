@@ -292,6 +292,14 @@ void UploadScheduleIfChanged(Domira& app) {
     app.commandQueue.append(UploadScheduleDirective, CommandSource::Program);
 }
 
+void RenewStoredScheduleForTheYear(Domira& app) {
+    StoredSchedule& s = app.storedSchedule;
+    if (!app.state.StoreSchedule || !Holding(app) || s.renewalQueued ||
+        app.platform.clock.now().year <= s.year)
+        return;
+    s.renewalQueued = app.commandQueue.append(UploadScheduleDirective, CommandSource::Program);
+}
+
 void ScheduleEntrySwitched(Domira& app, const std::string& name, bool on) {
     if (app.state.StoreSchedule) {
         UploadScheduleIfChanged(app);

@@ -33,6 +33,8 @@ struct StoredSchedule {
         std::vector<Entry> entries;
     };
     std::vector<Macro> macros;
+    // An upload for the new year is queued (not kept in the file).
+    bool renewalQueued = false;
 
     bool empty() const { return macros.empty(); }
     bool holds(std::string_view entryName) const;
@@ -68,6 +70,10 @@ void UploadScheduleIfChanged(Domira& app);
 // After domira-ctl schedule off or on: with StoreSchedule the interface is brought in step;
 // without it, an entry switched off that the interface holds is said to run there still.
 void ScheduleEntrySwitched(Domira& app, const std::string& name, bool on);
+
+// With StoreSchedule: once the PC's year is past the one the image was reckoned for, an upload
+// is queued (stored times are those of a year's calendar and daylight saving).
+void RenewStoredScheduleForTheYear(Domira& app);
 
 // The interface ran the stored macro at this address: the text to log, naming its entries, and
 // the module table told what its commands put on the line.

@@ -142,6 +142,21 @@ TEST_F(StoredScheduleTest, AnEntrySwitchedOffIsNotStored) {
     EXPECT_FALSE(StoredInInterface(app, "Porch off"));
 }
 
+TEST_F(StoredScheduleTest, ANewYearStoresItAgainOnce) {
+    app.state.StoreSchedule = true;
+    app.storedSchedule.year = 2026;
+    app.storedSchedule.interfaceType = CM11A;
+    app.storedSchedule.macros.push_back({0x17, {{"Porch on", "A,3,ON"}}});
+    world.setNow(At(2026, 12, 31, 23, 59, 0));
+    ProcessCommand(app, QueuedLine{"ASYNC=1", CommandSource::Bus, {}});
+    EXPECT_EQ(app.commandQueue.size(), 0u);
+    world.setNow(At(2027, 1, 1, 0, 1, 0));
+    for (int i = 0; i < 2; ++i)
+        ProcessCommand(app, QueuedLine{"ASYNC=1", CommandSource::Bus, {}});
+    ASSERT_EQ(app.commandQueue.size(), 1u);
+    EXPECT_EQ(app.commandQueue.takeFirst().text, "UPLOADSCHEDULE");
+}
+
 TEST_F(StoredScheduleTest, AFailedUploadLeavesNothingStored) {
     settings("[Schedule]\nPorch on=daily 18:30 A,3,ON\n");
     app.storedSchedule.macros.push_back({0x17, {{"Porch on", "A,3,ON"}}});
