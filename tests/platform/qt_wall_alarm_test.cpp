@@ -9,8 +9,7 @@
 namespace domira {
 namespace {
 
-// Runs the event loop until the alarm goes off or a generous time-out passes; true when it went
-// off.
+// Runs the event loop until the alarm goes off (true) or a generous time-out passes.
 bool WaitForAlarm(QtWallAlarm& alarm, int timeoutMs = 20000) {
     QEventLoop loop;
     bool due = false;
