@@ -207,11 +207,14 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
     bus.currentSchedule = [&app] {
         std::vector<domira::BusScheduleEntry> list;
         for (const domira::ScheduleRow& r : app.schedule.rows())
-            list.push_back({r.name, r.next, r.when, r.command, r.on});
+            list.push_back({r.name, r.next, r.when, r.command, r.on, r.stored});
         return list;
     };
     bus.onSwitchSchedule = [&app](const std::string& name, bool on) {
-        return app.schedule.setOn(name, on);
+        if (!app.schedule.setOn(name, on))
+            return false;
+        domira::ScheduleEntrySwitched(app, name, on);
+        return true;
     };
     app.modules.table().changeObservers.push_back([&bus](const domira::Module& m) {
         bus.moduleChanged(m.address(), std::string(domira::StateWord(m.state)), m.percent(),

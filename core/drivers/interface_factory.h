@@ -65,6 +65,10 @@ struct InterfaceMemory {
     // Learnt from a status read, -1 until then: the monitored house code, the CP10A's value.
     int16_t monitoredHouseCode = -1;
     int16_t statusValue = -1;
+    // Minutes the interface's clock is kept behind the PC's local time: 60 while a schedule
+    // stored in the interface runs by its local standard time and daylight saving is on. Its
+    // clock is set that far back and read back that far forward.
+    int16_t clockBehindMinutes = 0;
 };
 
 // An error number as portError keeps it. A number that would read as "no error" (0 or below, or

@@ -14,6 +14,10 @@ const char* CodeName(ResultCode code) {
         return "SyntaxError";
     case Internal:
         return "Internal";
+    case ProgramTooBig:
+        return "ProgramTooBig";
+    case NotSupported:
+        return "NotSupported";
     case StatusUnknown:
         return "StatusUnknown";
     case InterfacePowerfail:

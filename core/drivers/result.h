@@ -17,6 +17,11 @@ enum ResultCode : int16_t {
     SyntaxError = -1,
     // A failure that is no numbered run-time error: out of memory, a fault of the program.
     Internal = 51,
+    // A stored program (the schedule an interface runs by its own clock) larger than the
+    // interface's memory: nothing of it was written.
+    ProgramTooBig = 93,
+    // The interface has no such feature (a stored program on a model that keeps none).
+    NotSupported = 94,
     // The interface's status has not been read yet, so nothing valid can be sent back to it.
     StatusUnknown = 95,
     InterfacePowerfail = 96,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace domira {
 
@@ -52,6 +53,9 @@ struct InterfaceEvents {
     // The interface answered outside any command: its start-up exchange after an open or a
     // replug went through.
     std::function<void()> answered;
+    // The interface ran the stored macro at this address of its memory by itself (a timer of
+    // a stored schedule). Returns the text to show and log.
+    std::function<std::string(int address)> storedMacro;
 };
 
 // One X10 interface: a model's driver on its link. The program holds the current one and
@@ -91,6 +95,16 @@ public:
     // Takes what the interface sent of its own accord off the link and answers it; told as
     // heard events. Returns the text to show and log, empty when nothing was there.
     virtual std::string serveIncoming() = 0;
+    // Writes a stored program (an image in the model's own layout) into the interface's memory,
+    // replacing what it held, which it then runs by its own clock with no PC attached. One too
+    // big for the memory is refused before anything is written; a model that keeps none
+    // answers NotSupported.
+    virtual Result storeProgram(const std::vector<uint8_t>& image) {
+        (void)image;
+        return NotSupported;
+    }
+    // Bytes of stored program the model holds; 0 when it keeps none.
+    virtual int programCapacity() const { return 0; }
 
     // Told when bytes arrive on the open link, from the event loop.
     std::function<void()> onIncoming;

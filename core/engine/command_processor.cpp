@@ -9,6 +9,7 @@
 #include "core/engine/incoming_monitor.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/startup.h"
+#include "core/engine/stored_schedule.h"
 #include "core/engine/transmission_log.h"
 #include "core/x10/command_parser.h"
 #include "core/x10/numeric.h"
@@ -152,6 +153,12 @@ void Perform(Line& l, const std::string& key) {
         app.x10().close();
     } else if (key == "SYNC") {
         Sync(l);
+    } else if (key == UploadScheduleDirective) {
+        l.prePoll();
+        UploadOutcome outcome = UploadSchedule(app);
+        l.rc = outcome.rc;
+        l.status = outcome.status;
+        l.show();
     } else if (key == "SYNCPC") {
         l.prePoll();
         l.rc = DispatchClockToPc(app);
@@ -182,6 +189,10 @@ std::string ResultSuffix(const Result& result) {
             return ";No response from Interface";
         case PortProblem:
             return ";aborted-CommPort Problem";
+        case NotSupported:
+            return ";not supported by this interface";
+        case ProgramTooBig:
+            return ";too big for the interface's memory";
         default:
             break;
         }
@@ -205,6 +216,8 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
     try {
         app.status.setPanel(1, l.text + "  in Progress...");
         std::string key = AsciiUpper(l.text);
+        UpdateInterfaceClockOffset(app);
+        RenewStoredScheduleForTheYear(app);
         if (key.empty())
             app.status.setLabel("ERROR: No Command String passed.");
         else

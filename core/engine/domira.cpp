@@ -92,6 +92,7 @@ void Domira::replaceInterface(const InterfaceTraits& traits) {
     };
     interface_->events.progress = [this](const std::string& text) { status.setPanel(1, text); };
     interface_->events.answered = [this] { tellAnswered(true); };
+    interface_->events.storedMacro = [this](int address) { return StoredMacroRun(*this, address); };
 }
 
 void Domira::releaseSentTraffic() {

@@ -10,6 +10,7 @@
 #include "core/engine/schedule_runner.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_board.h"
+#include "core/engine/stored_schedule.h"
 #include "core/engine/transmission_log.h"
 #include "core/modules/module_state.h"
 #include "core/settings/state.h"
@@ -43,6 +44,8 @@ struct Domira {
     // read taught.
     InterfaceMemory link;
     ModuleState modules;
+    // What the interface runs by itself since the last upload of the schedule.
+    StoredSchedule storedSchedule;
     // [Schedule]: started by the program with its wall alarm; a test may start it on a fake.
     ScheduleRunner schedule{*this};
 

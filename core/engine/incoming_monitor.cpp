@@ -21,6 +21,9 @@ std::string ErrorText(const Result& result) {
 void ServeIncoming(Domira& app) {
     std::string text;
     try {
+        // A power-fail poll sets the clock, which a stored schedule keeps in standard time.
+        if (!app.storedSchedule.empty())
+            UpdateInterfaceClockOffset(app);
         text = app.x10().serveIncoming();
     } catch (const RunError& e) {
         text = ErrorText(Result::RunTimeError(e));

@@ -154,6 +154,9 @@ std::optional<int64_t> ScheduleRunner::nextDueMs() const {
 }
 
 void ScheduleRunner::run(const Planned& p, int64_t late) {
+    // The interface runs it by its own clock: not twice.
+    if (StoredInInterface(app_, p.entry.name))
+        return;
     if (late >= LateNoteSeconds)
         note(p, "runs " + Minutes(late) + " late (the PC slept or its clock was set)");
     if (p.kind == CommandKind::Line) {
@@ -185,9 +188,9 @@ std::optional<std::string> ScheduleRunner::userCommandLine(const std::string& de
 std::vector<ScheduleRow> ScheduleRunner::rows() const {
     std::vector<ScheduleRow> rows;
     for (const Planned& p : entries_)
-        rows.push_back({p.entry.name,
-                        p.on && p.next && zone_ ? zone_->text(p.next->at) : std::string("-"),
-                        p.entry.whenText, p.entry.command, p.on});
+        rows.push_back(
+            {p.entry.name, p.on && p.next && zone_ ? zone_->text(p.next->at) : std::string("-"),
+             p.entry.whenText, p.entry.command, p.on, StoredInInterface(app_, p.entry.name)});
     return rows;
 }
 

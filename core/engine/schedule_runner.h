@@ -24,6 +24,7 @@ struct ScheduleRow {
     std::string when;
     std::string command;
     bool on = true;
+    bool stored = false; // in the interface, which runs it itself with the PC off
 };
 
 // A run missed by up to this much (the PC woke from a suspend, the clock was set forward) still

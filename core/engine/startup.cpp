@@ -1,4 +1,5 @@
 #include "core/engine/startup.h"
+#include "core/engine/stored_schedule.h"
 
 #include "core/commands/user_commands.h"
 #include "core/engine/domira.h"
@@ -68,6 +69,8 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     ShowInterfaceInClockPanel(app);
     if (s.DisplayClock && s.ClockRefreshRate != 0)
         app.commandQueue.append("REFRESHCLOCK");
+    LoadStoredSchedule(app);
+    UploadScheduleIfChanged(app);
     app.status.setPanel(3, PortPanelText(s.CommPort));
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
     app.serviceLoop.onTick = [&app](TickKind kind) { ServiceTick(app, kind); };

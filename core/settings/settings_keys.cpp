@@ -10,11 +10,12 @@ namespace {
 using enum SettingType;
 
 // clang-format off
-const std::array<SettingKey, 15> Keys{{
+const std::array<SettingKey, 16> Keys{{
     // name                       type     field                             initial missing low  high     written
     {"Interval",                 Integer, &State::Interval,                 1500,  1500,   1, 120000, false},
     {"WaitTime",                 Integer, &State::WaitTime,                 15,    15,     1, 119,    false},
     {"PromptStart",              Boolean, &State::PromptStart,              1,     1,      0, 1,      false},
+    {"StoreSchedule",            Boolean, &State::StoreSchedule,            0,     0,      0, 1,      false},
     {"CommPort",                 Integer, &State::CommPort,                 1,     1,      1, 8},
     {"MonopolizeCommPort",       Boolean, &State::MonopolizeCommPort,       {},    0,      0, 1},
     {"Interface",                Model,   &State::InterfaceType,            CP290, CP290,  0, 0},

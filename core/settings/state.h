@@ -29,6 +29,9 @@ struct State {
     int16_t WaitTime = 0; // never written back
     // A line queued while the service loop is idle starts at once instead of at the next tick.
     bool PromptStart = true; // never written back
+    // Keep [Schedule] stored in an interface that runs timers itself, uploaded at start when it
+    // differs from what the interface holds. Never written back.
+    bool StoreSchedule = false;
 
     // Derived once at start from WaitTime.
     int16_t ShortWait = 0;

@@ -22,13 +22,14 @@ using BusModuleList = QList<BusModuleRow>;
 // What ModuleSources() gives, a{ss}: address to the source of its last change.
 using BusSourceMap = QMap<QString, QString>;
 
-// One schedule entry as Schedule() gives it, the structure (ssssb).
+// One schedule entry as Schedule() gives it, the structure (ssssbb).
 struct BusScheduleRow {
     QString name;
     QString next; // local time "YYYY-MM-DD HH:MM:SS", or "-" when it will not run
     QString when;
     QString command;
     bool on = true;
+    bool stored = false; // the interface runs it itself
 };
 using BusScheduleList = QList<BusScheduleRow>;
 
@@ -48,14 +49,14 @@ inline const QDBusArgument& operator>>(const QDBusArgument& in, BusModuleRow& ro
 
 inline QDBusArgument& operator<<(QDBusArgument& out, const BusScheduleRow& row) {
     out.beginStructure();
-    out << row.name << row.next << row.when << row.command << row.on;
+    out << row.name << row.next << row.when << row.command << row.on << row.stored;
     out.endStructure();
     return out;
 }
 
 inline const QDBusArgument& operator>>(const QDBusArgument& in, BusScheduleRow& row) {
     in.beginStructure();
-    in >> row.name >> row.next >> row.when >> row.command >> row.on;
+    in >> row.name >> row.next >> row.when >> row.command >> row.on >> row.stored;
     in.endStructure();
     return in;
 }

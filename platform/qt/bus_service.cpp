@@ -293,8 +293,8 @@ BusScheduleList DomiraBusAdaptor::Schedule() {
     BusScheduleList rows;
     if (service_.currentSchedule)
         for (const BusScheduleEntry& e : service_.currentSchedule())
-            rows.push_back(
-                {BusText(e.name), BusText(e.next), BusText(e.when), BusText(e.command), e.on});
+            rows.push_back({BusText(e.name), BusText(e.next), BusText(e.when), BusText(e.command),
+                            e.on, e.stored});
     return rows;
 }
 

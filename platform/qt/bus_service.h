@@ -37,6 +37,7 @@ struct BusModule {
 struct BusScheduleEntry {
     std::string name, next, when, command;
     bool on = true;
+    bool stored = false; // stored in the interface, which runs it itself
 };
 
 class DomiraBusAdaptor;

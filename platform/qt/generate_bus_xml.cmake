@@ -13,7 +13,7 @@ set(structure_methods [=[
       <annotation name="org.qtproject.QtDBus.QtTypeName.Out0" value="domira::BusSourceMap"/>
     </method>
     <method name="Schedule">
-      <arg type="a(ssssb)" direction="out"/>
+      <arg type="a(ssssbb)" direction="out"/>
       <annotation name="org.qtproject.QtDBus.QtTypeName.Out0" value="domira::BusScheduleList"/>
     </method>
 ]=])

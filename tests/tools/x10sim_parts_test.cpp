@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tools/x10sim/eeprom.h"
 #include "tools/x10sim/faults.h"
 #include "tools/x10sim/modules.h"
 #include "tools/x10sim/upload.h"
@@ -190,6 +191,65 @@ TEST_F(Modules, EachKindDoesWhatItsModuleDoes) {
     KindSetting k;
     EXPECT_NE(parseKindSetting("A1", "dimmer", k), "");
     EXPECT_NE(parseKindSetting("Q1", "lamp", k), "");
+}
+
+// The protocol document's worked example, its 48 bytes of EEPROM as its three blocks carry
+// them.
+const Bytes kExampleEeprom = {
+    0x00, 0x0C, 0x3E, 0x00, 0x6D, 0x49, 0x00, 0x80, 0x00, 0x1D, 0x22, 0xFF, 0x6A, 0x80, 0x11, 0xFF,
+    0xFF, 0x00, 0x01, 0x64, 0x00, 0x40, 0x0B, 0x0F, 0x01, 0x65, 0x00, 0x40, 0x80, 0x00, 0x01, 0x62,
+    0x00, 0x04, 0x00, 0x01, 0x63, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+TEST(SimEeprom, ReadsTheWorkedExample) {
+    Eeprom e;
+    ASSERT_TRUE(e.write(0, kExampleEeprom));
+    auto timers = e.timers();
+    ASSERT_EQ(timers.size(), 1u);
+    const EepromTimer& t = timers[0];
+    EXPECT_EQ(t.dayMask, 0x3E);
+    EXPECT_EQ(t.firstDay, 0);
+    EXPECT_EQ(t.lastDay, 0x16D);
+    EXPECT_EQ(t.startMinute, 8 * 60);
+    EXPECT_EQ(t.stopMinute, 18 * 60);
+    EXPECT_EQ(t.startMacro, 0x1D);
+    EXPECT_EQ(t.stopMacro, 0x22);
+    EXPECT_FALSE(t.startSecurity || t.stopSecurity);
+    auto initiators = e.initiators();
+    ASSERT_EQ(initiators.size(), 1u);
+    EXPECT_EQ(addressText(initiators[0].house, initiators[0].unit), "A4");
+    EXPECT_EQ(initiators[0].macro, 0x11);
+
+    auto dim = e.macroAt(0x11);
+    ASSERT_TRUE(dim);
+    EXPECT_EQ(dim->size, 6);
+    ASSERT_EQ(dim->elements.size(), 1u);
+    EXPECT_EQ(Eeprom::describe(dim->elements[0]), "A1 DIM 11");
+    auto bright = e.macroAt(0x17);
+    ASSERT_TRUE(bright);
+    EXPECT_EQ(bright->delay, 15);
+    EXPECT_EQ(Eeprom::describe(bright->elements[0]), "A1 BRIGHT 0 brighten first");
+    EXPECT_EQ(Eeprom::describe(e.macroAt(0x1D)->elements[0]), "A3 ON");
+    EXPECT_EQ(Eeprom::describe(e.macroAt(0x22)->elements[0]), "A3 OFF");
+}
+
+TEST(SimEeprom, EmptyAndOutOfRange) {
+    Eeprom e;
+    EXPECT_TRUE(e.timers().empty());
+    EXPECT_TRUE(e.initiators().empty());
+    EXPECT_EQ(e.describe(), std::vector<std::string>{"eeprom empty"});
+    EXPECT_FALSE(e.write(1016, Bytes(16, 0)));
+    EXPECT_TRUE(e.write(1008, Bytes(16, 0)));
+    // The ninth bits of the days, a security start, pointers above 0xFF, a lone start.
+    ASSERT_TRUE(e.write(2, {0x41, 0x2C, 0x04, 0xBB, 0xF7, 0xF7, 0xB9, 0x20, 0x30, 0xFF}));
+    auto t = e.timers().at(0);
+    EXPECT_EQ(t.firstDay, 300);
+    EXPECT_EQ(t.lastDay, 260);
+    EXPECT_EQ(t.startMinute, 22 * 60 + 119);
+    EXPECT_TRUE(t.startSecurity);
+    EXPECT_TRUE(t.stopSecurity);
+    EXPECT_EQ(t.startMacro, 0x320);
+    EXPECT_EQ(t.stopMacro, 0x130);
+    EXPECT_FALSE(t.hasStop());
 }
 
 } // namespace

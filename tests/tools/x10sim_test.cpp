@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -531,6 +533,69 @@ TEST(Sim, ClockCommands) {
     auto line = sim.process.waitPrefix("clock ");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->rfind("clock 13:25:0", 0), 0u) << *line;
+}
+
+// --- the stored program ---------------------------------------------------------------------
+
+// The protocol document's worked example as it goes on the wire, and the interface's answers.
+const std::vector<Bytes> kExampleBlocks = {
+    {0xFB, 0x00, 0x00, 0x00, 0x0C, 0x3E, 0x00, 0x6D, 0x49, 0x00, 0x80, 0x00, 0x1D, 0x22, 0xFF, 0x6A,
+     0x80, 0x11, 0xFF},
+    {0xFB, 0x00, 0x10, 0xFF, 0x00, 0x01, 0x64, 0x00, 0x40, 0x0B, 0x0F, 0x01, 0x65, 0x00, 0x40, 0x80,
+     0x00, 0x01, 0x62},
+    {0xFB, 0x00, 0x20, 0x00, 0x04, 0x00, 0x01, 0x63, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00}};
+const Bytes kExampleChecksums = {0xB8, 0x57, 0x8C};
+
+// The first Monday of this year, as a day of the year from 0.
+int FirstMonday() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    t.tm_mon = 0;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+    return (8 - t.tm_wday) % 7;
+}
+
+TEST(Sim, StoredTimerRunsItsMacroAndReportsIt) {
+    Sim sim({"--interface", "cm11a"});
+    for (std::size_t k = 0; k < kExampleBlocks.size(); ++k) {
+        ASSERT_EQ(sim.port.exchange(kExampleBlocks[k], 1), Bytes{kExampleChecksums[k]});
+        ASSERT_EQ(sim.port.exchange({0x00}, 1), Bytes{0x55});
+    }
+    sim.process.sendLine("eeprom");
+    auto timer = sim.process.waitPrefix("timer ");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(*timer, "timer Mon,Tue,Wed,Thu,Fri days 0..365 start 08:00 macro 0x001D A3 ON "
+                      "stop 18:00 macro 0x0022 A3 OFF");
+    auto initiator = sim.process.waitPrefix("initiator ");
+    ASSERT_TRUE(initiator);
+    EXPECT_EQ(*initiator, "initiator A4 ON macro A1 DIM 11");
+
+    // A Monday, two seconds before the timer's start.
+    int yday = FirstMonday();
+    Bytes clock = {0x9B, 58, 59 + 60, 3, static_cast<std::uint8_t>(yday & 0xFF), 0x02, 0x60};
+    ASSERT_EQ(sim.port.exchange(clock, 1).size(), 1u);
+    EXPECT_EQ(sim.port.read(3, std::chrono::seconds(10)), (Bytes{0x5B, 0x80, 0x1D}));
+    EXPECT_TRUE(sim.process.waitPrefix("macro 29 sends A3 ON"));
+    Bytes reply = sim.port.exchange({0x8B}, 14);
+    ASSERT_EQ(reply.size(), 14u);
+    EXPECT_EQ(reply[11], 0x04) << "A3 on";
+}
+
+TEST(Sim, StoredBlockWithAWrongChecksumIsNotWritten) {
+    Sim sim({"--interface", "cm11a"});
+    ASSERT_EQ(sim.port.exchange(kExampleBlocks[0], 1), Bytes{0xB8});
+    // Sent again instead of the acknowledgement: the first copy is dropped.
+    ASSERT_EQ(sim.port.exchange(kExampleBlocks[0], 1), Bytes{0xB8});
+    ASSERT_EQ(sim.port.exchange({0x00}, 1), Bytes{0x55});
+    EXPECT_TRUE(sim.process.waitPrefix("eeprom block 0x0000 written"));
+    sim.process.sendLine("fault badsum");
+    ASSERT_TRUE(sim.process.waitPrefix("ok fault"));
+    EXPECT_EQ(sim.port.exchange(kExampleBlocks[1], 1), Bytes{static_cast<std::uint8_t>(~0x57)});
 }
 
 // --- the device and the process -----------------------------------------------------------

@@ -219,7 +219,7 @@ int Client::schedule() {
     auto field = [](const QString& text) { return Printable(QString(text).replace('\t', ' ')); };
     for (const BusScheduleRow& e : reply.value())
         PrintLine(field(e.name) + "\t" + field(e.next) + "\t" + field(e.when) + "\t" +
-                  field(e.command));
+                  field(e.command) + (e.stored ? "\tinterface" : ""));
     return Succeeded;
 }
 

@@ -22,6 +22,7 @@ namespace {
 using domira::ctl::Status;
 
 constexpr double DefaultTimeoutSeconds = 30;
+constexpr int UploadTimeoutMs = 300 * 1000;
 // QTimer takes an int of milliseconds: about 24 days.
 constexpr double MaxTimeoutSeconds = 2147483.0;
 
@@ -62,9 +63,15 @@ Commands:
   schedule                    print the entries of [Schedule], one a line,
                               tab-separated: name, next run in local time
                               (YYYY-MM-DD HH:MM:SS, "-" when it will not
-                              run or is switched off), when, command
+                              run or is switched off), when, command, and
+                              "interface" after one stored in the interface
+                              (schedule upload), which runs it itself
   schedule off NAME           switch the entry NAME off or on again, without
   schedule on NAME            editing the settings file; kept across restarts
+  schedule upload             store [Schedule] in a CM11A or CP10A, which then
+                              runs it by its own clock with the PC off, and
+                              print the outcome: how many entries were stored
+                              and how full its memory is (UPLOADSCHEDULE)
 
 TARGET is an address (A1 to P16) or a module's name from [Modules], in any
 letter case (a name of more words goes in quotes); a name that is none is
@@ -75,7 +82,8 @@ remote, which only send.
 
 CMD is an X10 command with its fields separated by commas (A,1,ON  B,,ALL
 LIGHTS OFF  C,3,DIM,12) or a directive (REFRESHCLOCK SYNC SYNCPC RELEASEPORT
-COMMPORT=n INTERFACE=name ASYNC=x SUSPEND UNSUSPEND CLOSE EXIT BYE CANCEL).
+COMMPORT=n INTERFACE=name ASYNC=x SUSPEND UNSUSPEND CLOSE EXIT BYE CANCEL
+UPLOADSCHEDULE).
 Letter case does not matter. A SUSPEND or UNSUSPEND that finds Domira
 already in that state changes nothing and counts as done.
 
@@ -414,6 +422,9 @@ int Run(const std::vector<std::string>& args, bool systemBus, int argc, char** a
             name += " " + args[i];
         return client.switchSchedule(QString::fromLocal8Bit(name.c_str()), args[1] == "on");
     }
+    // Writing a full EEPROM takes the interface a while: 64 blocks, each written before the next.
+    if (verb == "schedule" && needs(2) && args[1] == "upload")
+        return client.send("UPLOADSCHEDULE", UploadTimeoutMs);
     if (verb == "send" && (needs(2) || (needs(4) && args[2] == "--timeout"))) {
         int timeoutMs =
             needs(4) ? TimeoutMs(args[3]) : static_cast<int>(DefaultTimeoutSeconds * 1000);

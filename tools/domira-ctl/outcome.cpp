@@ -16,6 +16,8 @@ std::string OutcomeName(const std::string& directive) {
         return "Synchronize Interface Clock to PC Clock";
     if (directive == "SYNCPC")
         return "Domira ~ Synchronize PC Clock to Interface Clock";
+    if (directive == "UPLOADSCHEDULE")
+        return "Upload Schedule";
     return directive;
 }
 
@@ -28,7 +30,8 @@ Expected ExpectedOutcome(const std::string& command) {
         std::replace(text.begin(), text.end(), ',', '~');
         e.prefix = "~" + text + ";";
     } else {
-        e.prefix = OutcomeName(text) + ";";
+        // The upload's outcome tells what it stored before the semicolon.
+        e.prefix = OutcomeName(text) + (text == "UPLOADSCHEDULE" ? "" : ";");
     }
     return e;
 }

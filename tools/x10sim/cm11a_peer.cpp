@@ -1,6 +1,7 @@
 #include "tools/x10sim/cm11a_peer.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "tools/x10sim/upload.h"
 
@@ -15,6 +16,12 @@ constexpr std::uint8_t kPollAnswer = 0xC3;
 constexpr std::uint8_t kFilterFail = 0xF3;
 constexpr int kPowerFailRepeats = 5;
 constexpr std::uint8_t kFirmwareRevision = 0x01;
+constexpr std::uint8_t kEepromBlock = 0xFB;
+constexpr std::size_t kEepromBlockSize = 19;
+constexpr std::uint8_t kMacroReport = 0x5B;
+constexpr int kLongestDelay = 240;
+constexpr int kLongestChain = 16;
+constexpr int kSecurityMinutes = 60;
 
 // Bit 2 marks a header of a standard transmission: 0x04 address, 0x06 function, n*8+6 dim.
 bool isHeader(std::uint8_t byte) {
@@ -23,19 +30,23 @@ bool isHeader(std::uint8_t byte) {
 
 } // namespace
 
-Cm11aPeer::Cm11aPeer(SimContext& ctx, bool cp10a) : Peer(ctx), cp10a_(cp10a) {}
+Cm11aPeer::Cm11aPeer(SimContext& ctx, bool cp10a) : Peer(ctx), cp10a_(cp10a) {
+    scheduleMinute();
+}
 
 bool Cm11aPeer::midExchange() const {
     // Waiting for the 0x00 after a set-clock checksum is not an exchange: Domira never sends it.
-    return stage_ == Stage::Header || stage_ == Stage::SetClock ||
-           (stage_ == Stage::AwaitAck && ackIsTransmission_);
+    return stage_ == Stage::Header || stage_ == Stage::SetClock || stage_ == Stage::EepromBlock ||
+           (stage_ == Stage::AwaitAck && (ackIsTransmission_ || ackIsEeprom_));
 }
 
 void Cm11aPeer::expire() {
-    if (stage_ == Stage::Header || stage_ == Stage::SetClock)
+    if (stage_ == Stage::Header || stage_ == Stage::SetClock || stage_ == Stage::EepromBlock)
         noteIncomplete(message_);
     else if (stage_ == Stage::AwaitAck && ackIsTransmission_)
         ctx_.log.line("note no 0x00 after checksum, " + hexBytes(message_) + " not transmitted");
+    else if (stage_ == Stage::AwaitAck && ackIsEeprom_)
+        ctx_.log.line("note no 0x00 after checksum, EEPROM block not written");
     stage_ = Stage::Idle;
     message_.clear();
 }
@@ -51,15 +62,26 @@ void Cm11aPeer::receive(std::uint8_t byte) {
         if (message_.size() == setClockLength())
             finishSetClock();
         break;
+    case Stage::EepromBlock:
+        message_.push_back(byte);
+        if (message_.size() == kEepromBlockSize)
+            finishEepromBlock();
+        break;
     case Stage::AwaitAck:
         if (byte == kAck) {
-            acknowledge();
+            if (ackIsEeprom_)
+                writeEepromBlock();
+            else
+                acknowledge();
             break;
         }
         // Domira gave up on that message (a retry, or something new): start over.
         if (ackIsTransmission_)
             ctx_.log.line("note no 0x00 after checksum, " + hexBytes(message_) +
                           " not transmitted");
+        if (ackIsEeprom_)
+            ctx_.log.line("note no 0x00 after checksum, EEPROM block not written");
+        ackIsEeprom_ = false;
         stage_ = Stage::Idle;
         startMessage(byte);
         break;
@@ -80,6 +102,8 @@ void Cm11aPeer::startMessage(std::uint8_t byte) {
         answerStatus();
     } else if (byte == setClockByte()) {
         stage_ = Stage::SetClock;
+    } else if (byte == kEepromBlock) {
+        stage_ = Stage::EepromBlock;
     } else if (isHeader(byte)) {
         stage_ = Stage::Header;
     } else if (byte == kFilterFail && filterFailOut_) {
@@ -145,6 +169,123 @@ void Cm11aPeer::finishSetClock() {
     stage_ = Stage::AwaitAck;
     ackIsTransmission_ = false;
     ctx_.wire.answer({{sum8(m, 0, m.size())}, {0}});
+    clockChanged();
+}
+
+// 0xFB, the address high byte first, 16 bytes: answered by the sum of the 18 after 0xFB,
+// written once Domira acknowledges it.
+void Cm11aPeer::finishEepromBlock() {
+    ctx_.log.line("rx " + hexBytes(message_));
+    stage_ = Stage::AwaitAck;
+    ackIsTransmission_ = false;
+    ackIsEeprom_ = true;
+    ctx_.wire.answer({{sum8(message_, 1, message_.size())}, {0}});
+}
+
+void Cm11aPeer::writeEepromBlock() {
+    ctx_.log.line("rx 00");
+    stage_ = Stage::Idle;
+    ackIsEeprom_ = false;
+    int address = message_.at(1) << 8 | message_.at(2);
+    Bytes data(message_.begin() + 3, message_.end());
+    if (eeprom_.write(address, data))
+        ctx_.log.line("eeprom block " + hexByte(static_cast<std::uint8_t>(address >> 8)) +
+                      hexByte(static_cast<std::uint8_t>(address & 0xFF)).substr(2) + " written");
+    else
+        ctx_.log.line("note eeprom block past the end ignored");
+    message_.clear();
+    ctx_.wire.answer({{kReady}, {}});
+}
+
+void Cm11aPeer::clockChanged() {
+    ctx_.scheduler.cancel(minuteTimer_);
+    minuteTimer_ = 0;
+    // The minute the clock now shows counts as seen: a timer fires when its minute begins.
+    std::tm t = ctx_.clock.now();
+    lastMinuteChecked_ = t.tm_yday * 1440L + t.tm_hour * 60 + t.tm_min;
+    scheduleMinute();
+}
+
+void Cm11aPeer::scheduleMinute() {
+    std::tm t = ctx_.clock.now();
+    minuteTimer_ = ctx_.scheduler.after(std::chrono::seconds(60 - t.tm_sec), [this] {
+        minuteTimer_ = 0;
+        minuteTick();
+    });
+}
+
+void Cm11aPeer::minuteTick() {
+    std::tm t = ctx_.clock.now();
+    // A timer that woke a moment early waits for the minute to begin.
+    if (t.tm_sec >= 58) {
+        minuteTimer_ =
+            ctx_.scheduler.after(std::chrono::seconds(60 - t.tm_sec), [this] { minuteTick(); });
+        return;
+    }
+    long key = t.tm_yday * 1440L + t.tm_hour * 60 + t.tm_min;
+    if (key != lastMinuteChecked_) {
+        lastMinuteChecked_ = key;
+        const int minute = t.tm_hour * 60 + t.tm_min;
+        for (const EepromTimer& timer : eeprom_.timers()) {
+            if (!(timer.dayMask & (1 << t.tm_wday)) || t.tm_yday < timer.firstDay ||
+                t.tm_yday > timer.lastDay)
+                continue;
+            auto fire = [&](int at, bool security, int macro) {
+                if (at != minute)
+                    return;
+                if (!security) {
+                    ctx_.log.line("timer " + timeText(t.tm_hour, t.tm_min, 0) + " starts macro " +
+                                  std::to_string(macro));
+                    runMacro(macro, kLongestChain, true);
+                    return;
+                }
+                int late = static_cast<int>(random_() % (kSecurityMinutes + 1));
+                ctx_.log.line("timer " + timeText(t.tm_hour, t.tm_min, 0) +
+                              " (security) starts macro " + std::to_string(macro) + " in " +
+                              std::to_string(late) + " min");
+                ctx_.scheduler.after(std::chrono::minutes(late),
+                                     [this, macro] { runMacro(macro, kLongestChain, true); });
+            };
+            fire(timer.startMinute, timer.startSecurity, timer.startMacro);
+            if (timer.hasStop())
+                fire(timer.stopMinute, timer.stopSecurity, timer.stopMacro);
+        }
+    }
+    scheduleMinute();
+}
+
+// A macro runs after its delay; the interface reports its address at once. A macro right
+// after it with a delay of its own runs next, that delay counted from this one's end.
+void Cm11aPeer::runMacro(int address, int chainLeft, bool report) {
+    std::optional<EepromMacro> macro = eeprom_.macroAt(address);
+    if (!macro || macro->delay > kLongestDelay) {
+        ctx_.log.line("note no macro at " + std::to_string(address));
+        return;
+    }
+    if (report)
+        whenIdle([this, address] {
+            ctx_.wire.send({kMacroReport, static_cast<std::uint8_t>(0x80 | (address >> 8 & 0x03)),
+                            static_cast<std::uint8_t>(address & 0xFF)});
+        });
+    auto perform = [this, m = *macro, chainLeft] {
+        performMacro(m);
+        std::optional<EepromMacro> next = eeprom_.macroAt(m.address + m.size);
+        if (chainLeft > 1 && next && next->delay > 0 && next->delay <= kLongestDelay)
+            runMacro(next->address, chainLeft - 1, false);
+    };
+    if (macro->delay == 0)
+        perform();
+    else
+        ctx_.scheduler.after(std::chrono::minutes(macro->delay), perform);
+}
+
+void Cm11aPeer::performMacro(const EepromMacro& macro) {
+    for (const EepromMacroElement& e : macro.elements) {
+        ctx_.log.line("macro " + std::to_string(macro.address) + " sends " + Eeprom::describe(e));
+        for (int unit : e.units)
+            ctx_.modules.address(e.house, unit);
+        ctx_.modules.x10Function(e.house, e.function, e.dim);
+    }
 }
 
 Bytes Cm11aPeer::statusReply() const {
@@ -264,6 +405,9 @@ bool Cm11aPeer::command(const Words& words, std::string& error) {
         powerFailsLeft_ = static_cast<int>(*n);
         if (!running)
             sendPowerFail();
+    } else if (verb == "eeprom") {
+        for (const std::string& line : eeprom_.describe())
+            ctx_.log.line(line);
     } else if (verb == "filterfail") {
         if (!cp10a_) {
             error = "filterfail is a CP10A poll";

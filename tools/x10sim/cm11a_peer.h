@@ -2,7 +2,9 @@
 
 #include <deque>
 #include <optional>
+#include <random>
 
+#include "tools/x10sim/eeprom.h"
 #include "tools/x10sim/peer.h"
 
 namespace domira::x10sim {
@@ -16,6 +18,9 @@ public:
 
     void receive(std::uint8_t byte) override;
     bool command(const Words& words, std::string& error) override;
+    void clockChanged() override;
+
+    const Eeprom& eeprom() const { return eeprom_; }
 
     std::uint8_t statusRequestByte() const { return cp10a_ ? 0x6B : 0x8B; }
     std::uint8_t setClockByte() const { return cp10a_ ? 0x7B : 0x9B; }
@@ -27,7 +32,7 @@ protected:
     void expire() override;
 
 private:
-    enum class Stage { Idle, Header, SetClock, AwaitAck };
+    enum class Stage { Idle, Header, SetClock, EepromBlock, AwaitAck };
 
     void startMessage(std::uint8_t byte);
     void finishHeaderMessage();
@@ -39,11 +44,24 @@ private:
     void answerStatus();
     Bytes statusReply() const;
     void queueUpload(Bytes upload);
+    void finishEepromBlock();
+    void writeEepromBlock();
+    // The stored program: its timers are looked at once a minute by the interface clock.
+    void scheduleMinute();
+    void minuteTick();
+    void runMacro(int address, int chainLeft, bool report);
+    void performMacro(const EepromMacro& macro);
 
     bool cp10a_;
     Stage stage_ = Stage::Idle;
     Bytes message_;
     bool ackIsTransmission_ = false; // the message waiting for 0x00 goes onto the power line
+    bool ackIsEeprom_ = false;       // the message waiting for 0x00 is an EEPROM block
+
+    Eeprom eeprom_;
+    Scheduler::Id minuteTimer_ = 0;
+    long lastMinuteChecked_ = -1; // year day * 1440 + minute of the day
+    std::minstd_rand random_{20240101};
 
     std::deque<Bytes> uploads_;
     bool pollOut_ = false; // 0x5A sent, waiting for 0xC3

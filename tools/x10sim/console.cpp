@@ -103,6 +103,7 @@ void Console::setClock(const Words& args, std::string& error) {
         return;
     }
     ctx_.clock.setTimeOfDay(h, m, s);
+    peer_.clockChanged();
     ctx_.log.line("clock " + ctx_.clock.describe());
 }
 

@@ -211,6 +211,12 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       the clock is read by Domira as the clock's checksum;
                       powerfail 1 avoids that.
   filterfail          CP10A input-filter-fail poll F3
+  eeprom              list the stored program Domira wrote (blocks FB, address,
+                      16 bytes): one line per timer and macro initiator with the
+                      macros they start. Each minute by the interface clock the
+                      timers whose day, year day and time have come run their
+                      macro (a security event 0-60 minutes later), change the
+                      modules and send 5B and the macro's address
  CM15A, CM19A, W800RF32A (the RF they hear):
 @RF@ CM15A, CM19A:
   unplug              pull the adapter: the connection closes and the socket
@@ -224,7 +230,8 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       FUNC AUOFF ALON ON OFF DIM XLIGHT ALOFF or a code 0..15,
                       e.g. report ON A 1 3
  Polls and reports wait until no exchange with Domira is under way. Modules
- change only by Domira's commands; heard and reported traffic changes none.
+ change only by Domira's commands and the stored program; heard and reported
+ traffic changes none.
 
 Output, one line per event after the device line:
   rx 04 66            bytes received from Domira, one line per message
@@ -242,6 +249,9 @@ Output, one line per event after the device line:
                       Sunday 0x40)
   clock 13:25:40 Tue yday 299  the interface clock (clock, setclock)
   state A1 ON level 22         one module that is on (state), then: state end
+  eeprom block 0x0010 written  Domira stored 16 bytes of program there
+  timer 18:30:00 starts macro 29   a stored timer's time came
+  macro 29 sends A3 ON         a stored macro's element went on the line
   note ...            what the simulator did not do, and why
   ok ... / error ...  the answer to a command
 )";

@@ -43,6 +43,8 @@ public:
     virtual bool command(const Words& words, std::string& error) = 0;
     // Called after received bytes and timers: lets deferred unsolicited traffic out.
     void releaseDeferred();
+    // The interface clock was set from the console: what runs by it looks again.
+    virtual void clockChanged() {}
 
 protected:
     // True while a message from Domira is half received or its exchange is not finished.

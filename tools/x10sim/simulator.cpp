@@ -30,6 +30,7 @@ Simulator::Simulator(const Options& options, int masterFd, EventLog& log)
         int h = 0, m = 0, s = 0;
         parseTimeOfDay(*options.clock, h, m, s);
         clock_.setTimeOfDay(h, m, s);
+        peer_->clockChanged();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/cm11a/cm11a_eeprom.h"
 
 #include "core/drivers/result.h"
 #include "core/modules/levels.h"
@@ -30,6 +31,9 @@ constexpr int CM11APowerFail = 0xA5;
 constexpr int CP10APowerFail = 0xA6;
 constexpr int FilterFail = 0xF3;
 constexpr int LargestUpload = 9;
+// A block whose checksum comes back wrong is sent again; a line that spoils it this often is
+// not going to carry the rest.
+constexpr int BlockAttempts = 3;
 
 // A real interface repeats its poll only when our answer crossed its next poll on the line; one
 // that keeps polling after this many answers is broken, and serving it on would hold the
@@ -76,6 +80,33 @@ std::string DecodeUpload(const ReplyBuffer& reply, int n) {
     return text;
 }
 
+bool LeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The PC's time put back by some minutes (less than a day), the date with it.
+LocalDateTime ClockBehind(LocalDateTime t, int minutes) {
+    int minute = t.hour * 60 + t.minute - minutes;
+    if (minute < 0) {
+        minute += 1440;
+        t.weekday = t.weekday == 1 ? 7 : t.weekday - 1;
+        if (--t.yearDay < 0) {
+            --t.year;
+            t.yearDay = LeapYear(t.year) ? 365 : 364;
+        }
+    } else if (minute >= 1440) {
+        minute -= 1440;
+        t.weekday = t.weekday == 7 ? 1 : t.weekday + 1;
+        if (++t.yearDay > (LeapYear(t.year) ? 365 : 364)) {
+            ++t.year;
+            t.yearDay = 0;
+        }
+    }
+    t.hour = minute / 60;
+    t.minute = minute % 60;
+    return t;
+}
+
 std::string Undecoded(int c) {
     return "Undecoded transmission: " + SignedNumber(c);
 }
@@ -119,6 +150,11 @@ void Cm11aInterface::takeStatus(int offset, ClockReading& r) {
         r.minutes = static_cast<int16_t>(m);
     }
     InterfaceMemory& learnt = session_.memory();
+    if (int behind = learnt.clockBehindMinutes; behind != 0) {
+        int minute = ((r.hours * 60 + r.minutes + behind) % 1440 + 1440) % 1440;
+        r.hours = static_cast<int16_t>(minute / 60);
+        r.minutes = static_cast<int16_t>(minute % 60);
+    }
     if (learnt.monitoredHouseCode != -1)
         return;
     learnt.monitoredHouseCode = static_cast<int16_t>(reply[7 + offset] & 0xF0);
@@ -155,7 +191,7 @@ Result Cm11aInterface::setClockNow() {
     if (learnt.monitoredHouseCode == -1 || (isCp10a() && learnt.statusValue == -1))
         return StatusUnknown;
     session_.open();
-    LocalDateTime now = session_.clock().now();
+    LocalDateTime now = ClockBehind(session_.clock().now(), learnt.clockBehindMinutes);
     int dayMask = 1 << (now.weekday - 1);
     int yearDay = now.yearDay;
     if (yearDay >= 256) {
@@ -270,6 +306,67 @@ std::string Cm11aInterface::powerFailPoll() {
     return "Interface Power-Fail Poll; Clock Sync Failed " + SignedNumber(rc.number());
 }
 
+int Cm11aInterface::programCapacity() const {
+    return cm11a::EepromSize;
+}
+
+Result Cm11aInterface::storeBlock(const std::vector<uint8_t>& image, int k) {
+    const auto block = cm11a::Block(image, k);
+    const int checksum = cm11a::BlockChecksum(block);
+    const DriverSettings s = session_.settings();
+    for (int attempt = 1;; ++attempt) {
+        session_.startReply(1);
+        for (uint8_t b : block)
+            session_.writeByte(b);
+        if (Result rc = session_.readReply(s.waitTime); rc != Ok)
+            return rc;
+        if (session_.reply().bytes[0] == checksum)
+            break;
+        if (attempt >= BlockAttempts)
+            return ChecksumMismatch;
+    }
+    session_.writeByte(Acknowledge);
+    // Writing the EEPROM takes the interface a while.
+    if (Result rc = session_.readOne(s.longWait); rc != Ok)
+        return rc;
+    return session_.reply().bytes[0] == InterfaceReady ? Result(Ok) : Result(NotReadyResult);
+}
+
+Result Cm11aInterface::storeBlocks(const std::vector<uint8_t>& image) {
+    if (static_cast<int>(image.size()) > cm11a::EepromSize)
+        return ProgramTooBig;
+    session_.open();
+    const int blocks = static_cast<int>((image.size() + cm11a::BlockData - 1) / cm11a::BlockData);
+    for (int k = 0; k < blocks; ++k)
+        if (Result rc = storeBlock(image, k); rc != Ok)
+            return rc;
+    return Ok;
+}
+
+Result Cm11aInterface::storeProgram(const std::vector<uint8_t>& image) {
+    try {
+        return storeBlocks(image);
+    } catch (const RunError& e) {
+        if (e.number() == errnum::InvalidArgument)
+            throw;
+        return Result::RunTimeError(e);
+    }
+}
+
+// 0x5B and the address of the stored macro the interface has just run, by a timer or a
+// command it heard. No answer is due: the interface sends it whether a PC listens or not.
+std::string Cm11aInterface::storedMacroRun() {
+    session_.startReply(2);
+    session_.readReply(session_.settings().shortWait);
+    if (session_.reply().received < 2)
+        return IncompleteText;
+    // Bits 0-1 of the first byte are the address's high bits; the rest mark its origin.
+    int address = (session_.reply().bytes[0] & 0x03) << 8 | (session_.reply().bytes[1] & 0xFF);
+    if (events.storedMacro)
+        return events.storedMacro(address);
+    return "Stored macro run at " + std::to_string(address);
+}
+
 std::string Cm11aInterface::serveIncoming() {
     if (portError() > 0)
         return {};
@@ -281,6 +378,8 @@ std::string Cm11aInterface::serveIncoming() {
     int c = session_.readByte();
     if (c == Poll)
         return servePoll();
+    if (c == cm11a::MacroReport)
+        return storedMacroRun();
     if (!isCp10a())
         return c == CM11APowerFail ? powerFailPoll() : Undecoded(c);
     if (c == CP10APowerFail)

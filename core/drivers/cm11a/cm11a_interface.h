@@ -22,6 +22,10 @@ public:
     bool clockSettable() const override;
     Result setClock() override;
     std::string serveIncoming() override;
+    // Block by block, each answered by its checksum (sent again on a wrong one, three tries),
+    // acknowledged, and reported written with 0x55. Stops at the first block that fails.
+    Result storeProgram(const std::vector<uint8_t>& image) override;
+    int programCapacity() const override;
 
 private:
     bool isCp10a() const { return traits().kind == CP10A; }
@@ -38,6 +42,9 @@ private:
     std::string receiveUpload(int n);
     std::string servePoll();
     std::string powerFailPoll();
+    std::string storedMacroRun();
+    Result storeBlocks(const std::vector<uint8_t>& image);
+    Result storeBlock(const std::vector<uint8_t>& image, int k);
 };
 
 // What a command performed put on the power line: the address, then the function. Inline: it

@@ -411,7 +411,7 @@ TEST(Monitor, CP290BuildUnit) {
 
 bool KnownText(const std::string& text) {
     for (const char* start : {"Undecoded transmission: ", "Extraneous Poll Signal:  90",
-                              "Incomplete Transmission", "Interface "})
+                              "Incomplete Transmission", "Interface ", "Stored macro run at "})
         if (text.rfind(start, 0) == 0)
             return true;
     return !text.empty() && text.back() == '~';
