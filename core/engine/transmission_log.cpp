@@ -57,10 +57,34 @@ std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::
     return stamp + LogTag(source) + text;
 }
 
+std::string ShownText(std::string_view text) {
+    static const char Hex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        unsigned char control = c;
+        bool escape = c < 0x20 || c == 0x7f;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) < 0xa0) {
+            control = static_cast<unsigned char>(text[++i]);
+            escape = true;
+        }
+        if (escape) {
+            shown += "\\x";
+            shown += Hex[control >> 4];
+            shown += Hex[control & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 void TransmissionLog::write(LogSource source, const std::string& text) {
     if (text.empty())
         return;
-    if (!append(FormatLogLine(clock_.now(), source, text))) {
+    if (!append(FormatLogLine(clock_.now(), source, ShownText(text)))) {
         status_.setPanel(1, "Transmission Log is full, logging suspended...");
         return;
     }

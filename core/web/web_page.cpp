@@ -1,5 +1,7 @@
 #include "core/web/web_page.h"
 
+#include "core/engine/command_processor.h"
+#include "core/engine/transmission_log.h"
 #include "core/mqtt/json.h"
 #include "core/web/page_files.h"
 #include "platform/random_bytes.h"
@@ -42,13 +44,9 @@ std::string StatusJson(House& house) {
            ",\"interface\":" + JsonQuote(house.interfaceState()) + "}";
 }
 
-// Outside text for a log line: at most max bytes, control characters as "?".
+// Outside text for a log line: at most max bytes, control characters as \xNN.
 std::string Printable(const std::string& text, size_t max) {
-    std::string shown = text.substr(0, max);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return shown;
+    return ShownText(text.substr(0, max));
 }
 
 HttpResponse Json(int status, const std::string& body) {
@@ -92,7 +90,7 @@ WebPage::WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tl
                  std::function<void(const std::string&)> log)
     : house_(house), server_(server), tls_(tls), log_(std::move(log)),
       sessions_([] { return RandomHex(32); }), loginTimer_(timers.createTimer()),
-      sweepTimer_(timers.createTimer()) {
+      sweepTimer_(timers.createTimer()), refusalTimer_(timers.createTimer()) {
     server_.onRequest = [this](const HttpRequest& request, HttpServer::StreamId stream,
                                HttpServer::Reply reply) {
         handle(request, stream, std::move(reply));
@@ -101,6 +99,7 @@ WebPage::WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tl
     server_.onRefusal = [this](const std::string& line) { logRefusal(line); };
     loginTimer_->onTick = [this] { answerDueLogins(); };
     sweepTimer_->onTick = [this] { sweepSessions(); };
+    refusalTimer_->onTick = [this] { endRefusalWindow(); };
 }
 
 WebPage::~WebPage() {
@@ -111,6 +110,14 @@ WebPage::~WebPage() {
 
 void WebPage::handle(const HttpRequest& request, HttpServer::StreamId stream,
                      HttpServer::Reply reply) {
+    // A name that is not this server's: a page elsewhere that had its name point here (DNS
+    // rebinding) would otherwise pass the Origin check with a Host of its own choosing.
+    if (hostCheck_ && !hostCheck_->allows(request.header("host"))) {
+        HttpResponse r = refuse(request, 421, "the Host is not a name of this server");
+        AddSafetyHeaders(r, false);
+        reply(std::move(r));
+        return;
+    }
     if (request.method == "POST" && request.path == "/api/login") {
         queueLogin(request, std::move(reply));
         return;
@@ -152,7 +159,7 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
     if (!session)
         return refuse(request, 401, "not logged in");
     if (path == "/api/events")
-        return openEvents(key, stream);
+        return openEvents(key, stream, request.peer);
     if (path == "/api/state") {
         std::string modules;
         for (const PageModule& m : house_.modules())
@@ -182,6 +189,9 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
         const std::string* command = StringField(*body, "command");
         if (!command || command->empty())
             return refuse(request, 400, "no command");
+        // Whoever can reach the page must not be able to end the program, and with it the house.
+        if (StopsProgram(*command))
+            return refuse(request, 403, "the page cannot stop the program");
         if (!house_.execute(*command))
             return refuse(request, 503, "the program refused the command");
         return Json(200, "{}");
@@ -221,10 +231,23 @@ std::optional<HttpResponse> WebPage::refuseForeignChange(const HttpRequest& requ
     return std::nullopt;
 }
 
-HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId stream) {
+HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId stream,
+                                 const std::string& peer) {
     if (streams_.size() >= MaxStreams)
         return Error(503, "too many pages open");
+    std::string host = HostKey(peer);
+    size_t ofHost = 0;
+    for (auto it = streamHosts_.begin(); it != streamHosts_.end();)
+        if (!streams_.count(it->first)) {
+            it = streamHosts_.erase(it);
+        } else {
+            ofHost += it->second == host;
+            ++it;
+        }
+    if (ofHost >= MaxStreamsPerHost)
+        return Error(503, "too many pages open from this host");
     streams_[stream] = key;
+    streamHosts_[stream] = host;
     HttpResponse r;
     r.contentType = "text/event-stream";
     r.stream = true;
@@ -242,15 +265,24 @@ HttpResponse WebPage::refuse(const HttpRequest& request, int status, const std::
 
 void WebPage::logRefusal(const std::string& line) {
     int64_t now = house_.nowMs();
-    if (now - refusalWindowMs_ >= 60000) {
-        if (refusalsInWindow_ > RefusalLinesPerMinute)
-            log_(std::to_string(refusalsInWindow_ - RefusalLinesPerMinute) +
-                 " more refusals in the last minute were not logged");
+    if (now - refusalWindowMs_ >= 60000)
+        endRefusalWindow();
+    if (refusalsInWindow_ == 0)
         refusalWindowMs_ = now;
-        refusalsInWindow_ = 0;
-    }
     if (++refusalsInWindow_ <= RefusalLinesPerMinute)
         log_(Printable(line, 300));
+    else if (refusalsInWindow_ == RefusalLinesPerMinute + 1)
+        // The count is told when the minute ends, not at some later refusal.
+        refusalTimer_->setPeriod(
+            static_cast<int>(std::max<int64_t>(refusalWindowMs_ + 60000 - now, 1)));
+}
+
+void WebPage::endRefusalWindow() {
+    refusalTimer_->setPeriod(0);
+    if (refusalsInWindow_ > RefusalLinesPerMinute)
+        log_(std::to_string(refusalsInWindow_ - RefusalLinesPerMinute) +
+             " more refusals in the last minute were not logged");
+    refusalsInWindow_ = 0;
 }
 
 void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
@@ -260,24 +292,34 @@ void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
     };
     if (!fromThisPage(request))
         return answer(refuse(request, 403, "the Origin is not this page"));
-    if (pendingLogins_.size() >= MaxPendingLogins)
+    std::string host = HostKey(request.peer);
+    size_t ofHost = std::count_if(pendingLogins_.begin(), pendingLogins_.end(),
+                                  [&](const PendingLogin& p) { return p.host == host; });
+    if (ofHost >= MaxPendingLoginsPerHost || pendingLogins_.size() >= MaxPendingLogins)
         return answer(refuse(request, 429, "too many logins at once"));
-    int64_t at = throttle_.slot(house_.nowMs());
-    pendingLogins_.push_back(PendingLogin{at, request, std::move(reply)});
+    int64_t at = throttles_.of(request.peer, house_.nowMs()).slot(house_.nowMs());
+    pendingLogins_.push_back(PendingLogin{at, host, request, std::move(reply)});
     answerDueLogins();
 }
 
 void WebPage::answerDueLogins() {
     loginTimer_->setPeriod(0);
-    while (!pendingLogins_.empty() && pendingLogins_.front().atMs <= house_.nowMs()) {
-        PendingLogin next = std::move(pendingLogins_.front());
-        pendingLogins_.pop_front();
-        HttpResponse r = login(next.request);
+    for (;;) {
+        auto next = std::min_element(
+            pendingLogins_.begin(), pendingLogins_.end(),
+            [](const PendingLogin& a, const PendingLogin& b) { return a.atMs < b.atMs; });
+        if (next == pendingLogins_.end() || next->atMs > house_.nowMs())
+            break;
+        PendingLogin due = std::move(*next);
+        pendingLogins_.erase(next);
+        HttpResponse r = login(due.request);
         AddSafetyHeaders(r, false);
-        next.reply(std::move(r));
-        // A failure pushed the later attempts out; they wait for their new turn.
+        due.reply(std::move(r));
+        // A failure pushed that host's later attempts out; they wait for their new turn.
+        LoginThrottle& throttle = throttles_.of(due.request.peer, house_.nowMs());
         for (PendingLogin& later : pendingLogins_)
-            later.atMs = std::max(later.atMs, throttle_.slot(house_.nowMs()));
+            if (later.host == due.host)
+                later.atMs = std::max(later.atMs, throttle.slot(house_.nowMs()));
     }
     armLoginTimer();
     updateTimers();
@@ -286,7 +328,10 @@ void WebPage::answerDueLogins() {
 void WebPage::armLoginTimer() {
     if (pendingLogins_.empty())
         return;
-    int64_t wait = pendingLogins_.front().atMs - house_.nowMs();
+    auto first = std::min_element(
+        pendingLogins_.begin(), pendingLogins_.end(),
+        [](const PendingLogin& a, const PendingLogin& b) { return a.atMs < b.atMs; });
+    int64_t wait = first->atMs - house_.nowMs();
     loginTimer_->setPeriod(static_cast<int>(std::max<int64_t>(wait, 1)));
 }
 
@@ -300,11 +345,12 @@ HttpResponse WebPage::login(const HttpRequest& request) {
         return Error(503, "the program cannot read its password file");
     bool right = ConstantTimeEqual(password, *attempt);
     std::fill(password.begin(), password.end(), '\0');
+    LoginThrottle& throttle = throttles_.of(request.peer, house_.nowMs());
     if (!right) {
-        throttle_.failed(house_.nowMs());
+        throttle.failed(house_.nowMs());
         return refuse(request, 401, "wrong password");
     }
-    throttle_.succeeded();
+    throttle.succeeded();
     std::string key = sessions_.create(house_.nowMs());
     HttpResponse r =
         Json(200, "{\"token\":" + JsonQuote(sessions_.use(key, house_.nowMs())->token) + "}");
