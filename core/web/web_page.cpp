@@ -90,16 +90,19 @@ WebPage::WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tl
                  std::function<void(const std::string&)> log)
     : house_(house), server_(server), tls_(tls), log_(std::move(log)),
       sessions_([] { return RandomHex(32); }), loginTimer_(timers.createTimer()),
-      sweepTimer_(timers.createTimer()), refusalTimer_(timers.createTimer()) {
+      sweepTimer_(timers.createTimer()) {
     server_.onRequest = [this](const HttpRequest& request, HttpServer::StreamId stream,
                                HttpServer::Reply reply) {
         handle(request, stream, std::move(reply));
     };
     server_.onStreamClosed = [this](HttpServer::StreamId stream) { streamClosed(stream); };
-    server_.onRefusal = [this](const std::string& line) { logRefusal(line); };
+    server_.onRefusal = [this](const std::string& line) { logRefusal(line, Refusal::Connection); };
     loginTimer_->onTick = [this] { answerDueLogins(); };
     sweepTimer_->onTick = [this] { sweepSessions(); };
-    refusalTimer_->onTick = [this] { endRefusalWindow(); };
+    for (RefusalBudget& budget : budgets_) {
+        budget.timer = timers.createTimer();
+        budget.timer->onTick = [this, &budget] { endRefusalWindow(budget); };
+    }
 }
 
 WebPage::~WebPage() {
@@ -263,26 +266,27 @@ HttpResponse WebPage::refuse(const HttpRequest& request, int status, const std::
     return Error(status, why);
 }
 
-void WebPage::logRefusal(const std::string& line) {
+void WebPage::logRefusal(const std::string& line, Refusal kind) {
+    RefusalBudget& budget = budgets_[static_cast<int>(kind)];
     int64_t now = house_.nowMs();
-    if (now - refusalWindowMs_ >= 60000)
-        endRefusalWindow();
-    if (refusalsInWindow_ == 0)
-        refusalWindowMs_ = now;
-    if (++refusalsInWindow_ <= RefusalLinesPerMinute)
+    if (now - budget.windowMs >= 60000)
+        endRefusalWindow(budget);
+    if (budget.count == 0)
+        budget.windowMs = now;
+    if (++budget.count <= RefusalLinesPerMinute)
         log_(Printable(line, 300));
-    else if (refusalsInWindow_ == RefusalLinesPerMinute + 1)
+    else if (budget.count == RefusalLinesPerMinute + 1)
         // The count is told when the minute ends, not at some later refusal.
-        refusalTimer_->setPeriod(
-            static_cast<int>(std::max<int64_t>(refusalWindowMs_ + 60000 - now, 1)));
+        budget.timer->setPeriod(
+            static_cast<int>(std::max<int64_t>(budget.windowMs + 60000 - now, 1)));
 }
 
-void WebPage::endRefusalWindow() {
-    refusalTimer_->setPeriod(0);
-    if (refusalsInWindow_ > RefusalLinesPerMinute)
-        log_(std::to_string(refusalsInWindow_ - RefusalLinesPerMinute) +
-             " more refusals in the last minute were not logged");
-    refusalsInWindow_ = 0;
+void WebPage::endRefusalWindow(RefusalBudget& budget) {
+    budget.timer->setPeriod(0);
+    if (budget.count > RefusalLinesPerMinute)
+        log_(std::to_string(budget.count - RefusalLinesPerMinute) + " more " + budget.what +
+             " in the last minute were not logged");
+    budget.count = 0;
 }
 
 void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
@@ -348,7 +352,9 @@ HttpResponse WebPage::login(const HttpRequest& request) {
     LoginThrottle& throttle = throttles_.of(request.peer, house_.nowMs());
     if (!right) {
         throttle.failed(house_.nowMs());
-        return refuse(request, 401, "wrong password");
+        logRefusal("refused POST /api/login from " + request.peer + ": 401 wrong password",
+                   Refusal::Login);
+        return Error(401, "wrong password");
     }
     throttle.succeeded();
     std::string key = sessions_.create(house_.nowMs());

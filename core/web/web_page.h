@@ -115,8 +115,17 @@ private:
     void streamClosed(HttpServer::StreamId stream);
     void closeStreamsOf(const std::string& key);
     void updateTimers();
-    void logRefusal(const std::string& line);
-    void endRefusalWindow();
+    // Each kind of refusal has its own few lines a minute: a flood of connections cannot hide
+    // the wrong passwords, nor a flood of bad requests the connections.
+    enum class Refusal { Request, Connection, Login };
+    struct RefusalBudget {
+        const char* what; // "refusals", as in "12 more refusals in the last minute ..."
+        int64_t windowMs = 0;
+        int count = 0;
+        std::unique_ptr<Timer> timer; // ends a minute whose lines were not all logged
+    };
+    void logRefusal(const std::string& line, Refusal kind = Refusal::Request);
+    void endRefusalWindow(RefusalBudget& budget);
 
     House& house_;
     HttpServer& server_;
@@ -130,9 +139,9 @@ private:
     std::unique_ptr<Timer> loginTimer_;
     std::unique_ptr<Timer> sweepTimer_; // session expiry and keep-alive, only while in use
     std::map<HttpServer::StreamId, std::string> streams_; // stream -> session key
-    int64_t refusalWindowMs_ = 0;
-    int refusalsInWindow_ = 0;
-    std::unique_ptr<Timer> refusalTimer_; // ends a minute whose refusals were not all logged
+    RefusalBudget budgets_[3] = {{"refusals", 0, 0, nullptr},
+                                 {"refused connections", 0, 0, nullptr},
+                                 {"failed logins", 0, 0, nullptr}};
 };
 
 } // namespace domira::web

@@ -366,8 +366,13 @@ TEST_F(WebPageTest, AFloodOfRefusalsLogsAFewLinesAMinute) {
     EXPECT_EQ(logged.size(), static_cast<size_t>(WebPage::RefusalLinesPerMinute) + 1);
     status(make("GET", "/nothing\x1b[2J\x01"));
     EXPECT_NE(logged.back().find("/nothing\\x1b[2J\\x01"), std::string::npos) << logged.back();
-    server.onRefusal("Server reached connection limit. Closing inbound connection.");
-    EXPECT_EQ(logged.back(), "Server reached connection limit. Closing inbound connection.");
+    // Nor do they hide refused connections or wrong passwords, each of which has its own few.
+    for (int i = 0; i < 500; ++i)
+        status(make("GET", "/nothing"));
+    server.onRefusal("closed a connection from 127.0.0.9 that sent no complete request");
+    EXPECT_EQ(logged.back(), "closed a connection from 127.0.0.9 that sent no complete request");
+    status(loginRequest("guess"));
+    EXPECT_EQ(logged.back(), "refused POST /api/login from 127.0.0.1: 401 wrong password");
 }
 
 TEST(SessionRulesTest, ComparesSecretsWholly) {
