@@ -327,6 +327,20 @@ TEST_F(WebPageTest, TheFeedPushesEachChangeToEveryOpenPage) {
     EXPECT_EQ(page->openStreams(), 1u);
 }
 
+TEST_F(WebPageTest, OneHostsOpenPagesLeaveRoomForOthers) {
+    logIn();
+    std::vector<HttpServer::StreamId> mine;
+    for (size_t i = 0; i < WebPage::MaxStreamsPerHost; ++i)
+        mine.push_back(server.request(fromPage("GET", "/api/events")));
+    EXPECT_EQ(status(fromPage("GET", "/api/events")), 503);
+    HttpRequest other = fromPage("GET", "/api/events");
+    other.peer = "127.0.0.2";
+    EXPECT_TRUE(answer(other).stream);
+    // A page that closed gives its place back.
+    server.disconnect(mine[0]);
+    EXPECT_TRUE(answer(fromPage("GET", "/api/events")).stream);
+}
+
 TEST_F(WebPageTest, AnIdleSessionEndsWithItsStreamsAndLogoutEndsItAtOnce) {
     logIn();
     auto stream = server.request(fromPage("GET", "/api/events"));
