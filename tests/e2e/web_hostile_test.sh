@@ -24,8 +24,21 @@ for file in / /app.js /style.css; do
     [[ $type == *"; charset=utf-8" ]] || fail "$file is served as '$type'"
 done
 
+# Bus commands keep flowing beside the attack.
+( i=0
+  while [[ ! -e $work/stop ]]; do
+      i=$((i + 1))
+      "$ctl" send "A,5,$([[ $((i % 2)) == 0 ]] && echo ON || echo OFF)" --timeout 30 >/dev/null ||
+          { echo "send $i failed" >"$work/loop.failed"; exit 1; }
+      echo "$i" >"$work/loop.count"
+  done ) &
+loop=$!
+pids+=($loop)
 /usr/bin/python3 "$(dirname "$0")/web_hostile.py" "$port" "open sesame 42" "$work" ||
     fail "the page did not hold"
+touch "$work/stop"
+wait "$loop" || fail "the send loop failed: $(cat "$work/loop.failed" 2>/dev/null)"
+(($(cat "$work/loop.count") > 5)) || fail "the send loop hardly ran"
 
 # The program runs on and takes a bus command; nothing refused reached the house.
 [[ $("$ctl" send A,4,ON --timeout 30) == *";OK"* ]] || fail "a bus command after the attack"
