@@ -180,9 +180,8 @@ struct MhdCallbacks {
             return;
         }
         // The library's own account (an answer the client did not wait for): for debugging,
-        // and no part of the refusals' few lines a minute.
-        std::fprintf(stderr, "%sdomira: web: %s\n",
-                     PriorityPrefix(Priority::Debug, IsJournalStream(2)).c_str(), line.c_str());
+        // no part of the refusals' few lines a minute, and a few a minute of its own.
+        server->debugLine(line);
     }
 
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max) {
@@ -404,6 +403,23 @@ void MicrohttpdServer::runSoon() {
         timer_.start(0);
 }
 
+void MicrohttpdServer::debugLine(const std::string& line) {
+    constexpr int LinesPerMinute = 20;
+    auto now = std::chrono::steady_clock::now();
+    std::string prefix = PriorityPrefix(Priority::Debug, IsJournalStream(2));
+    if (now - debugWindow_ >= std::chrono::minutes(1)) {
+        if (debugLines_ > LinesPerMinute)
+            std::fprintf(stderr,
+                         "%sdomira: web: %d more messages of the HTTP library were not "
+                         "logged\n",
+                         prefix.c_str(), debugLines_ - LinesPerMinute);
+        debugWindow_ = now;
+        debugLines_ = 0;
+    }
+    if (++debugLines_ <= LinesPerMinute)
+        std::fprintf(stderr, "%sdomira: web: %s\n", prefix.c_str(), line.c_str());
+}
+
 void MicrohttpdServer::refuse(const std::string& line) {
     if (onRefusal)
         onRefusal(line);
@@ -519,8 +535,9 @@ int MicrohttpdServer::respond(MHD_Connection* connection, Exchange& exchange) {
 }
 
 void MicrohttpdServer::completed(MHD_Connection* connection, Exchange* exchange, bool timedOut) {
-    // A connection kept open for the next request: it must come whole before the idle time-out.
-    setDeadline(connection, options_.idleTimeoutSeconds);
+    // A connection kept open for the next request. Left idle, the library closes it after its
+    // idle time-out, quietly; one that trickles a next request is cut a little later.
+    setDeadline(connection, options_.idleTimeoutSeconds + options_.requestSeconds);
     if (!exchange)
         return;
     if (timedOut)

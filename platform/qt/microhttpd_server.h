@@ -53,6 +53,7 @@ private:
     void run();
     void runSoon();
     void refuse(const std::string& line);
+    void debugLine(const std::string& line);
 
     HttpServerOptions options_;
     MHD_Daemon* daemon_ = nullptr;
@@ -62,6 +63,8 @@ private:
     std::map<MHD_Connection*, Connection> connections_;
     bool starting_ = false;
     std::string startMessage_; // what the library said while it failed to start
+    std::chrono::steady_clock::time_point debugWindow_{};
+    int debugLines_ = 0;
     StreamId nextId_ = 1;
     std::map<StreamId, Exchange*> exchanges_; // requests handed over and not yet answered
     std::map<StreamId, Stream*> streams_;

@@ -51,6 +51,10 @@ grep -q 'refused POST /api/execute from 127.0.0.51: 403 the page cannot stop the
 # The command with ESC and NUL: shown as \xNN, whole, in the journal's copy of the log.
 eventually grep -q 'ON\\x1b\[31M\\x00X' "$work/domira.out" || fail "control bytes not shown as \\xNN"
 if grep -q $'\x1b' "$work/domira.out" "$work/domira.err"; then fail "a raw ESC reached the log"; fi
-grep -q 'Failed to send' "$work/domira.err" && ! grep -q '^domira: web: Failed' "$work/domira.err" &&
-    fail "a library message was logged as a refusal"
+# The library's own messages stay out of the log and its refusal lines.
+if grep -q 'closed by remote side\|Server reached connection limit' "$work/domira.out"; then
+    fail "a library message reached the log"
+fi
+grep -q 'Server reached connection limit' "$work/domira.err" ||
+    fail "the library's messages are not on standard error"
 echo "PASS"
