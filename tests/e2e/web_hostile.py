@@ -198,6 +198,27 @@ cookie = cookie.split(b":", 1)[1].split(b";")[0].strip()
 token = reply.split(b'"token":"')[1].split(b'"')[0]
 auth = b"Cookie: " + cookie + b"\r\nX-Domira-Token: " + token + b"\r\n"
 
+# Open pages hold event streams for good: as many as the page keeps, from four hosts, leave
+# room for a login and a page load from another.
+streams = []
+for h in range(60, 64):
+    for _ in range(6):
+        s = connect("127.0.0.%d" % h, timeout=10)
+        s.sendall(b"GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s\r\n" % (PORT, auth))
+        streams.append(s)
+opened = 0
+for s in streams:
+    try:
+        opened += s.recv(200).startswith(b"HTTP/1.1 200")
+    except OSError:
+        pass
+check(opened == len(streams), "%d of %d event streams open" % (opened, len(streams)))
+reply = request("127.0.0.64", post("127.0.0.64", b"/api/login", login_body(PASSWORD)), 10)
+check(status(reply) == 200, "a login beside the open pages")
+check(page_load("127.0.0.64") == 200, "a page load beside the open pages")
+for s in streams:
+    s.close()
+
 
 def execute(command, extra=b"", cl=True):
     body = b'{"command":"' + command + b'"}'
