@@ -127,7 +127,7 @@ void ApplicationPage::start() {
 
 void ApplicationPage::log(const std::string& line) {
     // Also where a service's journal keeps it.
-    std::fprintf(stderr, "domira: web: %s\n", line.c_str());
+    std::fprintf(stderr, "domira: web: %s\n", ShownText(line).c_str());
     app_.transmissionLog.write(LogSource::Web, line);
 }
 

@@ -246,8 +246,6 @@ std::string MicrohttpdServer::start(const HttpServerOptions& options) {
         flags |= MHD_USE_IPv6;
     if (options.tls)
         flags |= MHD_USE_TLS;
-    // The request line and headers must fit the connection's memory with room to spare; a
-    // connection holds a whole request, and a few kilobytes more for its answer.
     std::vector<MHD_OptionItem> items = {
         // First, so that the library says nothing on standard error by itself.
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&MhdCallbacks::log), this},
@@ -255,6 +253,7 @@ std::string MicrohttpdServer::start(const HttpServerOptions& options) {
         {MHD_OPTION_CONNECTION_LIMIT, options.maxConnections, nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.maxConnectionsPerClient, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, options.idleTimeoutSeconds, nullptr},
+        // The request line and headers must fit the connection's memory with room to spare.
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(options.maxHeaderBytes),
          nullptr},
         {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
