@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace domira::web {
 
@@ -116,6 +117,9 @@ void ApplicationPage::start() {
     ::gethostname(name, sizeof name - 1);
     std::vector<std::string> names = settings_.hosts;
     names.push_back(name);
+    // How a home network's browsers find a machine by its name (mDNS).
+    if (name[0] && !std::strchr(name, '.'))
+        names.push_back(std::string(name) + ".local");
     page_->checkHosts(HostCheck(settings_.host, names));
     readPassword(true);
     std::string scheme = settings_.tls ? "https://" : "http://";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +165,25 @@ TEST_F(ApplicationPageTest, AnEmptyOrOpenPasswordFileIsSaidAtStartAndAtALogin) {
     ApplicationPage closed(w.app, server);
     closed.start();
     EXPECT_EQ(logged("can be read by every user"), 0u);
+}
+
+TEST_F(ApplicationPageTest, AnswersToItsAddressItsMachinesNameAndTheNamesAllowed) {
+    settings("Listen=127.0.0.1:8080\r\nHosts=domira.home.arpa, pi.lan");
+    ApplicationPage page(w.app, server);
+    page.start();
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    struct Case {
+        std::string host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:8080", 200},        {"localhost:8080", 200}, {std::string(name) + ":8080", 200},
+        {"domira.home.arpa:8080", 200}, {"PI.LAN", 200},         {"evil.example:8080", 421}};
+    for (const Case& c : cases) {
+        HttpRequest r = request("GET", "/");
+        r.headers["host"] = c.host;
+        EXPECT_EQ(server.answer(server.request(r))->status, c.status) << c.host;
+    }
 }
 
 TEST_F(ApplicationPageTest, ALevelFromThePageBecomesCommandsInTheQueue) {
