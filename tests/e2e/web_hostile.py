@@ -5,6 +5,7 @@ ways. Every loop here is bounded and every socket has a time-out.
 
 Usage: web_hostile.py PORT PASSWORD WORK_DIR
 """
+import os
 import socket
 import sys
 import threading
@@ -218,6 +219,14 @@ check(status(reply) == 200, "a login beside the open pages")
 check(page_load("127.0.0.64") == 200, "a page load beside the open pages")
 for s in streams:
     s.close()
+
+# The network attack is over: the bus send loop beside it stops here, and has stopped before the
+# page suspends the interface.
+open(sys.argv[3] + "/stop", "w").close()
+for _ in range(600):
+    if os.path.exists(sys.argv[3] + "/loop.done"):
+        break
+    time.sleep(0.1)
 
 
 def execute(command, extra=b"", cl=True):

@@ -24,19 +24,19 @@ for file in / /app.js /style.css; do
     [[ $type == *"; charset=utf-8" ]] || fail "$file is served as '$type'"
 done
 
-# Bus commands keep flowing beside the attack.
+# Bus commands keep flowing beside the attack (the script ends the loop when the attack is over).
 ( i=0
   while [[ ! -e $work/stop ]]; do
       i=$((i + 1))
       "$ctl" send "A,5,$([[ $((i % 2)) == 0 ]] && echo ON || echo OFF)" --timeout 30 >/dev/null ||
-          { echo "send $i failed" >"$work/loop.failed"; exit 1; }
+          { echo "send $i failed" >"$work/loop.failed"; touch "$work/loop.done"; exit 1; }
       echo "$i" >"$work/loop.count"
-  done ) &
+  done
+  touch "$work/loop.done" ) &
 loop=$!
 pids+=($loop)
 /usr/bin/python3 "$(dirname "$0")/web_hostile.py" "$port" "open sesame 42" "$work" ||
     fail "the page did not hold"
-touch "$work/stop"
 wait "$loop" || fail "the send loop failed: $(cat "$work/loop.failed" 2>/dev/null)"
 (($(cat "$work/loop.count") > 5)) || fail "the send loop hardly ran"
 
