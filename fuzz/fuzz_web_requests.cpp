@@ -1,6 +1,8 @@
-// Any request to the web page: method, path, cookie, origin and token each up to a line break,
-// the body after them. Every request gets an answer with a status, and nothing reaches the house
-// without the session, the page's origin and its token.
+// Any request to the web page: method, path, cookie, origin, token and Host each up to a line
+// break, the body after them. Every request gets an answer with a status, nothing reaches the
+// house without the session, the page's origin, its token and a Host of this server, and no
+// directive that ends the program reaches it at all.
+#include "core/engine/command_processor.h"
 #include "core/web/web_page.h"
 #include "platform/fake/fake_http.h"
 #include "platform/fake/fake_world.h"
@@ -23,7 +25,9 @@ public:
     std::string label() override { return "A~1~ON;OK"; }
     std::string interfaceState() override { return "CM11A on COM1"; }
     std::vector<std::string> logTail(size_t) override { return {"\x01\xff line"}; }
-    bool execute(const std::string&) override {
+    bool execute(const std::string& command) override {
+        if (StopsProgram(command))
+            __builtin_trap();
         ++changes;
         return true;
     }
@@ -54,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzHouse house(world);
     fake::FakeHttpServer server;
     WebPage page(house, server, world, false, [](const std::string&) {});
+    HostCheck hosts("127.0.0.1", {"h"});
+    page.checkHosts(hosts);
 
     HttpRequest login{"POST",
                       "/api/login",
@@ -71,14 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.method = Take(input);
     r.path = Take(input);
     r.peer = "127.0.0.1";
-    r.headers["host"] = "h";
     // "C" and "T" stand for the real cookie and token, so the fuzzer reaches the changes.
-    std::string c = Take(input), o = Take(input), t = Take(input);
+    std::string c = Take(input), o = Take(input), t = Take(input), h = Take(input);
     r.headers["cookie"] = c == "C" ? cookie : c;
     r.headers["origin"] = o;
     r.headers["x-domira-token"] = t == "T" ? token : t;
+    r.headers["host"] = h;
     r.body = input;
-    bool allowed = r.headers["cookie"] == cookie && o == "http://h" && t == "T";
+    bool allowed =
+        r.headers["cookie"] == cookie && o == "http://" + h && t == "T" && hosts.allows(h);
 
     id = server.request(r);
     world.advance(60000); // a login waiting its turn

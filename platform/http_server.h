@@ -16,9 +16,12 @@ struct HttpServerOptions {
     bool tls = false;
     std::string certPem; // with TLS: the certificate chain and its key, as PEM text
     std::string keyPem;
-    int maxConnections = 32;
-    int maxConnectionsPerClient = 12;
+    // Room for the open pages' event streams (the page keeps at most 24) beside page loads and
+    // logins; a few hosts that hold their connections cannot take every slot.
+    int maxConnections = 64;
+    int maxConnectionsPerClient = 8;
     int idleTimeoutSeconds = 10;   // a connection that sends nothing this long is closed
+    int requestSeconds = 5;        // a request's headers and body must all arrive this soon
     size_t maxHeaderBytes = 16384; // the request line and headers together
     size_t maxBodyBytes = 4096;    // a longer body is refused with 413
 };

@@ -95,6 +95,7 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes) {
         result.problem = "it is larger than " + std::to_string(maxBytes) + " bytes";
     } else {
         result.status = BoundedRead::Status::Read;
+        result.othersCanRead = (info.st_mode & S_IROTH) != 0;
         char buffer[16384];
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);

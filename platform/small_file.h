@@ -10,8 +10,9 @@ namespace domira {
 struct BoundedRead {
     enum class Status { Missing, Read, Refused };
     Status status = Status::Missing;
-    std::string text;    // Read: the file's bytes
-    std::string problem; // Refused: why, in a few words
+    std::string text;           // Read: the file's bytes
+    std::string problem;        // Refused: why, in a few words
+    bool othersCanRead = false; // Read: any user of the machine may read it too
 };
 BoundedRead ReadBoundedFile(const std::string& path, size_t maxBytes);
 

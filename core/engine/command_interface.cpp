@@ -31,12 +31,12 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
             return !app.commandQueue.append("~" + text, source, origin);
         if (text == "SUSPEND") {
             if (!app.state.Suspended)
-                ToggleSuspend(app);
+                ToggleSuspend(app, LogSourceOf(source));
             return false;
         }
         if (text == "UNSUSPEND") {
             if (app.state.Suspended)
-                ToggleSuspend(app);
+                ToggleSuspend(app, LogSourceOf(source));
             return false;
         }
         return !app.commandQueue.append(text, source, origin);
@@ -45,12 +45,12 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
     }
 }
 
-void ToggleSuspend(Domira& app) {
+void ToggleSuspend(Domira& app, LogSource source) {
     app.suspendChecked = !app.suspendChecked;
-    SetSuspended(app, app.suspendChecked);
+    SetSuspended(app, app.suspendChecked, source);
 }
 
-void SetSuspended(Domira& app, bool Suspend) {
+void SetSuspended(Domira& app, bool Suspend, LogSource source) {
     State& s = app.state;
     s.Suspended = Suspend;
     app.serviceLoop.setTicking(!Suspend);
@@ -59,7 +59,7 @@ void SetSuspended(Domira& app, bool Suspend) {
     std::string text = Suspend ? "SUSPEND;OK" : "UNSUSPEND;OK";
     app.status.setLabel(text);
     if (s.LogOutgoingTransmissions)
-        app.transmissionLog.write(LogSource::Bus, text);
+        app.transmissionLog.write(source, text);
     if (Suspend && app.platform.ui.configWindowVisible())
         app.platform.ui.hideConfigWindow();
     // What was queued meanwhile starts now, as a line queued while idle does.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/command_queue.h"
+#include "core/engine/transmission_log.h"
 #include "core/x10/text_case.h"
 
 #include <cstddef>
@@ -37,9 +38,10 @@ bool ExecuteFromBus(Domira& app, const std::string& command,
                     CommandSource source = CommandSource::Bus, const std::string& origin = {});
 
 // The tray menu entry "Suspend" and the words SUSPEND / UNSUSPEND: toggles its check mark.
-void ToggleSuspend(Domira& app);
+// source is whose line the log shows.
+void ToggleSuspend(Domira& app, LogSource source = LogSource::Bus);
 
 // true suspends interface communications, false resumes them.
-void SetSuspended(Domira& app, bool Suspend);
+void SetSuspended(Domira& app, bool Suspend, LogSource source = LogSource::Bus);
 
 } // namespace domira

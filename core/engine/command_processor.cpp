@@ -141,7 +141,7 @@ void Perform(Line& l, const std::string& key) {
         app.interfaceAnswered(l.rc);
         l.status = "Clock Refresh" + ResultSuffix(l.rc);
         l.show();
-    } else if (key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL") {
+    } else if (StopsProgram(key)) {
         app.exitTimer->setPeriod(TerminationCheckMs);
         app.exitTimer->setEnabled(true);
         l.status = l.text + ";OK";
@@ -174,6 +174,11 @@ void Perform(Line& l, const std::string& key) {
 
 } // namespace
 
+bool StopsProgram(const std::string& command) {
+    std::string key = AsciiUpper(command);
+    return key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL";
+}
+
 std::string ResultSuffix(const Result& result) {
     if (std::optional<ResultCode> code = result.code()) {
         switch (*code) {
@@ -203,11 +208,7 @@ std::string ResultSuffix(const Result& result) {
 
 void ProcessCommand(Domira& app, const QueuedLine& queued) {
     Line l{app, queued.text, Ok, {}};
-    const LogSource source = queued.source == CommandSource::Bus        ? LogSource::Bus
-                             : queued.source == CommandSource::Mqtt     ? LogSource::Mqtt
-                             : queued.source == CommandSource::Web      ? LogSource::Web
-                             : queued.source == CommandSource::Schedule ? LogSource::Schedule
-                                                                        : LogSource::Program;
+    const LogSource source = LogSourceOf(queued.source);
     bool failed = false;
     // An outcome that sets no reason of its own (an invalid directive) leaves none of an earlier
     // one.

@@ -24,4 +24,7 @@ bool SetInterface(Domira& app, const std::string& Interface);
 // becomes the text the label, the log and the bus show.
 std::string ResultSuffix(const Result& result);
 
+// Whether a command string is one of the directives that end the program (EXIT and its kin).
+bool StopsProgram(const std::string& command);
+
 } // namespace domira

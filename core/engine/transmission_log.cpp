@@ -60,6 +60,30 @@ std::string FormatLogLine(const LocalDateTime& at, LogSource source, const std::
     return stamp + LogTag(source, origin) + text;
 }
 
+std::string ShownText(std::string_view text) {
+    static const char Hex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        unsigned char control = c;
+        bool escape = c < 0x20 || c == 0x7f;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) < 0xa0) {
+            control = static_cast<unsigned char>(text[++i]);
+            escape = true;
+        }
+        if (escape) {
+            shown += "\\x";
+            shown += Hex[control >> 4];
+            shown += Hex[control & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 void TransmissionLog::write(LogSource source, const std::string& text) {
     write(source, text, {});
 }
@@ -67,7 +91,7 @@ void TransmissionLog::write(LogSource source, const std::string& text) {
 void TransmissionLog::write(LogSource source, const std::string& text, const std::string& origin) {
     if (text.empty())
         return;
-    if (!append(FormatLogLine(clock_.now(), source, text, origin))) {
+    if (!append(FormatLogLine(clock_.now(), source, ShownText(text), origin))) {
         status_.setPanel(1, "Transmission Log is full, logging suspended...");
         return;
     }

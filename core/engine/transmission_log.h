@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/command_queue.h"
 #include "core/engine/status_board.h"
 #include "platform/clock.h"
 #include "platform/ui_sink.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace domira {
@@ -67,6 +69,27 @@ private:
     std::vector<std::string> lines_;
     bool stream_ = false;
 };
+
+// Whose line the log shows for a command from source.
+inline LogSource LogSourceOf(CommandSource source) {
+    switch (source) {
+    case CommandSource::Bus:
+        return LogSource::Bus;
+    case CommandSource::Mqtt:
+        return LogSource::Mqtt;
+    case CommandSource::Web:
+        return LogSource::Web;
+    case CommandSource::Schedule:
+        return LogSource::Schedule;
+    case CommandSource::Program:
+        break;
+    }
+    return LogSource::Program;
+}
+
+// Text from outside as a log line shows it: control characters, NUL among them, and the
+// two-byte C1 controls as \xNN, so that a line can neither be cut short nor drive a terminal.
+std::string ShownText(std::string_view text);
 
 // " [CP290] " (an interface's model name), " [Domira] ", " [DDE] ", " [MQTT] ", " [Web] "; empty
 // for any other marker.

@@ -13,9 +13,12 @@
 #include "platform/profile_file.h"
 #include "platform/small_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace domira::web {
 
@@ -100,19 +103,36 @@ void ApplicationPage::start() {
     options.port = settings_.port;
     options.tls = settings_.tls;
     if (settings_.tls) {
-        BoundedRead cert = ReadBoundedFile(settings_.certFile, MaxSecretFileBytes);
-        BoundedRead key = ReadBoundedFile(settings_.keyFile, MaxSecretFileBytes);
-        if (cert.status != BoundedRead::Status::Read || key.status != BoundedRead::Status::Read) {
-            log("cannot read [Web] CertFile or KeyFile; the web page stays off");
-            return;
+        for (auto [key, path, pem] : {std::tuple{"CertFile", &settings_.certFile, &options.certPem},
+                                      std::tuple{"KeyFile", &settings_.keyFile, &options.keyPem}}) {
+            BoundedRead read = ReadBoundedFile(*path, MaxSecretFileBytes);
+            if (read.status != BoundedRead::Status::Read) {
+                log(std::string("cannot read [Web] ") + key + "=" + *path + ": " +
+                    (read.status == BoundedRead::Status::Missing ? "it does not exist"
+                                                                 : read.problem) +
+                    "; the web page stays off");
+                return;
+            }
+            *pem = std::move(read.text);
         }
-        options.certPem = cert.text;
-        options.keyPem = key.text;
     }
     if (std::string problem = server_.start(options); !problem.empty()) {
+        // The library's TLS trouble is the files' (a certificate that is not the key's).
+        if (problem.rfind("TLS: ", 0) == 0)
+            problem = "[Web] CertFile=" + settings_.certFile + " and KeyFile=" + settings_.keyFile +
+                      " cannot serve TLS: " + problem.substr(5);
         log("cannot serve the web page on " + settings_.listen + ": " + problem);
         return;
     }
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    std::vector<std::string> names = settings_.hosts;
+    names.push_back(name);
+    // How a home network's browsers find a machine by its name (mDNS).
+    if (name[0] && !std::strchr(name, '.'))
+        names.push_back(std::string(name) + ".local");
+    page_->checkHosts(HostCheck(settings_.host, names));
+    readPassword(true);
     std::string scheme = settings_.tls ? "https://" : "http://";
     log("serving the web page on " + scheme + settings_.listen + "/");
     if (!settings_.tls && !settings_.loopback())
@@ -122,7 +142,7 @@ void ApplicationPage::start() {
 
 void ApplicationPage::log(const std::string& line) {
     // Also where a service's journal keeps it.
-    std::fprintf(stderr, "domira: web: %s\n", line.c_str());
+    std::fprintf(stderr, "domira: web: %s\n", ShownText(line).c_str());
     app_.transmissionLog.write(LogSource::Web, line);
 }
 
@@ -257,21 +277,34 @@ std::string ApplicationPage::setModule(const ModuleRequest& request) {
 }
 
 std::string ApplicationPage::password() {
-    BoundedRead read = ReadBoundedFile(settings_.passwordFile, MaxPasswordFileBytes);
-    if (read.status != BoundedRead::Status::Read) {
-        // Said once until the file can be read again, however many logins try.
-        if (!passwordProblemSaid_)
-            log("cannot read the password file " + settings_.passwordFile + ": " +
-                (read.status == BoundedRead::Status::Missing ? "it does not exist" : read.problem) +
-                "; nobody can log in");
-        passwordProblemSaid_ = true;
-        return {};
-    }
-    passwordProblemSaid_ = false;
+    return readPassword(false);
+}
+
+std::string ApplicationPage::readPassword(bool atStart) {
+    const std::string& path = settings_.passwordFile;
+    BoundedRead read = ReadBoundedFile(path, MaxPasswordFileBytes);
     std::string line = read.text.substr(0, read.text.find('\n'));
     std::fill(read.text.begin(), read.text.end(), '\0');
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    std::string problem = read.status == BoundedRead::Status::Missing   ? "it does not exist"
+                          : read.status == BoundedRead::Status::Refused ? read.problem
+                          : line.empty()                                ? "its first line is empty"
+                                                                        : "";
+    if (!problem.empty()) {
+        // Said at start, and at the first login that finds it, until the file gives a password
+        // again: not for every login that tries.
+        if (atStart || !passwordProblemSaid_)
+            log("cannot read the password file " + path + ": " + problem + "; nobody can log in");
+        passwordProblemSaid_ = !atStart;
+        return {};
+    }
+    passwordProblemSaid_ = false;
+    if (atStart && read.othersCanRead)
+        log("the password file " + path +
+            " can be read by every user of this machine; to "
+            "keep it private: chmod 600 " +
+            path);
     return line;
 }
 

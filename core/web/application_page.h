@@ -49,6 +49,8 @@ private:
     PageModule view(const Module& module) const;
     PageModule view(const RfDeviceState& device) const;
     void log(const std::string& line);
+    // The password file's first line; says once why it gives none (until it gives one again).
+    std::string readPassword(bool atStart);
 
     Domira& app_;
     HttpServer& server_;

@@ -1,6 +1,9 @@
 #include "core/web/sessions.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace domira::web {
 
@@ -72,6 +75,35 @@ void LoginThrottle::failed(int64_t atMs) {
     for (int i = 1; i < failures_ && delay < MaxDelayMs; ++i)
         delay *= 2;
     nextMs_ = std::max(nextMs_, atMs) + std::min(delay, MaxDelayMs);
+}
+
+std::string HostKey(const std::string& peer) {
+    unsigned char v6[16];
+    if (inet_pton(AF_INET6, peer.c_str(), v6) != 1)
+        return peer;
+    static const unsigned char Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    char text[INET6_ADDRSTRLEN];
+    if (std::equal(Mapped, Mapped + 12, v6)) {
+        inet_ntop(AF_INET, v6 + 12, text, sizeof text);
+        return text;
+    }
+    std::fill(v6 + 8, v6 + 16, 0);
+    inet_ntop(AF_INET6, v6, text, sizeof text);
+    return std::string(text) + "/64";
+}
+
+LoginThrottle& HostThrottles::of(const std::string& peer, int64_t nowMs) {
+    std::string key = HostKey(peer);
+    auto it = throttles_.find(key);
+    if (it == throttles_.end()) {
+        if (throttles_.size() >= MaxHosts)
+            for (auto old = throttles_.begin(); old != throttles_.end();)
+                old = old->second.idle(nowMs) ? throttles_.erase(old) : std::next(old);
+        if (throttles_.size() >= MaxHosts)
+            return overflow_;
+        it = throttles_.emplace(key, LoginThrottle{}).first;
+    }
+    return it->second;
 }
 
 std::string CookieValue(const std::string& header, std::string_view name) {

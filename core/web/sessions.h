@@ -64,12 +64,36 @@ public:
         nextMs_ = 0;
     }
     int failures() const { return failures_; }
+    // Whether it remembers nothing worth keeping at nowMs.
+    bool idle(int64_t nowMs) const {
+        return nowMs >= nextMs_ && (failures_ == 0 || nowMs - lastFailureMs_ >= ForgetMs);
+    }
 
 private:
     int failures_ = 0;
     int64_t nextMs_ = 0;
     int64_t lastFailureMs_ = 0;
 };
+
+// A throttle for each host, so that one host's guesses slow down that host and not the owner
+// on another. An IPv6 host counts by its /64 network, which is what one home hands out. Past
+// MaxHosts, the further hosts share one throttle: memory stays bounded however many addresses
+// an attacker uses.
+class HostThrottles {
+public:
+    static constexpr size_t MaxHosts = 1024;
+
+    LoginThrottle& of(const std::string& peer, int64_t nowMs);
+    size_t hosts() const { return throttles_.size(); }
+
+private:
+    std::map<std::string, LoginThrottle> throttles_;
+    LoginThrottle overflow_;
+};
+
+// What identifies the host behind a peer address: the IPv4 address, or an IPv6 address's first
+// 64 bits ("2001:db8:1:2::/64"); any other text as it stands.
+std::string HostKey(const std::string& peer);
 
 // The value of one cookie in a Cookie header, or empty.
 std::string CookieValue(const std::string& header, std::string_view name);

@@ -1,5 +1,7 @@
 #include "core/web/web_page.h"
 
+#include "core/engine/command_processor.h"
+#include "core/engine/transmission_log.h"
 #include "core/mqtt/json.h"
 #include "core/web/page_files.h"
 #include "platform/random_bytes.h"
@@ -58,13 +60,9 @@ std::string ScheduleJson(House& house) {
     return "{\"entries\":[" + json + "]}";
 }
 
-// Outside text for a log line: at most max bytes, control characters as "?".
+// Outside text for a log line: at most max bytes, control characters as \xNN.
 std::string Printable(const std::string& text, size_t max) {
-    std::string shown = text.substr(0, max);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return shown;
+    return ShownText(text.substr(0, max));
 }
 
 HttpResponse Json(int status, const std::string& body) {
@@ -114,9 +112,13 @@ WebPage::WebPage(House& house, HttpServer& server, TimerFactory& timers, bool tl
         handle(request, stream, std::move(reply));
     };
     server_.onStreamClosed = [this](HttpServer::StreamId stream) { streamClosed(stream); };
-    server_.onRefusal = [this](const std::string& line) { logRefusal(line); };
+    server_.onRefusal = [this](const std::string& line) { logRefusal(line, Refusal::Connection); };
     loginTimer_->onTick = [this] { answerDueLogins(); };
     sweepTimer_->onTick = [this] { sweepSessions(); };
+    for (RefusalBudget& budget : budgets_) {
+        budget.timer = timers.createTimer();
+        budget.timer->onTick = [this, &budget] { endRefusalWindow(budget); };
+    }
 }
 
 WebPage::~WebPage() {
@@ -127,6 +129,14 @@ WebPage::~WebPage() {
 
 void WebPage::handle(const HttpRequest& request, HttpServer::StreamId stream,
                      HttpServer::Reply reply) {
+    // A name that is not this server's: a page elsewhere that had its name point here (DNS
+    // rebinding) would otherwise pass the Origin check with a Host of its own choosing.
+    if (hostCheck_ && !hostCheck_->allows(request.header("host"))) {
+        HttpResponse r = refuse(request, 421, "the Host is not a name of this server");
+        AddSafetyHeaders(r, false);
+        reply(std::move(r));
+        return;
+    }
     if (request.method == "POST" && request.path == "/api/login") {
         queueLogin(request, std::move(reply));
         return;
@@ -200,6 +210,9 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
         const std::string* command = StringField(*body, "command");
         if (!command || command->empty())
             return refuse(request, 400, "no command");
+        // Whoever can reach the page must not be able to end the program, and with it the house.
+        if (StopsProgram(*command))
+            return refuse(request, 403, "the page cannot stop the program");
         if (!house_.execute(*command))
             return refuse(request, 503, "the program refused the command");
         return Json(200, "{}");
@@ -239,10 +252,23 @@ std::optional<HttpResponse> WebPage::refuseForeignChange(const HttpRequest& requ
     return std::nullopt;
 }
 
-HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId stream) {
+HttpResponse WebPage::openEvents(const std::string& key, HttpServer::StreamId stream,
+                                 const std::string& peer) {
     if (streams_.size() >= MaxStreams)
         return Error(503, "too many pages open");
+    std::string host = HostKey(peer);
+    size_t ofHost = 0;
+    for (auto it = streamHosts_.begin(); it != streamHosts_.end();)
+        if (!streams_.count(it->first)) {
+            it = streamHosts_.erase(it);
+        } else {
+            ofHost += it->second == host;
+            ++it;
+        }
+    if (ofHost >= MaxStreamsPerHost)
+        return Error(503, "too many pages open from this host");
     streams_[stream] = key;
+    streamHosts_[stream] = host;
     HttpResponse r;
     r.contentType = "text/event-stream";
     r.stream = true;
@@ -258,17 +284,27 @@ HttpResponse WebPage::refuse(const HttpRequest& request, int status, const std::
     return Error(status, why);
 }
 
-void WebPage::logRefusal(const std::string& line) {
+void WebPage::logRefusal(const std::string& line, Refusal kind) {
+    RefusalBudget& budget = budgets_[static_cast<int>(kind)];
     int64_t now = house_.nowMs();
-    if (now - refusalWindowMs_ >= 60000) {
-        if (refusalsInWindow_ > RefusalLinesPerMinute)
-            log_(std::to_string(refusalsInWindow_ - RefusalLinesPerMinute) +
-                 " more refusals in the last minute were not logged");
-        refusalWindowMs_ = now;
-        refusalsInWindow_ = 0;
-    }
-    if (++refusalsInWindow_ <= RefusalLinesPerMinute)
+    if (now - budget.windowMs >= 60000)
+        endRefusalWindow(budget);
+    if (budget.count == 0)
+        budget.windowMs = now;
+    if (++budget.count <= RefusalLinesPerMinute)
         log_(Printable(line, 300));
+    else if (budget.count == RefusalLinesPerMinute + 1)
+        // The count is told when the minute ends, not at some later refusal.
+        budget.timer->setPeriod(
+            static_cast<int>(std::max<int64_t>(budget.windowMs + 60000 - now, 1)));
+}
+
+void WebPage::endRefusalWindow(RefusalBudget& budget) {
+    budget.timer->setPeriod(0);
+    if (budget.count > RefusalLinesPerMinute)
+        log_(std::to_string(budget.count - RefusalLinesPerMinute) + " more " + budget.what +
+             " in the last minute were not logged");
+    budget.count = 0;
 }
 
 void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
@@ -278,24 +314,34 @@ void WebPage::queueLogin(const HttpRequest& request, HttpServer::Reply reply) {
     };
     if (!fromThisPage(request))
         return answer(refuse(request, 403, "the Origin is not this page"));
-    if (pendingLogins_.size() >= MaxPendingLogins)
+    std::string host = HostKey(request.peer);
+    size_t ofHost = std::count_if(pendingLogins_.begin(), pendingLogins_.end(),
+                                  [&](const PendingLogin& p) { return p.host == host; });
+    if (ofHost >= MaxPendingLoginsPerHost || pendingLogins_.size() >= MaxPendingLogins)
         return answer(refuse(request, 429, "too many logins at once"));
-    int64_t at = throttle_.slot(house_.nowMs());
-    pendingLogins_.push_back(PendingLogin{at, request, std::move(reply)});
+    int64_t at = throttles_.of(request.peer, house_.nowMs()).slot(house_.nowMs());
+    pendingLogins_.push_back(PendingLogin{at, host, request, std::move(reply)});
     answerDueLogins();
 }
 
 void WebPage::answerDueLogins() {
     loginTimer_->setPeriod(0);
-    while (!pendingLogins_.empty() && pendingLogins_.front().atMs <= house_.nowMs()) {
-        PendingLogin next = std::move(pendingLogins_.front());
-        pendingLogins_.pop_front();
-        HttpResponse r = login(next.request);
+    for (;;) {
+        auto next = std::min_element(
+            pendingLogins_.begin(), pendingLogins_.end(),
+            [](const PendingLogin& a, const PendingLogin& b) { return a.atMs < b.atMs; });
+        if (next == pendingLogins_.end() || next->atMs > house_.nowMs())
+            break;
+        PendingLogin due = std::move(*next);
+        pendingLogins_.erase(next);
+        HttpResponse r = login(due.request);
         AddSafetyHeaders(r, false);
-        next.reply(std::move(r));
-        // A failure pushed the later attempts out; they wait for their new turn.
+        due.reply(std::move(r));
+        // A failure pushed that host's later attempts out; they wait for their new turn.
+        LoginThrottle& throttle = throttles_.of(due.request.peer, house_.nowMs());
         for (PendingLogin& later : pendingLogins_)
-            later.atMs = std::max(later.atMs, throttle_.slot(house_.nowMs()));
+            if (later.host == due.host)
+                later.atMs = std::max(later.atMs, throttle.slot(house_.nowMs()));
     }
     armLoginTimer();
     updateTimers();
@@ -304,7 +350,10 @@ void WebPage::answerDueLogins() {
 void WebPage::armLoginTimer() {
     if (pendingLogins_.empty())
         return;
-    int64_t wait = pendingLogins_.front().atMs - house_.nowMs();
+    auto first = std::min_element(
+        pendingLogins_.begin(), pendingLogins_.end(),
+        [](const PendingLogin& a, const PendingLogin& b) { return a.atMs < b.atMs; });
+    int64_t wait = first->atMs - house_.nowMs();
     loginTimer_->setPeriod(static_cast<int>(std::max<int64_t>(wait, 1)));
 }
 
@@ -318,11 +367,14 @@ HttpResponse WebPage::login(const HttpRequest& request) {
         return Error(503, "the program cannot read its password file");
     bool right = ConstantTimeEqual(password, *attempt);
     std::fill(password.begin(), password.end(), '\0');
+    LoginThrottle& throttle = throttles_.of(request.peer, house_.nowMs());
     if (!right) {
-        throttle_.failed(house_.nowMs());
-        return refuse(request, 401, "wrong password");
+        throttle.failed(house_.nowMs());
+        logRefusal("refused POST /api/login from " + request.peer + ": 401 wrong password",
+                   Refusal::Login);
+        return Error(401, "wrong password");
     }
-    throttle_.succeeded();
+    throttle.succeeded();
     std::string key = sessions_.create(house_.nowMs());
     HttpResponse r =
         Json(200, "{\"token\":" + JsonQuote(sessions_.use(key, house_.nowMs())->token) + "}");

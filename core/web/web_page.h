@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/web/sessions.h"
+#include "core/web/web_settings.h"
 #include "platform/http_server.h"
 #include "platform/timer.h"
 
@@ -74,8 +75,12 @@ public:
 class WebPage {
 public:
     static constexpr size_t LogLines = 20;
-    static constexpr size_t MaxPendingLogins = 8;
+    // Logins waiting for their turn: each host's own few, and all of them together.
+    static constexpr size_t MaxPendingLogins = 32;
+    static constexpr size_t MaxPendingLoginsPerHost = 4;
     static constexpr size_t MaxStreams = 24;
+    // Below the server's connections per host, so a host's open pages leave it room to log in.
+    static constexpr size_t MaxStreamsPerHost = 6;
     static constexpr int KeepAliveMs = 25000;
     static constexpr int RefusalLinesPerMinute = 20;
     static constexpr const char* CookieName = "domira_session";
@@ -95,10 +100,13 @@ public:
     void scheduleChanged();
 
     size_t openStreams() const { return streams_.size(); }
+    // Requests whose Host header it does not allow are refused with 421 from now on.
+    void checkHosts(HostCheck check) { hostCheck_ = std::move(check); }
 
 private:
     struct PendingLogin {
         int64_t atMs;
+        std::string host;
         HttpRequest request;
         HttpServer::Reply reply;
     };
@@ -106,7 +114,8 @@ private:
     void handle(const HttpRequest& request, HttpServer::StreamId stream, HttpServer::Reply reply);
     HttpResponse route(const HttpRequest& request, HttpServer::StreamId stream);
     HttpResponse login(const HttpRequest& request);
-    HttpResponse openEvents(const std::string& key, HttpServer::StreamId stream);
+    HttpResponse openEvents(const std::string& key, HttpServer::StreamId stream,
+                            const std::string& peer);
     bool fromThisPage(const HttpRequest& request) const;
     // The refusal of a change that does not come from the page itself, or nothing.
     std::optional<HttpResponse> refuseForeignChange(const HttpRequest& request,
@@ -120,20 +129,33 @@ private:
     void streamClosed(HttpServer::StreamId stream);
     void closeStreamsOf(const std::string& key);
     void updateTimers();
-    void logRefusal(const std::string& line);
+    // Each kind of refusal has its own few lines a minute: a flood of connections cannot hide
+    // the wrong passwords, nor a flood of bad requests the connections.
+    enum class Refusal { Request, Connection, Login };
+    struct RefusalBudget {
+        const char* what; // "refusals", as in "12 more refusals in the last minute ..."
+        int64_t windowMs = 0;
+        int count = 0;
+        std::unique_ptr<Timer> timer; // ends a minute whose lines were not all logged
+    };
+    void logRefusal(const std::string& line, Refusal kind = Refusal::Request);
+    void endRefusalWindow(RefusalBudget& budget);
 
     House& house_;
     HttpServer& server_;
     bool tls_;
     std::function<void(const std::string&)> log_;
     SessionStore sessions_;
-    LoginThrottle throttle_;
-    std::deque<PendingLogin> pendingLogins_;
+    HostThrottles throttles_;
+    std::deque<PendingLogin> pendingLogins_; // in no order: each host has its own turns
+    std::optional<HostCheck> hostCheck_;
+    std::map<HttpServer::StreamId, std::string> streamHosts_;
     std::unique_ptr<Timer> loginTimer_;
     std::unique_ptr<Timer> sweepTimer_; // session expiry and keep-alive, only while in use
     std::map<HttpServer::StreamId, std::string> streams_; // stream -> session key
-    int64_t refusalWindowMs_ = 0;
-    int refusalsInWindow_ = 0;
+    RefusalBudget budgets_[3] = {{"refusals", 0, 0, nullptr},
+                                 {"refused connections", 0, 0, nullptr},
+                                 {"failed logins", 0, 0, nullptr}};
 };
 
 } // namespace domira::web

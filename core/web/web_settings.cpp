@@ -40,6 +40,53 @@ std::optional<ListenAddress> ParseListen(const std::string& text) {
     return ListenAddress{address, number};
 }
 
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    while (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+HostCheck::HostCheck(std::string listenHost, std::vector<std::string> names)
+    : listenHost_(std::move(listenHost)),
+      anyAddress_(listenHost_ == "0.0.0.0" || listenHost_ == "::") {
+    names.push_back("localhost");
+    for (std::string& name : names)
+        if (!name.empty())
+            names_.push_back(Lower(name));
+}
+
+bool HostCheck::allows(const std::string& header) const {
+    std::string host = Lower(header);
+    if (!host.empty() && host.front() == '[') {
+        size_t close = host.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = host.substr(1, close - 1);
+    } else if (host.find(':') == host.rfind(':') && host.find(':') != std::string::npos) {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty())
+        return false;
+    bool v6 = host.find(':') != std::string::npos;
+    if (IsIpLiteral(host, v6)) {
+        if (anyAddress_)
+            return true;
+        unsigned char a[16], b[16];
+        bool listenV6 = listenHost_.find(':') != std::string::npos;
+        return v6 == listenV6 && inet_pton(v6 ? AF_INET6 : AF_INET, host.c_str(), a) == 1 &&
+               inet_pton(v6 ? AF_INET6 : AF_INET, listenHost_.c_str(), b) == 1 &&
+               std::equal(a, a + (v6 ? 16 : 4), b);
+    }
+    return std::find(names_.begin(), names_.end(), host) != names_.end();
+}
+
 bool WebSettings::loopback() const {
     return host == "::1" || host.rfind("127.", 0) == 0;
 }
@@ -71,6 +118,17 @@ WebSettingsRead ReadWebSettings(const ProfileFile& file) {
         s.certFile = *v;
     if (auto v = value("KeyFile"))
         s.keyFile = *v;
+    if (auto v = value("Hosts"))
+        for (size_t at = 0, comma; at <= v->size(); at = comma + 1) {
+            comma = v->find(',', at);
+            if (comma == std::string::npos)
+                comma = v->size();
+            std::string name = v->substr(at, comma - at);
+            name.erase(0, name.find_first_not_of(' '));
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (!name.empty())
+                s.hosts.push_back(name);
+        }
     if (s.enabled() && s.passwordFile.empty()) {
         read.problems.push_back("[Web] PasswordFile is not set; the web page stays off, as "
                                 "nobody could log in");

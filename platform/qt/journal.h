@@ -7,7 +7,7 @@
 namespace domira {
 
 // syslog priorities, as journald reads them from a "<N>" at the start of a line.
-enum class Priority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+enum class Priority { Error = 3, Warning = 4, Notice = 5, Info = 6, Debug = 7 };
 
 // True when systemd connected file descriptor fd to the journal ($JOURNAL_STREAM names it).
 bool IsJournalStream(int fd);

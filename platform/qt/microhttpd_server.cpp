@@ -1,8 +1,11 @@
 #include "platform/qt/microhttpd_server.h"
 
+#include "platform/qt/journal.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +21,7 @@ struct MicrohttpdServer::Exchange {
     MHD_Connection* connection = nullptr;
     HttpRequest request;
     bool tooLarge = false;
+    size_t discarded = 0; // body bytes past the limit, read only to answer 413 after them
     bool handedOver = false;
     bool suspended = false;
     std::optional<HttpResponse> answer;
@@ -35,12 +39,14 @@ struct MicrohttpdServer::Stream {
 
 namespace {
 
-// What a connection did, to say why it ended when the library closed it on its own.
-struct ConnectionRecord {
-    std::string peer;
-    std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
-    bool requested = false;
-};
+// TLS 1.2 and 1.3 only, with authenticated ciphers and forward secrecy.
+constexpr const char* TlsPriorities =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:"
+    "+CHACHA20-POLY1305:-MAC-ALL:+AEAD:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA";
+
+// A body past the limit is read to its end to answer 413, up to this much; beyond, the
+// connection is just closed.
+constexpr size_t MaxDiscardedBytes = 1 << 20;
 
 std::string PeerOf(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
@@ -86,6 +92,42 @@ std::string Readable(std::string line) {
            line.substr(title + 7, end - title - 7);
 }
 
+bool IsDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t from = text.find_first_not_of(" \t");
+    size_t to = text.find_last_not_of(" \t");
+    return from == std::string::npos ? std::string() : text.substr(from, to - from + 1);
+}
+
+// Why the request's framing is refused, by its headers (repeated ones joined by ", "): a body
+// whose end two parts of the chain could see in different places is never read.
+std::optional<std::pair<int, std::string>> FramingProblem(const HttpRequest& request) {
+    std::string length = request.header("content-length");
+    std::string coding = request.header("transfer-encoding");
+    if (!coding.empty() && request.headers.count("content-length"))
+        return std::pair{400, "both Content-Length and Transfer-Encoding"};
+    if (!coding.empty()) {
+        std::string lower = Trimmed(coding);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (lower != "chunked")
+            return std::pair{501, "a Transfer-Encoding other than chunked"};
+    }
+    for (size_t at = 0, comma; at <= length.size(); at = comma + 1) {
+        comma = length.find(',', at);
+        if (comma == std::string::npos)
+            comma = length.size();
+        if (Trimmed(length.substr(at, comma - at)) != Trimmed(length.substr(0, length.find(','))))
+            return std::pair{400, "Content-Length given twice with different values"};
+    }
+    return std::nullopt;
+}
+
 MHD_Response* MakeResponse(const HttpResponse& answer) {
     MHD_Response* r = MHD_create_response_from_buffer(
         answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
@@ -107,41 +149,39 @@ struct MhdCallbacks {
                    : MHD_NO;
     }
 
-    static void completed(void* cls, MHD_Connection*, void** context,
+    static void completed(void* cls, MHD_Connection* connection, void** context,
                           MHD_RequestTerminationCode reason) {
         auto* exchange = static_cast<MicrohttpdServer::Exchange*>(*context);
         *context = nullptr;
         static_cast<MicrohttpdServer*>(cls)->completed(
-            exchange, reason == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED);
+            connection, exchange, reason == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED);
     }
 
-    static void connection(void* cls, MHD_Connection* connection, void** socketContext,
+    static void connection(void* cls, MHD_Connection* connection, void**,
                            MHD_ConnectionNotificationCode event) {
         auto* server = static_cast<MicrohttpdServer*>(cls);
         if (event == MHD_CONNECTION_NOTIFY_STARTED) {
-            *socketContext = new ConnectionRecord{PeerOf(connection)};
+            server->connections_[connection].peer = PeerOf(connection);
+            server->setDeadline(connection, server->options_.requestSeconds);
             return;
         }
-        auto* record = static_cast<ConnectionRecord*>(*socketContext);
-        if (!record)
-            return;
-        auto open = std::chrono::steady_clock::now() - record->opened;
-        if (!record->requested &&
-            open >= std::chrono::seconds(server->options_.idleTimeoutSeconds)) {
-            // Closed before one complete request: too slow (a browser's spare connection that
-            // it closes unused is no refusal).
-            server->refuse("closed a connection from " + record->peer +
-                           " that sent no complete request within " +
-                           std::to_string(server->options_.idleTimeoutSeconds) + " s");
-        }
-        delete record;
-        *socketContext = nullptr;
+        server->connections_.erase(connection);
     }
 
     static void log(void* cls, const char* format, va_list args) {
+        auto* server = static_cast<MicrohttpdServer*>(cls);
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
-        static_cast<MicrohttpdServer*>(cls)->refuse(Readable(text));
+        std::string line = Readable(text);
+        if (server->starting_ && server->startMessage_.empty())
+            server->startMessage_ = line;
+        if (line.rfind("refused a request: ", 0) == 0) {
+            server->refuse(line);
+            return;
+        }
+        // The library's own account (an answer the client did not wait for): for debugging,
+        // no part of the refusals' few lines a minute, and a few a minute of its own.
+        server->debugLine(line);
     }
 
     static ssize_t read(void* cls, uint64_t, char* buf, size_t max) {
@@ -175,6 +215,8 @@ struct MhdCallbacks {
 MicrohttpdServer::MicrohttpdServer() {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { run(); });
+    deadlineTimer_.setSingleShot(true);
+    QObject::connect(&deadlineTimer_, &QTimer::timeout, [this] { cutOverdue(); });
 }
 
 MicrohttpdServer::~MicrohttpdServer() {
@@ -223,13 +265,29 @@ std::string MicrohttpdServer::start(const HttpServerOptions& options) {
         items.push_back(
             {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(options_.certPem.c_str())});
         items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(options_.keyPem.c_str())});
+        items.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(TlsPriorities)});
     }
     items.push_back({MHD_OPTION_END, 0, nullptr});
+    starting_ = true;
+    startMessage_.clear();
+    errno = 0;
     daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &MhdCallbacks::access, this,
                                MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
-    if (!daemon_)
-        return std::string("the address is in use or cannot be bound (") + std::strerror(errno) +
-               ")";
+    starting_ = false;
+    if (!daemon_) {
+        // The library says why TLS would not start (a certificate and key that do not match,
+        // a file that is no PEM); the socket's trouble shows in errno.
+        if (options.tls && startMessage_.find("TLS") != std::string::npos) {
+            std::string why = startMessage_;
+            if (size_t colon = why.find("certificate/key: "); colon != std::string::npos)
+                why = why.substr(colon + 17);
+            while (!why.empty() && (why.back() == '\n' || why.back() == '.'))
+                why.pop_back();
+            return "TLS: " + why;
+        }
+        return std::string("the address is in use or cannot be bound (") +
+               std::strerror(errno ? errno : EADDRINUSE) + ")";
+    }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
     notifier_ = std::make_unique<QSocketNotifier>(info->epoll_fd, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { run(); });
@@ -255,21 +313,80 @@ void MicrohttpdServer::stop() {
     }
     notifier_.reset();
     timer_.stop();
+    deadlineTimer_.stop();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    connections_.clear();
+}
+
+unsigned MicrohttpdServer::connectionCount() const {
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    return info ? info->num_connections : 0;
+}
+
+// seconds 0: the connection has its request and no deadline now.
+void MicrohttpdServer::setDeadline(MHD_Connection* connection, int seconds) {
+    auto it = connections_.find(connection);
+    if (it == connections_.end())
+        return;
+    if (seconds > 0)
+        it->second.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    else
+        it->second.deadline.reset();
+    it->second.seconds = seconds;
+    armDeadline();
+}
+
+void MicrohttpdServer::armDeadline() {
+    std::optional<std::chrono::steady_clock::time_point> first;
+    for (const auto& [connection, c] : connections_)
+        if (c.deadline && (!first || *c.deadline < *first))
+            first = c.deadline;
+    if (!first) {
+        deadlineTimer_.stop();
+        return;
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *first - std::chrono::steady_clock::now());
+    deadlineTimer_.start(static_cast<int>(std::max<int64_t>(wait.count(), 0) + 1));
+}
+
+// A client that keeps sending a byte now and then would hold its slot for ever under the
+// library's idle time-out alone: past its deadline the socket is shut, and the library, woken by
+// that, closes the connection.
+void MicrohttpdServer::cutOverdue() {
+    auto now = std::chrono::steady_clock::now();
+    for (auto& [connection, c] : connections_) {
+        if (!c.deadline || *c.deadline > now)
+            continue;
+        c.deadline.reset();
+        refuse("closed a connection from " + c.peer + " that sent no complete request within " +
+               std::to_string(c.seconds) + " s");
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info)
+            ::shutdown(info->connect_fd, SHUT_RDWR);
+    }
+    armDeadline();
+    run();
 }
 
 void MicrohttpdServer::run() {
     if (!daemon_)
         return;
-    bool resumed = resumed_;
+    bool again = resumed_;
     resumed_ = false;
+    unsigned before = connectionCount();
     MHD_run(daemon_);
     // A resumed connection is taken back in one run and served in the next, and this version
     // of the library does not count it in its time-out: without a second run it would wait
-    // for the next connection's time-out.
-    if (resumed || resumed_) {
-        resumed_ = false;
+    // for the next connection's time-out. At its connection limit the library takes the
+    // listening socket out of its poll set and puts it back only at the start of a run: after
+    // a run that closed connections, nothing else may come to run it, and the clients waiting
+    // to connect would wait for ever.
+    for (int round = 0; round < 4 && (again || resumed_ || connectionCount() < before); ++round) {
+        again = resumed_ = false;
+        before = connectionCount();
         MHD_run(daemon_);
     }
     MHD_UNSIGNED_LONG_LONG wait = 0;
@@ -283,6 +400,23 @@ void MicrohttpdServer::runSoon() {
     resumed_ = true;
     if (daemon_)
         timer_.start(0);
+}
+
+void MicrohttpdServer::debugLine(const std::string& line) {
+    constexpr int LinesPerMinute = 20;
+    auto now = std::chrono::steady_clock::now();
+    std::string prefix = PriorityPrefix(Priority::Debug, IsJournalStream(2));
+    if (now - debugWindow_ >= std::chrono::minutes(1)) {
+        if (debugLines_ > LinesPerMinute)
+            std::fprintf(stderr,
+                         "%sdomira: web: %d more messages of the HTTP library were not "
+                         "logged\n",
+                         prefix.c_str(), debugLines_ - LinesPerMinute);
+        debugWindow_ = now;
+        debugLines_ = 0;
+    }
+    if (++debugLines_ <= LinesPerMinute)
+        std::fprintf(stderr, "%sdomira: web: %s\n", prefix.c_str(), line.c_str());
 }
 
 void MicrohttpdServer::refuse(const std::string& line) {
@@ -303,27 +437,36 @@ int MicrohttpdServer::access(MHD_Connection* connection, const char* url, const 
         exchange->request.peer = PeerOf(connection);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader,
                                   &exchange->request.headers);
-        const MHD_ConnectionInfo* info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        if (info && info->socket_context)
-            static_cast<ConnectionRecord*>(info->socket_context)->requested = true;
+        if (auto problem = FramingProblem(exchange->request)) {
+            refuse("refused " + exchange->request.method + " " +
+                   exchange->request.path.substr(0, 80) + " from " + exchange->request.peer + ": " +
+                   std::to_string(problem->first) + " " + problem->second);
+            HttpResponse answer;
+            answer.status = problem->first;
+            answer.body = problem->second + "\n";
+            answer.headers.emplace_back("Connection", "close");
+            exchange->answer = answer;
+            return respond(connection, *exchange);
+        }
         // A body announced too large is refused before the client sends it.
-        std::string length = exchange->request.header("content-length");
-        bool digits = !length.empty() && std::all_of(length.begin(), length.end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-        if (digits && (length.size() > 9 || std::stoul(length) > options_.maxBodyBytes))
+        std::string length = Trimmed(exchange->request.header("content-length"));
+        if (IsDigits(length) && (length.size() > 9 || std::stoul(length) > options_.maxBodyBytes))
             exchange->tooLarge = true;
         else
             return 1;
     }
-    if (*uploadDataSize > 0 && !exchange->tooLarge) {
-        if (exchange->request.body.size() + *uploadDataSize > options_.maxBodyBytes)
-            exchange->tooLarge = true;
-        else
+    if (*uploadDataSize > 0) {
+        if (!exchange->tooLarge &&
+            exchange->request.body.size() + *uploadDataSize <= options_.maxBodyBytes)
             exchange->request.body.append(uploadData, *uploadDataSize);
+        else
+            exchange->tooLarge = true;
+        // The library takes an answer only before the body or after all of it: a chunked body
+        // past the limit is read to its end (within the request's deadline) to answer 413.
+        if (exchange->tooLarge)
+            exchange->discarded += *uploadDataSize;
         *uploadDataSize = 0;
-        if (!exchange->tooLarge)
-            return 1;
+        return exchange->discarded <= MaxDiscardedBytes;
     }
     if (exchange->tooLarge) {
         refuse("refused " + exchange->request.method + " " + exchange->request.path.substr(0, 80) +
@@ -332,6 +475,7 @@ int MicrohttpdServer::access(MHD_Connection* connection, const char* url, const 
         HttpResponse answer;
         answer.status = 413;
         answer.body = "request body too large\n";
+        answer.headers.emplace_back("Connection", "close");
         exchange->answer = answer;
         return respond(connection, *exchange);
     }
@@ -340,6 +484,7 @@ int MicrohttpdServer::access(MHD_Connection* connection, const char* url, const 
     if (exchange->handedOver)
         return 1; // woken without an answer: keep waiting
     exchange->handedOver = true;
+    setDeadline(connection, 0);
     exchanges_[exchange->id] = exchange;
     StreamId id = exchange->id;
     if (onRequest)
@@ -365,6 +510,7 @@ int MicrohttpdServer::access(MHD_Connection* connection, const char* url, const 
 
 int MicrohttpdServer::respond(MHD_Connection* connection, Exchange& exchange) {
     exchanges_.erase(exchange.id);
+    setDeadline(connection, 0);
     HttpResponse& answer = *exchange.answer;
     MHD_Response* r = nullptr;
     if (answer.stream) {
@@ -387,7 +533,10 @@ int MicrohttpdServer::respond(MHD_Connection* connection, Exchange& exchange) {
     return queued == MHD_YES;
 }
 
-void MicrohttpdServer::completed(Exchange* exchange, bool timedOut) {
+void MicrohttpdServer::completed(MHD_Connection* connection, Exchange* exchange, bool timedOut) {
+    // A connection kept open for the next request. Left idle, the library closes it after its
+    // idle time-out, quietly; one that trickles a next request is cut a little later.
+    setDeadline(connection, options_.idleTimeoutSeconds + options_.requestSeconds);
     if (!exchange)
         return;
     if (timedOut)

@@ -222,6 +222,13 @@ def main():
         b.key("Enter", "Enter", "\r")
         b.wait("document.getElementById('command-result').textContent === 'FROB; Syntax Error'",
                "the command field did not show the outcome of frob")
+        # A directive that would end the program is refused, and the page says why.
+        b.js("document.getElementById('command').value = ''")
+        b.type("EXIT")
+        b.key("Enter", "Enter", "\r")
+        b.wait("document.getElementById('command-result').textContent === "
+               "'Refused: the page cannot stop the program'", "EXIT was not refused on the page")
+        b.screenshot("web-exit-refused.png", 390, 844, True)
 
         # What a screen reader is told: the controls carry their module's name.
         b.call("Accessibility.enable")

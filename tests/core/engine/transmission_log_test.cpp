@@ -34,6 +34,28 @@ TEST_F(Log, WritesWithTheCurrentTimeAndIgnoresEmptyTexts) {
     EXPECT_EQ(app.status.panel(1), "");
 }
 
+TEST_F(Log, ControlBytesFromOutsideShowAsHexWholeLine) {
+    using namespace std::string_literals;
+    struct Row {
+        std::string text;
+        const char* shown;
+    } rows[] = {
+        {"A~1~ON\x1b[31m;OK", "A~1~ON\\x1b[31m;OK"},
+        {"A~1~ON\0 hidden"s, "A~1~ON\\x00 hidden"},
+        {"line\r\nforged", "line\\x0d\\x0aforged"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xc2\x9b"
+         "2J",
+         "c1 \\x9b2J"},                                   // CSI as UTF-8
+        {"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"}, // letters and a no-break space stay
+        {"\xc2", "\xc2"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ShownText(r.text), r.shown) << r.shown;
+    app.transmissionLog.write(LogSource::Web, "X\0Y"s);
+    EXPECT_EQ(app.transmissionLog.lines().back(), "11/11 14:03:27 [Web] X\\x00Y");
+}
+
 TEST_F(Log, AFullLogDropsTheLineSaysSoAndResumesAfterClear) {
     for (size_t i = 0; i < TransmissionLog::Capacity; ++i)
         app.transmissionLog.write(LogSource::Program, "x");

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -100,6 +103,88 @@ TEST_F(ApplicationPageTest, AnUnreadablePasswordFileRefusesTheLoginAndSaysWhy) {
     }
     EXPECT_EQ(logged("cannot read the password file " + folder.file("pw") + ": it does not exist"),
               1u);
+}
+
+TEST_F(ApplicationPageTest, SaysWhatIsWrongWithItsFilesAndNamesThem) {
+    const std::string cert = folder.file("cert.pem"), key = folder.file("key.pem");
+    struct Case {
+        const char* what;
+        bool certThere;
+        std::string keyFile;
+        std::string startProblem; // what the server says when it cannot start
+        std::string line;
+    } cases[] = {
+        {"no certificate", false, key, "",
+         "cannot read [Web] CertFile=" + cert + ": it does not exist"},
+        {"a folder for a key", true, folder.dir(), "",
+         "cannot read [Web] KeyFile=" + folder.dir() + ": it is not a regular file"},
+        {"a key that is not the certificate's", true, key,
+         "TLS: The certificate and the given key do not match",
+         "cannot serve the web page on 127.0.0.1:8080: [Web] CertFile=" + cert + " and KeyFile=" +
+             key + " cannot serve TLS: The certificate and the given key do not match"},
+    };
+    for (const Case& c : cases) {
+        w.app.transmissionLog.clear();
+        settings("Listen=127.0.0.1:8080\r\nTLS=True\r\nCertFile=" + cert +
+                 "\r\nKeyFile=" + c.keyFile);
+        std::remove(cert.c_str());
+        if (c.certThere)
+            test::WriteFile(cert, "-----BEGIN CERTIFICATE-----\n");
+        test::WriteFile(key, "-----BEGIN PRIVATE KEY-----\n");
+        FakeHttpServer failing;
+        failing.failStart(c.startProblem);
+        ApplicationPage page(w.app, failing);
+        page.start();
+        EXPECT_EQ(logged(c.line), 1u) << c.what;
+        EXPECT_FALSE(failing.started()) << c.what;
+    }
+}
+
+TEST_F(ApplicationPageTest, AnEmptyOrOpenPasswordFileIsSaidAtStartAndAtALogin) {
+    settings("Listen=127.0.0.1:8080");
+    const std::string pw = folder.file("pw");
+    test::WriteFile(pw, "\nthe second line is no password\n");
+    ::chmod(pw.c_str(), 0644);
+    ApplicationPage page(w.app, server);
+    page.start();
+    const std::string empty = "cannot read the password file " + pw + ": its first line is empty";
+    EXPECT_EQ(logged(empty), 1u);
+    for (int i = 0; i < 3; ++i)
+        server.request(request("POST", "/api/login", R"({"password":""})"));
+    EXPECT_EQ(logged(empty), 2u);
+    test::WriteFile(pw, "s3cret\n");
+    ::chmod(pw.c_str(), 0644);
+    ApplicationPage again(w.app, server);
+    again.start();
+    EXPECT_EQ(logged("the password file " + pw +
+                     " can be read by every user of this machine; "
+                     "to keep it private: chmod 600 " +
+                     pw),
+              1u);
+    ::chmod(pw.c_str(), 0600);
+    w.app.transmissionLog.clear();
+    ApplicationPage closed(w.app, server);
+    closed.start();
+    EXPECT_EQ(logged("can be read by every user"), 0u);
+}
+
+TEST_F(ApplicationPageTest, AnswersToItsAddressItsMachinesNameAndTheNamesAllowed) {
+    settings("Listen=127.0.0.1:8080\r\nHosts=domira.home.arpa, pi.lan");
+    ApplicationPage page(w.app, server);
+    page.start();
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    struct Case {
+        std::string host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:8080", 200},        {"localhost:8080", 200}, {std::string(name) + ":8080", 200},
+        {"domira.home.arpa:8080", 200}, {"PI.LAN", 200},         {"evil.example:8080", 421}};
+    for (const Case& c : cases) {
+        HttpRequest r = request("GET", "/");
+        r.headers["host"] = c.host;
+        EXPECT_EQ(server.answer(server.request(r))->status, c.status) << c.host;
+    }
 }
 
 TEST_F(ApplicationPageTest, ALevelFromThePageBecomesCommandsInTheQueue) {

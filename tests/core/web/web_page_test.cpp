@@ -213,18 +213,39 @@ TEST_F(WebPageTest, FailedLoginsAreAnsweredLaterAndLaterWithoutBlocking) {
     EXPECT_TRUE(server.answer(server.request(loginRequest("correct horse"))).has_value());
 }
 
-TEST_F(WebPageTest, LoginsBeyondTheQueueAndFromElsewhereAreRefusedAtOnce) {
+TEST_F(WebPageTest, OneHostsGuessesNeitherDelayNorLockOutAnother) {
     server.request(loginRequest("wrong"));
     std::vector<HttpServer::StreamId> waiting;
-    for (size_t i = 0; i < WebPage::MaxPendingLogins; ++i)
+    for (size_t i = 0; i < WebPage::MaxPendingLoginsPerHost; ++i)
         waiting.push_back(server.request(loginRequest("wrong")));
-    EXPECT_EQ(status(loginRequest("correct horse")), 429);
+    EXPECT_EQ(status(loginRequest("correct horse")), 429); // that host's queue is full
+    // The owner elsewhere is answered at once, and so is a guess of a third host: each host
+    // has its own turns. An IPv6 host is its /64, whatever address in it it takes.
+    HttpRequest owner = loginRequest("correct horse");
+    owner.peer = "127.0.0.2";
+    EXPECT_EQ(status(owner), 200);
+    HttpRequest v6 = loginRequest("wrong");
+    v6.peer = "2001:db8:1:2::10";
+    EXPECT_EQ(status(v6), 401);
+    v6.peer = "2001:db8:1:2:ffff::1";
+    EXPECT_FALSE(server.answer(server.request(v6)).has_value());
+    v6.peer = "2001:db8:1:3::10";
+    EXPECT_EQ(status(v6), 401);
+    // Many hosts together still fill the queue: it is bounded.
+    for (int host = 10; host < 10 + static_cast<int>(WebPage::MaxPendingLogins); ++host) {
+        HttpRequest guess = loginRequest("wrong");
+        guess.peer = "127.0.0." + std::to_string(host);
+        server.request(guess);
+        server.request(guess);
+    }
+    owner.peer = "127.0.0.3";
+    EXPECT_EQ(status(owner), 429);
     HttpRequest foreign = loginRequest("correct horse");
     foreign.headers["origin"] = "http://evil.example";
     EXPECT_EQ(status(foreign), 403);
     foreign.headers.erase("origin");
     EXPECT_EQ(status(foreign), 403);
-    world.advance(LoginThrottle::MaxDelayMs * (WebPage::MaxPendingLogins + 1));
+    world.advance(LoginThrottle::MaxDelayMs * (WebPage::MaxPendingLoginsPerHost + 1));
     for (auto id : waiting)
         EXPECT_EQ(server.answer(id)->status, 401);
 }
@@ -308,6 +329,20 @@ TEST_F(WebPageTest, TheFeedPushesEachChangeToEveryOpenPage) {
     EXPECT_EQ(page->openStreams(), 1u);
 }
 
+TEST_F(WebPageTest, OneHostsOpenPagesLeaveRoomForOthers) {
+    logIn();
+    std::vector<HttpServer::StreamId> mine;
+    for (size_t i = 0; i < WebPage::MaxStreamsPerHost; ++i)
+        mine.push_back(server.request(fromPage("GET", "/api/events")));
+    EXPECT_EQ(status(fromPage("GET", "/api/events")), 503);
+    HttpRequest other = fromPage("GET", "/api/events");
+    other.peer = "127.0.0.2";
+    EXPECT_TRUE(answer(other).stream);
+    // A page that closed gives its place back.
+    server.disconnect(mine[0]);
+    EXPECT_TRUE(answer(fromPage("GET", "/api/events")).stream);
+}
+
 TEST_F(WebPageTest, AnIdleSessionEndsWithItsStreamsAndLogoutEndsItAtOnce) {
     logIn();
     auto stream = server.request(fromPage("GET", "/api/events"));
@@ -339,11 +374,21 @@ TEST_F(WebPageTest, AFloodOfRefusalsLogsAFewLinesAMinute) {
     for (int i = 0; i < 500; ++i)
         status(make("GET", "/nothing"));
     EXPECT_EQ(logged.size(), static_cast<size_t>(WebPage::RefusalLinesPerMinute));
+    // The count comes when the minute ends, with no later refusal to bring it.
     world.advance(60000);
-    status(make("GET", "/nothing"));
-    EXPECT_NE(logged[WebPage::RefusalLinesPerMinute].find("480 more refusals"), std::string::npos);
-    server.onRefusal("Server reached connection limit. Closing inbound connection.");
-    EXPECT_EQ(logged.back(), "Server reached connection limit. Closing inbound connection.");
+    ASSERT_EQ(logged.size(), static_cast<size_t>(WebPage::RefusalLinesPerMinute) + 1);
+    EXPECT_NE(logged.back().find("480 more refusals"), std::string::npos);
+    world.advance(120000);
+    EXPECT_EQ(logged.size(), static_cast<size_t>(WebPage::RefusalLinesPerMinute) + 1);
+    status(make("GET", "/nothing\x1b[2J\x01"));
+    EXPECT_NE(logged.back().find("/nothing\\x1b[2J\\x01"), std::string::npos) << logged.back();
+    // Nor do they hide refused connections or wrong passwords, each of which has its own few.
+    for (int i = 0; i < 500; ++i)
+        status(make("GET", "/nothing"));
+    server.onRefusal("closed a connection from 127.0.0.9 that sent no complete request");
+    EXPECT_EQ(logged.back(), "closed a connection from 127.0.0.9 that sent no complete request");
+    status(loginRequest("guess"));
+    EXPECT_EQ(logged.back(), "refused POST /api/login from 127.0.0.1: 401 wrong password");
 }
 
 // The next entries, soonest first, without those that will not run; each change is pushed.
@@ -383,6 +428,50 @@ TEST(SessionRulesTest, FindsOneCookieAmongOthers) {
     EXPECT_EQ(CookieValue("domira_session=xyz", "domira_session"), "xyz");
     EXPECT_EQ(CookieValue("xdomira_session=xyz; domira_sessionx=1", "domira_session"), "");
     EXPECT_EQ(CookieValue("", "domira_session"), "");
+}
+
+TEST_F(WebPageTest, ThePageCannotStopTheProgram) {
+    logIn();
+    for (const char* command : {"EXIT", "exit", "Close", "BYE", "cancel"}) {
+        EXPECT_EQ(status(fromPage("POST", "/api/execute",
+                                  std::string("{\"command\":\"") + command + "\"}")),
+                  403)
+            << command;
+    }
+    EXPECT_TRUE(house.executed.empty());
+    EXPECT_EQ(status(fromPage("POST", "/api/execute", "{\"command\":\"SUSPEND\"}")), 200);
+    EXPECT_EQ(house.executed, std::vector<std::string>{"SUSPEND"});
+    EXPECT_NE(logged.back().find("403 the page cannot stop the program"), std::string::npos);
+}
+
+TEST_F(WebPageTest, AHostThatIsNoNameOfThisServerIsRefused) {
+    page->checkHosts(HostCheck("127.0.0.1", {"domira.home.arpa"}));
+    logIn();
+    struct Case {
+        const char* host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:8080", 200}, {"localhost:8080", 200},
+        {"LOCALHOST.", 200},     {"domira.home.arpa", 200},
+        {"evil.example", 421},   {"evil.example:8080", 421},
+        {"127.0.0.2:8080", 421}, {"", 421},
+        {"[::1]:8080", 421},     {"domira.home.arpa.evil", 421},
+    };
+    for (const Case& c : cases) {
+        HttpRequest r = fromPage("GET", "/api/state");
+        r.headers["host"] = c.host;
+        EXPECT_EQ(status(r), c.status) << c.host;
+    }
+    // A login through a name an attacker's page pointed here is refused before its password.
+    HttpRequest rebound = loginRequest("correct horse");
+    rebound.headers["host"] = "evil.example:8080";
+    rebound.headers["origin"] = "http://evil.example:8080";
+    EXPECT_EQ(status(rebound), 421);
+    // Listening on every address, any address literal is this server's.
+    HostCheck any("0.0.0.0", {});
+    EXPECT_TRUE(any.allows("192.168.1.20:8080"));
+    EXPECT_TRUE(any.allows("[fe80::1]:8080"));
+    EXPECT_FALSE(any.allows("attacker.example"));
 }
 
 TEST(SessionRulesTest, TheOldestSessionGivesWayToANewOne) {
@@ -463,6 +552,8 @@ TEST_F(WebSettingsTest, StaysOffWithoutWhatALoginOrTlsNeeds) {
     EXPECT_TRUE(r.settings.enabled());
     EXPECT_FALSE(r.settings.tls);
     EXPECT_EQ(r.problems.size(), 1u);
+    r = read("Listen=0.0.0.0:8080\r\nPasswordFile=/pw\r\nHosts=domira.lan, , Pi.local \r\n");
+    EXPECT_EQ(r.settings.hosts, (std::vector<std::string>{"domira.lan", "Pi.local"}));
 }
 
 } // namespace
