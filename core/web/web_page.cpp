@@ -178,7 +178,7 @@ HttpResponse WebPage::route(const HttpRequest& request, HttpServer::StreamId str
     if (!session)
         return refuse(request, 401, "not logged in");
     if (path == "/api/events")
-        return openEvents(key, stream);
+        return openEvents(key, stream, request.peer);
     if (path == "/api/schedule")
         return Json(200, ScheduleJson(house_));
     if (path == "/api/state") {
