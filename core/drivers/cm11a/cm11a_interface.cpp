@@ -2,6 +2,7 @@
 
 #include "core/drivers/result.h"
 #include "core/modules/levels.h"
+#include "core/x10/cm11a_wire.h"
 #include "core/x10/code_tables.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"
@@ -13,7 +14,7 @@ namespace domira {
 
 namespace {
 
-constexpr int AddressHeader = 0x04;
+using cm11a::AddressHeader;
 constexpr int Acknowledge = 0x00;
 constexpr int InterfaceReady = 0x55;
 constexpr int AddressAttempts = 4;
