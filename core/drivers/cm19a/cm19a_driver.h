@@ -25,7 +25,4 @@ private:
     FrameExchange& frames_;
 };
 
-// The RF form of a power-line command, where there is one.
-std::optional<rf::StandardCommand> RfCommandOf(int house, int unit, int function);
-
 } // namespace domira
