@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/drivers/cm15a/cm15a_driver.h"
 #include "core/drivers/cm19a/cm19a_protocol.h"
+#include "core/drivers/heard_report.h"
+#include "core/drivers/result.h"
 #include "core/drivers/usb/frame_exchange.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/drivers/cm15a/cm15a_driver.h"
+#include "core/drivers/heard_report.h"
 #include "core/drivers/interface_factory.h"
 #include "core/drivers/result.h"
 #include "core/drivers/usb/frame_exchange.h"

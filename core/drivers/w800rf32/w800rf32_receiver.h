@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/drivers/cm15a/cm15a_driver.h"
+#include "core/drivers/heard_report.h"
 #include "core/drivers/w800rf32/w800rf32_protocol.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
