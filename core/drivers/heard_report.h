@@ -9,8 +9,8 @@
 
 namespace domira {
 
-// Something an interface or a receiver reported of its own accord, decoded: the text the label and the log
-// show, the power-line traffic it carries, and the RF message.
+// Something an interface or a receiver reported of its own accord, decoded: the text the label and
+// the log show, the power-line traffic it carries, and the RF message.
 struct HeardReport {
     std::string text;
     std::vector<PowerLineEvent> events;

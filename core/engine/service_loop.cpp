@@ -2,6 +2,7 @@
 
 #include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
+#include "core/engine/status_panels.h"
 #include "platform/run_error.h"
 
 #include <exception>
@@ -14,7 +15,8 @@ namespace {
 
 // Whether the port is kept open and its traffic watched, so that bytes may wait to be served.
 bool WatchingIncoming(const Domira& app) {
-    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
+    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions &&
+           HearsAnything(TraitsOf(app.state.InterfaceType));
 }
 
 // Counts towards the next automatic clock refresh; stops at the 32-bit limit instead of wrapping.
@@ -59,7 +61,7 @@ TickWork PollIncoming(Domira& app) {
 
 void ScheduleRefresh(Domira& app) {
     const State& s = app.state;
-    if (s.DisplayClock && s.ClockRefreshRate > 0 &&
+    if (ClockShown(app) && s.ClockRefreshRate > 0 &&
         app.serviceLoop.refreshElapsedMs / 60000 >= s.ClockRefreshRate) {
         app.serviceLoop.refreshElapsedMs = app.serviceLoop.period();
         app.commandQueue.append("REFRESHCLOCK");

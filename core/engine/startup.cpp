@@ -45,7 +45,7 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
         app.state.WindowTop = at.top;
     }
     ShowInterfaceInClockPanel(app);
-    if (s.DisplayClock && s.ClockRefreshRate != 0)
+    if (ClockShown(app) && s.ClockRefreshRate != 0)
         app.commandQueue.append("REFRESHCLOCK");
     app.status.setPanel(3, PortPanelText(s.CommPort));
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };

@@ -82,7 +82,7 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
     }
     if (changes.clockSwitchedOff)
         ShowInterfaceInClockPanel(app);
-    else if (changes.clockSwitchedOn)
+    else if (changes.clockSwitchedOn && ClockShown(app))
         app.commandQueue.append("REFRESHCLOCK");
 }
 

@@ -146,7 +146,7 @@ ClockReading Cm11aInterface::statusRequest(bool setPcClock) {
     return r;
 }
 
-bool Cm11aInterface::clockSettable() const {
+bool Cm11aInterface::learntFromStatus() const {
     return session_.memory().monitoredHouseCode != -1;
 }
 

@@ -19,9 +19,11 @@ public:
     Result send(const X10Command& command) override;
     // Its clock, and on first use the monitored house code (and the CP10A's status value).
     ClockReading readClock(bool setPcClock) override;
-    bool clockSettable() const override;
     Result setClock() override;
     std::string serveIncoming() override;
+
+protected:
+    bool learntFromStatus() const override;
 
 private:
     bool isCp10a() const { return traits().kind == CP10A; }

@@ -28,9 +28,6 @@ public:
     int16_t portError() const override { return context_.memory.portError; }
     void clearPortError() override { context_.memory.portError = 0; }
 
-    // The CM15A has a clock but no way to read it; neither model has a status to learn from.
-    ClockReading readClock(bool) override { return {ReplyIncomplete, 0, 0, 0}; }
-
 protected:
     // After each open: what the model needs before it works.
     virtual Result start() { return Ok; }
