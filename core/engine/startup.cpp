@@ -4,15 +4,35 @@
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_panels.h"
+#include "core/engine/transmission_log.h"
 #include "core/engine/window_geometry.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_location.h"
 #include "core/x10/code_tables.h"
 #include "platform/profile_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace domira {
+
+namespace {
+
+// Said where each kind of user looks: the status bar, the log, and standard error (the journal,
+// for the service).
+void ReportUnknownInterface(Domira& app) {
+    const State& s = app.state;
+    if (s.UnknownInterfaceWord.empty())
+        return;
+    const std::string text = "Interface=" + s.UnknownInterfaceWord +
+                             " names no interface Domira drives; using the " +
+                             TraitsOf(s.InterfaceType).name;
+    app.status.setPanel(1, text);
+    app.transmissionLog.write(LogSource::Program, text);
+    std::fprintf(stderr, "Domira: %s\n", text.c_str());
+}
+
+} // namespace
 
 void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& programDirectory) {
     State& s = app.state;
@@ -27,6 +47,7 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     window.addTrayIcon();
     ReadSettings(app.state, app.userCommands);
     DeriveWaits(s);
+    ReportUnknownInterface(app);
     app.modules.start(ProfileFile(s.IniPath), [&app](const std::string& problem) {
         app.transmissionLog.write(LogSource::Program, problem);
     });
