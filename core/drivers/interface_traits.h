@@ -22,9 +22,8 @@ struct InterfaceTraits {
     // The Options page's radio button and its tool tip.
     const char* optionCaption;
     const char* optionTip;
-    // The link the driver asks the platform for (a name of linkname::), and its kind.
+    // The link the driver asks the platform for (a name of linkname::).
     const std::string* linkName;
-    LinkKind linkKind;
     // A serial link's line settings; empty for other links.
     const char* lineSettings;
     // A USB link's device; 0 for other links.

@@ -75,8 +75,9 @@ std::optional<std::string> describeRfCode(std::uint8_t houseByte, std::uint8_t f
         return std::nullopt;
     const std::string letter(1, houseLetter(house));
     if (functionByte == 0x98 || functionByte == 0x88)
-        return (houseByte & 0x04) ? std::nullopt
-                                  : std::optional(letter + (functionByte == 0x98 ? " DIM" : " BRIGHT"));
+        return (houseByte & 0x04)
+                   ? std::nullopt
+                   : std::optional(letter + (functionByte == 0x98 ? " DIM" : " BRIGHT"));
     if (functionByte & 0x87)
         return std::nullopt;
     const int unit = 1 + ((houseByte & 0x04) ? 8 : 0) + ((functionByte & 0x40) ? 4 : 0) +

@@ -146,7 +146,9 @@ const ModelCase Cases[] = {
          w.serial.expect({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}, reply, 20);
      },
      Sync16 + " 01 02 60 00 80 E2",
-     [](World& w) { w.serial.arrive({0, 0, 0, 0, 0, 0, 0, 0x62, 0x00, 0x80, 0, 0}); },
+     [](World& w) {
+         w.serial.arrive({0, 0, 0, 0, 0, 0, 0, 0x62, 0x00, 0x80, 0, 0});
+     },
      "ON~A 1"},
     {"CM11A", Cm11aScript, "04 66 00 06 62 00", Cm11aPoll, "A~1~A~ON~"},
     {"CP10A", Cm11aScript, "04 66 00 06 62 00", Cm11aPoll, "A~1~A~ON~"},
@@ -157,11 +159,16 @@ const ModelCase Cases[] = {
      },
      "04 66 | 06 62",
      // An RF report: 5D, then the standard message's four bytes, each with its complement.
-     [](World& w) { w.usb.arrive({0x5D, 0x20, 0x60, 0x9F, 0x20, 0xDF}); },
+     [](World& w) {
+         w.usb.arrive({0x5D, 0x20, 0x60, 0x9F, 0x20, 0xDF});
+     },
      "RF~A~1~OFF~"},
     // Its two start-up frames after the open, then the RF message.
     {"CM19A", [](World&) {}, "80 01 00 20 14 | 83 01 00 20 14 | 20 60 9F 00 FF",
-     [](World& w) { w.usb.arrive({0x20, 0x60, 0x9F, 0x20, 0xDF}); }, "RF~A~1~OFF~"},
+     [](World& w) {
+         w.usb.arrive({0x20, 0x60, 0x9F, 0x20, 0xDF});
+     },
+     "RF~A~1~OFF~"},
     {"CM17A", [](World&) {}, A1On5Times, nullptr, ""},
 };
 
