@@ -4,19 +4,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     domira::w800rf32::Deframer d;
-    size_t messages = 0, dropped = 0;
+    size_t messages = 0, dropped = 0, gaps = 0;
     for (size_t i = 0; i < size; ++i) {
         if (i % 7 == 6 && (data[i] & 0x80)) {
-            d.gap();
+            dropped += static_cast<size_t>(d.gap());
+            ++gaps;
             continue;
         }
         auto r = d.push(data[i]);
         messages += r.message ? 1 : 0;
-        dropped += r.dropped.size();
-        if (r.dropped.size() > 1 || (r.message && !r.dropped.empty()))
+        dropped += static_cast<size_t>(r.dropped);
+        if (r.dropped > 1 || (r.message && r.dropped))
             __builtin_trap();
     }
-    if (messages * 4 + dropped > size)
+    if (messages * 4 + dropped + gaps > size)
         __builtin_trap();
     return 0;
 }

@@ -52,4 +52,7 @@ forbid core/engine '"core/(window_rules|mqtt|web)/' "the application includes th
 forbid core/window_rules '"core/(mqtt|web)/' "the windows' rules include the hub"
 # The web page stands on the hub's level arithmetic, so it is the top room.
 forbid core/mqtt '"core/web/' "the hub includes the web page"
+# The simulator is a witness of Domira's bytes: it keeps its own tables and includes none of
+# Domira's, so that a fault in a codec cannot agree with itself.
+forbid tools/x10sim '"(core|ui|app|platform)/' "the simulator includes Domira's own code"
 exit $status

@@ -22,8 +22,10 @@ struct InterfaceTraits {
     // The Options page's radio button and its tool tip.
     const char* optionCaption;
     const char* optionTip;
-    // The link the driver asks the platform for (a name of linkname::).
+    // The link the driver asks the platform for (a name of linkname::), and its kind (a USB
+    // interface is always heard; a serial one only on a port kept open).
     const std::string* linkName;
+    LinkKind linkKind;
     // A serial link's line settings; empty for other links.
     const char* lineSettings;
     // A USB link's device; 0 for other links.

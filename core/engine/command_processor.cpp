@@ -204,7 +204,7 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
         l.status += ResultSuffix(l.rc);
     }
     // After an unexpected failure the port is left as it is.
-    if (!failed && !app.state.MonopolizeCommPort)
+    if (!failed && !PortKeptOpen(app))
         app.x10().close();
     app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc.number()));
     if (app.state.LogOutgoingTransmissions)

@@ -17,7 +17,9 @@ Domira::Domira(Platform& p)
                                                                 state.ShortWait, state.LongWait,
                                                                 state.RfRelay};
                                                         },
-                                                        link} {
+                                                        link},
+      noiseLines_(p.timers, NoiseLinesPerWindow, NoiseWindowMs, "Heard: ",
+                  [this](const std::string& line) { transmissionLog.write(noiseSource_, line); }) {
     incomingToModules_.onTraffic = [this](const PowerLineEvent& e) { modules.table().heard(e); };
     incomingToModules_.onText = [this](const std::string& text) {
         status.reportTraffic("heard", text);
@@ -41,6 +43,20 @@ void Domira::RfHeard(const rf::RfMessage& m, bool onPowerLine) {
     const rf::StandardCommand& c = m.standard;
     modules.table().onFunctionHeard(c.house, c.unit > 0 ? c.unit - 1 : -1,
                                     Functions[static_cast<int>(c.function)]);
+}
+
+void Domira::logHeard(LogSource source, const std::string& text) {
+    bool noise = text.rfind("Undecoded transmission", 0) == 0;
+    if (text.rfind("RF~S", 0) == 0 && text.size() > 7 && text[6] == '~') {
+        auto id = rf::ParseSecurityAddress(text.substr(3, 3));
+        noise = id && !modules.rfDevices().find(*id);
+    }
+    if (!noise) {
+        transmissionLog.write(source, text);
+        return;
+    }
+    noiseSource_ = source;
+    noiseLines_.write(text);
 }
 
 X10Interface& Domira::x10() {

@@ -5,6 +5,7 @@
 #include "core/drivers/x10_interface.h"
 #include "core/engine/command_queue.h"
 #include "core/engine/incoming_monitor.h"
+#include "core/engine/line_budget.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_board.h"
 #include "core/engine/transmission_log.h"
@@ -70,6 +71,12 @@ struct Domira {
     IncomingObserver* incomingObserver = &incomingToModules_;
     // An RF message from any receiver: the security devices, and a remote's button for the hub.
     void RfHeard(const rf::RfMessage& message, bool onPowerLine);
+    // Logs a heard transmission's text. What Domira cannot place (bytes no decoder knows, a
+    // security id not in [Modules]) anyone's transmitter may send without end, so those lines
+    // are rate-limited: the first few of each window, then how many were left out.
+    void logHeard(LogSource source, const std::string& text);
+    static constexpr int NoiseLinesPerWindow = 10;
+    static constexpr int NoiseWindowMs = 10000;
 
 private:
     void replaceInterface(const InterfaceTraits& traits);
@@ -79,6 +86,8 @@ private:
     std::vector<PowerLineEvent> heldSent_;
     DriverContext driverContext_;
     std::unique_ptr<X10Interface> interface_;
+    LogSource noiseSource_ = LogSource::Program;
+    LineBudget noiseLines_;
 };
 
 } // namespace domira

@@ -34,7 +34,12 @@ void ServeIncoming(Domira& app) {
         app.incomingObserver->onText(text);
     if (app.state.LogIncomingTransmissions) {
         app.status.setLabel(text);
-        app.transmissionLog.write(InterfaceSource(app.state.InterfaceType), text);
+        LogSource source = InterfaceSource(app.state.InterfaceType);
+        // What an RF transceiver hears is anyone's to send: its noise is rate-limited.
+        if (app.x10().traits().hearsRf)
+            app.logHeard(source, text);
+        else
+            app.transmissionLog.write(source, text);
     }
 }
 

@@ -14,18 +14,22 @@ RfReceiverSettings ReadRfReceiverSettings(const std::string& iniPath) {
 }
 
 RfReceiver::RfReceiver(Domira& app, SerialPort& port)
-    : app_(app), port_(port), receiver_(port, app.platform.pump, app.platform.clock) {}
+    : app_(app), port_(port), receiver_(port, app.platform.pump, app.platform.clock),
+      watch_(app.platform.timers.createTimer()) {
+    watch_->onTick = [this] { watch(); };
+}
 
 RfReceiver::~RfReceiver() {
     port_.onBytesArrived = nullptr;
 }
 
+void RfReceiver::say(const std::string& text) {
+    app_.transmissionLog.write(LogSource::RfReceiver, text);
+}
+
 bool RfReceiver::start(const RfReceiverSettings& s) {
     if (s.receiver.empty())
         return false;
-    auto say = [this](const std::string& text) {
-        app_.transmissionLog.write(LogSource::RfReceiver, text);
-    };
     std::string model = AsciiUpper(s.receiver);
     if (model != "W800RF32A" && model != "W800RF32") {
         say("RF receiver " + s.receiver + " is not one Domira knows (W800RF32A)");
@@ -35,49 +39,134 @@ bool RfReceiver::start(const RfReceiverSettings& s) {
         say("RF receiver: no Port in [RF]");
         return false;
     }
+    device_ = s.port;
+    running_ = true;
+    watch_->setPeriod(WatchMs);
     try {
         port_.setSettings(W800rf32Receiver::LineSettings);
         port_.open();
+        // The answer to the hello is read by the hello, not served as a message: what arrives
+        // is served only after it.
+        say(receiver_.hello()
+                ? std::string("RF receiver ") + W800rf32Receiver::Name + " on " + s.port
+                : "RF receiver on " + s.port + " did not answer; listening anyway");
     } catch (const RunError& e) {
-        say("RF receiver could not be opened: " + e.description());
-        return false;
+        port_.onBytesArrived = [this] { postServe(); };
+        lose(e);
+        return true;
     }
-    running_ = true;
-    // The answer to the hello is read by the hello, not served as a message.
-    say(receiver_.hello() ? "RF receiver W800RF32A on " + s.port
-                          : "RF receiver on " + s.port + " did not answer; listening anyway");
-    port_.onBytesArrived = [this] {
-        if (servePosted_)
-            return;
-        servePosted_ = true;
-        app_.platform.pump.post([this] {
-            servePosted_ = false;
-            serve();
-        });
-    };
+    port_.onBytesArrived = [this] { postServe(); };
     serve();
     return true;
 }
 
-void RfReceiver::serve() {
-    std::vector<HeardReport> heard;
-    try {
-        heard = receiver_.serve();
-    } catch (const RunError& e) {
-        app_.transmissionLog.write(LogSource::RfReceiver,
-                                   "Incoming Transmission;Error " + std::to_string(e.number()));
+void RfReceiver::postServe() {
+    if (servePosted_)
+        return;
+    servePosted_ = true;
+    app_.platform.pump.post([this] {
+        servePosted_ = false;
+        serve();
+    });
+}
+
+// Once a second: a port that went away without a call meeting it is noticed, and a lost one is
+// tried again.
+void RfReceiver::watch() {
+    if (!running_)
+        return;
+    if (!lost_) {
+        if (!port_.isOpen()) {
+            lose(RunError(errnum::DeviceLost,
+                          "the serial device " + device_ + " was disconnected or failed"));
+            return;
+        }
+        // Asked, a port whose device failed says so.
+        try {
+            if (port_.waitingCount() > 0)
+                postServe();
+        } catch (const RunError& e) {
+            lose(e);
+        }
         return;
     }
-    for (const HeardReport& h : heard) {
+    if (!open())
+        return;
+    std::string text =
+        std::string("RF receiver ") + W800rf32Receiver::Name + " on " + device_ + " is back";
+    say(text);
+    app_.status.setLabel(text);
+    if (app_.link.portError == 0)
+        for (const auto& observer : app_.interfaceObservers)
+            observer(true);
+    serve();
+}
+
+bool RfReceiver::open() {
+    try {
+        port_.close();
+        port_.setSettings(W800rf32Receiver::LineSettings);
+        port_.open();
+    } catch (const RunError&) {
+        return false; // still away: said when it was lost
+    }
+    lost_ = false;
+    receiver_.reset();
+    repeats_.reset();
+    return true;
+}
+
+void RfReceiver::lose(const RunError& e) {
+    if (lost_)
+        return;
+    lost_ = true;
+    servePosted_ = false;
+    // Let go of the node, so that the adapter comes back at the same name.
+    try {
+        port_.close();
+    } catch (const RunError&) {
+    }
+    std::string text = std::string("RF receiver ") + W800rf32Receiver::Name + " on " + device_ +
+                       " lost (" + e.description() + "), trying again every second;Error " +
+                       std::to_string(e.number());
+    say(text);
+    app_.status.setLabel(text);
+    for (const auto& observer : app_.interfaceObservers)
+        observer(false);
+}
+
+void RfReceiver::serve() {
+    if (!running_ || lost_)
+        return;
+    RfServed served;
+    try {
+        served = receiver_.serve(PassBytes);
+    } catch (const RunError& e) {
+        lose(e);
+        return;
+    }
+    const int64_t now = app_.platform.clock.monotonicMs();
+    for (const HeardReport& h : served.heard) {
+        if (h.rf && repeats_.repeat(*h.rf, now))
+            continue;
         if (app_.incomingObserver && app_.incomingObserver->onText)
             app_.incomingObserver->onText(h.text);
         if (app_.state.LogIncomingTransmissions) {
             app_.status.setLabel(h.text);
-            app_.transmissionLog.write(LogSource::RfReceiver, h.text);
+            app_.logHeard(LogSource::RfReceiver, h.text);
         }
         if (h.rf)
             app_.RfHeard(*h.rf, false);
     }
+    if (served.dropped > 0 && app_.state.LogIncomingTransmissions) {
+        std::string text = rf::UndecodedText(served.droppedSample);
+        if (served.dropped > RfServed::SampleBytes)
+            text += " (" + std::to_string(served.dropped) + " bytes dropped)";
+        app_.logHeard(LogSource::RfReceiver, text);
+    }
+    // A flood is served a slice at a time, the rest on the next turn of the loop.
+    if (served.more)
+        postServe();
 }
 
 } // namespace domira

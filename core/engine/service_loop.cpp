@@ -13,12 +13,6 @@ namespace domira {
 
 namespace {
 
-// Whether the port is kept open and its traffic watched, so that bytes may wait to be served.
-bool WatchingIncoming(const Domira& app) {
-    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions &&
-           HearsAnything(TraitsOf(app.state.InterfaceType));
-}
-
 // Counts towards the next automatic clock refresh; stops at the 32-bit limit instead of wrapping.
 void CountRefreshTime(Domira& app) {
     if (app.state.ClockRefreshRate <= 0)
@@ -78,6 +72,21 @@ bool IncomingWaits(Domira& app) {
 }
 
 } // namespace
+
+bool PortKeptOpen(const Domira& app) {
+    return app.state.MonopolizeCommPort ||
+           TraitsOf(app.state.InterfaceType).linkKind == LinkKind::Usb;
+}
+
+bool WatchingIncoming(const Domira& app) {
+    const InterfaceTraits& traits = TraitsOf(app.state.InterfaceType);
+    // A model that hears nothing has nothing to wait for.
+    if (!HearsAnything(traits))
+        return false;
+    if (traits.linkKind == LinkKind::Usb)
+        return true;
+    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
+}
 
 void RequestPromptTick(Domira& app) {
     ServiceLoop& loop = app.serviceLoop;

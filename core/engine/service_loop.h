@@ -63,6 +63,14 @@ void ServiceTick(Domira& app, TickKind kind = TickKind::Periodic);
 // or told to keep strict pacing (PromptStart), a tick of its own runs from the event loop soon.
 void RequestPromptTick(Domira& app);
 
+// Whether the interface's port stays open between commands: a monopolised serial port, and a
+// USB interface always (it reports what it hears in transfers of its own and holds nothing
+// another program could want).
+bool PortKeptOpen(const Domira& app);
+// Whether what the interface sends of its own accord is read as it comes: on a kept-open serial
+// port when incoming transmissions are logged, always on a USB interface.
+bool WatchingIncoming(const Domira& app);
+
 // The serial port has bytes: with the port watched, they are served without waiting a period.
 void IncomingArrived(Domira& app);
 

@@ -32,6 +32,24 @@ void ReportUnknownInterface(Domira& app) {
     std::fprintf(stderr, "Domira: %s\n", text.c_str());
 }
 
+// A serial port that is not monopolised is open only while a command runs, and the power line's
+// traffic is heard only then; whoever set up modules, a hub or the web page for it would
+// otherwise wait for it in silence.
+void SayWhenHeardTrafficWaits(Domira& app) {
+    const InterfaceTraits& traits = TraitsOf(app.state.InterfaceType);
+    if (traits.linkKind != LinkKind::Serial || !HearsAnything(traits) || WatchingIncoming(app))
+        return;
+    ProfileFile file(app.state.IniPath);
+    bool wanted = !file.keys("Modules").empty() ||
+                  !file.read("MQTT", "Host").value_or("").empty() ||
+                  !file.read("Web", "Listen").value_or("").empty();
+    if (wanted)
+        app.transmissionLog.write(LogSource::Program,
+                                  "Traffic on the power line is heard only while the port is open "
+                                  "for a command: set MonopolizeCommPort=True and "
+                                  "LogIncomingTransmissions=True to hear it all the time");
+}
+
 } // namespace
 
 void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& programDirectory) {
@@ -72,9 +90,10 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
     app.serviceLoop.onTick = [&app](TickKind kind) { ServiceTick(app, kind); };
     app.serviceLoop.start(s.Interval);
-    // A monopolised port is open from the start, so the first traffic heard is not missed.
-    if (s.MonopolizeCommPort)
+    // A kept-open port is open from the start, so the first traffic heard is not missed.
+    if (PortKeptOpen(app))
         app.x10().open();
+    SayWhenHeardTrafficWaits(app);
 }
 
 TwipsPoint CentreWindow(Domira& app, int widthTwips, int heightTwips) {

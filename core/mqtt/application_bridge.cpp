@@ -63,7 +63,10 @@ ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app
     };
     app.status.observeLabel([this](const std::string& text) {
         updateInterface();
-        bridge_->statusLabelChanged(text);
+        // Heard RF reaches the hub as the devices' own topics, once per message; as a result
+        // it would come once per radio frame and answer no command.
+        if (text.rfind("RF~", 0) != 0)
+            bridge_->statusLabelChanged(text);
     });
     app.interfaceObservers.push_back(
         [this](bool answered) { bridge_->interfaceAnswered(answered); });

@@ -1,6 +1,7 @@
 #include "core/mqtt/rf_hub.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -31,6 +32,8 @@ void RfHub::setDevices(const std::vector<RfDeviceDefinition>& devices) {
 void RfHub::announce(const std::vector<RfDeviceState>& devices) {
     if (!bridge_.client().isConnected())
         return;
+    // A new connection may be to a broker that holds none of it.
+    said_.clear();
     for (const RfDeviceState& d : devices) {
         announceConfigs(d.device);
         changed(d);
@@ -47,11 +50,17 @@ void RfHub::changed(const RfDeviceState& d) {
     if (d.device.kind == RfDeviceKind::SecurityRemote || !bridge_.client().isConnected())
         return;
     std::string address = d.address();
-    if (auto payload = RfStatePayload(d))
+    // Retained, so told again only when it changes, not with every message the sensor sends.
+    Said& said = said_[address];
+    if (auto payload = RfStatePayload(d); payload && said.state != *payload) {
+        said.state = *payload;
         bridge_.client().publish(bridge_.topics().rf(address, "state"), *payload, true);
-    if (d.lastHeard)
-        bridge_.client().publish(bridge_.topics().rf(address, "battery"),
-                                 d.lowBattery ? "ON" : "OFF", true);
+    }
+    std::string battery = d.lowBattery ? "ON" : "OFF";
+    if (d.lastHeard && said.battery != battery) {
+        said.battery = battery;
+        bridge_.client().publish(bridge_.topics().rf(address, "battery"), battery, true);
+    }
 }
 
 void RfHub::event(const RfDeviceState& d, const std::string& event) {

@@ -3,6 +3,7 @@
 #include "core/modules/rf_devices.h"
 #include "core/mqtt/mqtt_bridge.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ private:
 
     MqttBridge& bridge_;
     std::vector<RfDeviceDefinition> devices_;
+    // What the broker holds of each device since the connection began.
+    struct Said {
+        std::string state;
+        std::string battery;
+    };
+    std::map<std::string, Said> said_;
 };
 
 // ON or OFF for a state, nothing for a state the hub does not know ("unknown", a remote's).

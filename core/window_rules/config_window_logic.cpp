@@ -4,6 +4,7 @@
 
 #include "core/commands/user_commands.h"
 #include "core/engine/domira.h"
+#include "core/engine/service_loop.h"
 #include "core/engine/status_panels.h"
 
 namespace domira {
@@ -17,7 +18,7 @@ void ApplyAndClose(Domira& app, ConfigWindowView& view, bool interfaceChangePend
     RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
     // Only an idle port is released: a command still waiting for its reply (this click runs
     // nested inside its wait) closes the port itself when it ends.
-    if (app.commandQueue.empty() && !app.state.MonopolizeCommPort && !app.serviceLoop.busy())
+    if (app.commandQueue.empty() && !PortKeptOpen(app) && !app.serviceLoop.busy())
         app.x10().close();
 }
 

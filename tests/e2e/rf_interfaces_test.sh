@@ -2,8 +2,11 @@
 # End to end: the USB interfaces on x10sim's simulated USB socket and the RF receiver on its
 # own pseudo-terminal beside a CM11A. Run under dbus-run-session.
 #
-# Usage: rf_interfaces_test.sh BIN_DIR cm15a|cm19a|w800rf32|sensors
+# Usage: rf_interfaces_test.sh BIN_DIR cm15a|cm19a|w800rf32|sensors|w800lost|readme|kinds
 #   sensors: motion, door and security remote heard by a CM15A, on a broker of its own
+#   w800lost: an independent W800RF32A emulator on a pseudo-terminal, unplugged, flooded
+#   readme: the README's USB example as it stands, a door sensor heard
+#   kinds: a two-way lamp module on x10sim, its level as Domira tracks it
 BIN=$1
 scenario=$2
 source "$(dirname "$0")/lib.sh"
@@ -163,6 +166,86 @@ sensors)
     # A hand-held remote's button, not relayed to the power line: only an event.
     echo "remote B5 ON" >&6
     eventually grep -qE "^domira/x10/B/5/event .*ON" "$work/sub.out" || fail "no remote event"
+    ;;
+w800lost)
+    start_sim
+    mkfifo "$work/emu.in"
+    python3 "$(dirname "$0")/w800_emulator.py" "$work/rf" <"$work/emu.in" >"$work/emu.out" \
+        2>"$work/emu.err" &
+    pids+=($!)
+    exec 7>"$work/emu.in"
+    eventually grep -q ready "$work/emu.out" || fail "the emulator did not start"
+    # emu COMMAND: told to the emulator, back once it is done.
+    emu() {
+        local before
+        before=$(grep -c '^ok' "$work/emu.out" || true)
+        echo "$*" >&7
+        done_now() { (($(grep -c '^ok' "$work/emu.out" || true) > before)); }
+        eventually done_now || fail "the emulator did not do '$*'"
+    }
+    domira_options=(--log-stdout)
+    start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\nDisplayClock=False' \
+        "$(printf '[RF]\nReceiver=W800RF32A\nPort=%s\n[Modules]\nC3=remote,Hall remote\n' "$work/rf")"
+    said() { grep -qF -- "$1" "$work/domira.out"; }
+    eventually said "RF receiver W800RF32A on $work/rf" || fail "the receiver did not answer"
+    # The bytes as a real receiver sends them.
+    emu send 40 BF 08 F7
+    expect_status "RF~C~3~ON~"
+    emu send 34 CB 58 A7
+    expect_status "RF~P~16~ON~"
+    # Pulled: a port problem; back at the same name: heard again, no restart.
+    emu unplug
+    eventually said "RF receiver W800RF32A on $work/rf lost" || fail "the pulled receiver went unnoticed"
+    emu replug
+    eventually said "RF receiver W800RF32A on $work/rf is back" || fail "the receiver never came back"
+    emu send 60 9F 20 DF
+    expect_status "RF~A~1~OFF~"
+    # Five seconds of frames a byte at a time (a transmitter stuck beside it), then C3 ON.
+    frames=$(for _ in $(seq 250); do printf '60 9F 00 FF '; done)
+    emu trickle 5 $frames
+    expect_status "RF~A~1~ON~"
+    sleep 1.2
+    emu send 40 BF 08 F7
+    expect_status "RF~C~3~ON~"
+    # 20,000 random bytes, a pause, then C3 ON.
+    emu send 60 9F 20 DF
+    expect_status "RF~A~1~OFF~"
+    emu noise 20000
+    sleep 1.2
+    emu send 40 BF 08 F7
+    expect_status "RF~C~3~ON~"
+    said "bytes dropped" || fail "the dropped bytes were not counted"
+    kill -0 "$domira_pid" || fail "Domira ended"
+    # Lost once, by the unplug: neither the trickle nor the noise cost it the port.
+    lost=$(grep -c "on $work/rf lost" "$work/domira.out" || true)
+    ((lost == 1)) || fail "the receiver was lost $lost times: $(grep lost "$work/domira.out")"
+    ;;
+readme)
+    start_usb_sim cm15a
+    # The README's example, with the simulated device in [Ports].
+    mkdir -p "$work/prog"
+    cp "$BIN/domira" "$work/prog/"
+    printf '[Domira]\nInterface=CM15A\n[Ports]\nUSB=sim:%s\nUSBTrace=%s\n[RF]\nRelay=A\nReceiver=W800RF32A\nPort=/dev/ttyUSB1\n[Modules]\nS3F=door,Back door\nS1A=motion,Hall motion,90\n' \
+        "$work/usb" "$work/usb.log" >"$work/prog/Domira.INI"
+    run_domira
+    expect_sim usb "clock set "
+    echo "door S3F open" >&6
+    expect_state S3F "S3F open - heard Back door"
+    ;;
+kinds)
+    start_sim --kind A1=lamp2way
+    start_domira $'Interface=CM11A\nMonopolizeCommPort=True\nDisplayClock=False' \
+        $'[Modules]\nA1=lamp2way,Hall lamp'
+    for step in "send A,1,ON --timeout 20" "dim A1 5" "send A,1,OFF --timeout 20" \
+        "send A,1,ON --timeout 20"; do
+        # shellcheck disable=SC2086
+        "$ctl" $step >/dev/null || fail "$step failed"
+    done
+    sim_level=$(grep -o 'module A1 [A-Z]* *[0-9]* *level [0-9]*' "$work/sim.out" | tail -1 | awk '{ print $NF }')
+    domira_level=$("$ctl" state A1 | awk '{ print $3 }')
+    # Back at its dimmed level on both sides: 17 of 22 steps is 77 %.
+    [[ $sim_level == 17 ]] || fail "x10sim's A1 is at level $sim_level: $(grep 'module A1' "$work/sim.out")"
+    ((domira_level >= 75 && domira_level <= 79)) || fail "Domira's A1: $("$ctl" state A1)"
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac

@@ -102,6 +102,24 @@ TEST_F(SimUsbDeviceTest, PulledThenPluggedInAgain) {
     EXPECT_EQ(unplugs, 1);
 }
 
+// A broken frame from the device (a length byte alone, a length no frame has) costs nothing
+// but itself: the next frame passes, with no unplug and no reconnect.
+TEST_F(SimUsbDeviceTest, ABrokenFrameIsGivenUpAtTheNextGoodOne) {
+    device.open();
+    EXPECT_EQ(nextFrame(), (Bytes{0xA5}));
+    for (const char* broken : {"rawbytes 05", "rawbytes 03 5D", "rawbytes 00", "rawbytes 41"}) {
+        SCOPED_TRACE(broken);
+        sim->command(broken);
+        // Read on its own, as it came.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        device.send({0x04, 0x66});
+        EXPECT_EQ(nextFrame(), (Bytes{0x55}));
+    }
+    EXPECT_EQ(unplugs, 0);
+    EXPECT_TRUE(device.isOpen());
+}
+
 TEST_F(SimUsbDeviceTest, NobodyThereIsAPortProblemAndAClosedDeviceStaysClosed) {
     where = "sim:/nonexistent/usb";
     EXPECT_THROW(device.open(), RunError);

@@ -148,5 +148,49 @@ TEST_F(Modules, Cp290DimsToAnAbsoluteLevel) {
     EXPECT_EQ(log.lines.back(), "module A1 DIM 0 level 0");
 }
 
+// Each kind as its maker's sheet has it, step by step: what the module's level is after each
+// command (-1: off).
+TEST_F(Modules, EachKindDoesWhatItsModuleDoes) {
+    struct Step {
+        int code;
+        int amount;
+    };
+    const std::vector<Step> steps = {{On, 0},  {Dim, 6},          {On, 0},          {Off, 0},
+                                     {On, 0},  {AllLightsOff, 0}, {AllLightsOn, 0}, {Off, 0},
+                                     {Dim, 2}, {AllUnitsOff, 0},  {Bright, 3}};
+    struct Case {
+        const char* kind;
+        std::vector<int> levels;
+    };
+    const std::vector<Case> cases = {
+        // ON while dimmed keeps the level; from off it is full; All Lights Off is not for it.
+        {"lamp", {22, 16, 16, -1, 22, 22, 22, -1, 20, -1, 22}},
+        {"wallswitch", {22, 16, 16, -1, 22, -1, 22, -1, 20, -1, 22}},
+        // Back at its last level from off, by ON, All Lights On or a dim.
+        {"lamp2way", {22, 16, 16, -1, 16, -1, 16, -1, 14, -1, 17}},
+        {"socket", {22, 22, 22, -1, 22, -1, 22, -1, -1, -1, -1}},
+        {"appliance", {22, 22, 22, -1, 22, 22, 22, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        MemoryLog caseLog;
+        ModuleBank modules{caseLog};
+        KindSetting k;
+        ASSERT_EQ(parseKindSetting("A1", c.kind, k), "");
+        modules.setKind(k);
+        std::vector<int> levels;
+        for (const Step& s : steps) {
+            if (s.code != AllLightsOff && s.code != AllLightsOn && s.code != AllUnitsOff)
+                modules.address(kA, 1);
+            modules.x10Function(kA, s.code, s.amount);
+            const auto& m = modules.module(kA, 1);
+            levels.push_back(m.on ? m.level : -1);
+        }
+        EXPECT_EQ(levels, c.levels) << c.kind;
+    }
+    KindSetting k;
+    EXPECT_NE(parseKindSetting("A1", "dimmer", k), "");
+    EXPECT_NE(parseKindSetting("Q1", "lamp", k), "");
+}
+
 } // namespace
 } // namespace domira::x10sim

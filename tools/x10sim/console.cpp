@@ -79,6 +79,11 @@ bool Console::common(const Words& words, std::string& error) {
             ctx_.wire.send(bytes);
     } else if (verb == "state") {
         ctx_.modules.printState();
+    } else if (verb == "kind") {
+        KindSetting k;
+        error = args.size() == 2 ? parseKindSetting(args[0], args[1], k) : "kind needs A1 KIND";
+        if (error.empty())
+            ctx_.modules.setKind(k);
     } else if (verb == "clock") {
         ctx_.log.line("clock " + ctx_.clock.describe());
     } else if (verb == "setclock") {

@@ -8,25 +8,61 @@ namespace domira::x10sim {
 
 namespace {
 
+struct KindFacts {
+    ModuleKind kind;
+    const char* name;
+    bool dims;
+    bool resumes; // ON from off brings back the last level, not full
+    bool allLightsOn;
+    bool allLightsOff;
+    bool allUnitsOff;
+};
+
+constexpr std::array<KindFacts, 5> kKinds = {{
+    {ModuleKind::Lamp, "lamp", true, false, true, false, true},
+    {ModuleKind::WallSwitch, "wallswitch", true, false, true, true, true},
+    {ModuleKind::Lamp2Way, "lamp2way", true, true, true, true, true},
+    {ModuleKind::Socket, "socket", false, false, true, true, true},
+    {ModuleKind::Appliance, "appliance", false, false, false, false, true},
+}};
+
+const KindFacts& factsOf(ModuleKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)];
+}
+
+int fromOffLevel(const ModuleBank::Module& m) {
+    const KindFacts& k = factsOf(m.kind);
+    return k.dims && k.resumes ? m.lastLevel : kFullLevel;
+}
+
+void turnOn(ModuleBank::Module& m, int level) {
+    m.on = true;
+    m.level = level;
+    m.lastLevel = level;
+}
+
 void apply(ModuleBank::Module& m, const ModuleAction& action) {
+    const KindFacts& k = factsOf(m.kind);
     switch (action.kind) {
     case ModuleAction::TurnOn:
-        m = {true, kFullLevel};
+        // Already on, it stays at its level.
+        turnOn(m, m.on ? m.level : fromOffLevel(m));
         break;
     case ModuleAction::TurnOff:
         m.on = false;
         break;
     case ModuleAction::DimBy:
-        // A lamp module that is off comes on at full brightness and dims from there.
-        m.level = std::max(0, (m.on ? m.level : kFullLevel) - action.amount);
-        m.on = true;
+    case ModuleAction::BrightBy: {
+        if (!k.dims)
+            break;
+        // A lamp module that is off comes on first and dims from there.
+        int from = m.on ? m.level : fromOffLevel(m);
+        int by = action.kind == ModuleAction::DimBy ? -action.amount : action.amount;
+        turnOn(m, std::clamp(from + by, 0, kFullLevel));
         break;
-    case ModuleAction::BrightBy:
-        m.level = std::min(kFullLevel, (m.on ? m.level : kFullLevel) + action.amount);
-        m.on = true;
-        break;
+    }
     case ModuleAction::SetLevel:
-        m = {true, std::clamp(action.amount, 0, kFullLevel)};
+        turnOn(m, k.dims ? std::clamp(action.amount, 0, kFullLevel) : kFullLevel);
         break;
     case ModuleAction::Touch:
         break;
@@ -87,13 +123,9 @@ void ModuleBank::x10Function(int house, int code, int dimAmount) {
     House& h = houses_.at(static_cast<std::size_t>(house));
     switch (code) {
     case AllUnitsOff:
-        applyToHouse(house, x10FunctionName(code), false);
-        return;
     case AllLightsOn:
-        applyToHouse(house, x10FunctionName(code), true);
-        return;
     case AllLightsOff:
-        applyToHouse(house, x10FunctionName(code), false);
+        applyToHouse(house, code, x10FunctionName(code));
         return;
     default:
         break;
@@ -105,13 +137,13 @@ void ModuleBank::x10Function(int house, int code, int dimAmount) {
 void ModuleBank::cp290Direct(int house, const std::vector<int>& units, int code, int levelNibble) {
     switch (code) {
     case 0:
-        applyToHouse(house, cp290FunctionName(code), false);
+        applyToHouse(house, AllUnitsOff, cp290FunctionName(code));
         return;
     case 1:
-        applyToHouse(house, cp290FunctionName(code), true);
+        applyToHouse(house, AllLightsOn, cp290FunctionName(code));
         return;
     case 7:
-        applyToHouse(house, cp290FunctionName(code), false);
+        applyToHouse(house, AllLightsOff, cp290FunctionName(code));
         return;
     default:
         applyToUnits(house, units, cp290Action(code, levelNibble));
@@ -134,11 +166,52 @@ void ModuleBank::applyToUnits(int house, const std::vector<int>& units,
     }
 }
 
-void ModuleBank::applyToHouse(int house, const std::string& name, bool on) {
-    // Every simulated module is a lamp module, so "all lights" reaches all sixteen units.
-    for (Module& m : houses_.at(static_cast<std::size_t>(house)).units)
-        m = on ? Module{true, kFullLevel} : Module{false, m.level};
+void ModuleBank::applyToHouse(int house, int code, const std::string& name) {
+    // Each kind answers the house-wide functions its sheet says; a dimmed lamp stays dimmed on
+    // All Lights On.
+    for (Module& m : houses_.at(static_cast<std::size_t>(house)).units) {
+        const KindFacts& k = factsOf(m.kind);
+        if (code == AllLightsOn && k.allLightsOn && !m.on)
+            turnOn(m, fromOffLevel(m));
+        else if ((code == AllUnitsOff && k.allUnitsOff) || (code == AllLightsOff && k.allLightsOff))
+            m.on = false;
+    }
     log_.line("module " + std::string(1, houseLetter(house)) + " " + name);
+}
+
+void ModuleBank::setKind(const KindSetting& k) {
+    houses_.at(static_cast<std::size_t>(k.house))
+        .units.at(static_cast<std::size_t>(k.unit - 1))
+        .kind = k.kind;
+}
+
+std::string parseKindSetting(std::string_view address, std::string_view word, KindSetting& out) {
+    auto a = parseAddress(address);
+    auto k = parseModuleKind(word);
+    if (!a || !k)
+        return "a kind is given as an address and one of " + moduleKindWords() +
+               ", e.g. A1 lamp2way";
+    out = {a->house, a->unit, *k};
+    return {};
+}
+
+std::optional<ModuleKind> parseModuleKind(std::string_view word) {
+    std::string w = upper(word);
+    for (const KindFacts& k : kKinds)
+        if (w == upper(k.name))
+            return k.kind;
+    return std::nullopt;
+}
+
+std::string moduleKindName(ModuleKind kind) {
+    return factsOf(kind).name;
+}
+
+std::string moduleKindWords() {
+    std::string words;
+    for (const KindFacts& k : kKinds)
+        words += (words.empty() ? "" : ", ") + std::string(k.name);
+    return words;
 }
 
 void ModuleBank::printState() const {

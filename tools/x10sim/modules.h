@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/x10sim/event_log.h"
@@ -9,6 +11,25 @@
 namespace domira::x10sim {
 
 constexpr int kFullLevel = 22; // dim steps of a lamp module, as the CM11A counts them
+
+// The kinds of module at an address, as their makers' sheets describe them: a plug-in lamp
+// module (the default) comes on at full from off, keeps its level on ON while on, answers All
+// Lights On but not All Lights Off; a wall switch answers both; a two-way lamp module fades up
+// to its last level; a screw-in socket switches and never dims; an appliance module never dims
+// and answers only All Units Off.
+enum class ModuleKind { Lamp, WallSwitch, Lamp2Way, Socket, Appliance };
+
+std::optional<ModuleKind> parseModuleKind(std::string_view word); // "lamp2way", any case
+std::string moduleKindName(ModuleKind kind);
+std::string moduleKindWords(); // "lamp, wallswitch, ..." for help and errors
+
+// A kind given for one address ("A1" and "lamp2way"); the error text, empty on success.
+struct KindSetting {
+    int house = 0;
+    int unit = 1;
+    ModuleKind kind = ModuleKind::Lamp;
+};
+std::string parseKindSetting(std::string_view address, std::string_view word, KindSetting& out);
 
 // What a command does to one lamp module.
 struct ModuleAction {
@@ -33,10 +54,13 @@ public:
     void cp290Direct(int house, const std::vector<int>& units, int code, int levelNibble);
 
     void printState() const;
+    void setKind(const KindSetting& setting);
 
     struct Module {
         bool on = false;
         int level = 0; // 0..kFullLevel while on
+        ModuleKind kind = ModuleKind::Lamp;
+        int lastLevel = kFullLevel; // of the last time it was on: where a two-way one resumes
     };
     const Module& module(int house, int unit) const;
 
@@ -48,7 +72,7 @@ private:
     };
 
     void applyToUnits(int house, const std::vector<int>& units, const ModuleAction& action);
-    void applyToHouse(int house, const std::string& name, bool on);
+    void applyToHouse(int house, int code, const std::string& name);
 
     EventLog& log_;
     std::array<House, 16> houses_{};

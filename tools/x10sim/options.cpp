@@ -38,6 +38,20 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
                 return "--relay takes house letters, e.g. A,B";
             o.relay[static_cast<std::size_t>(*h)] = true;
         }
+    } else if (name == "--kind") {
+        std::string spaced = value;
+        for (char& c : spaced)
+            if (c == '=' || c == ',' || c == ':')
+                c = ' ';
+        Words w = splitWords(spaced);
+        if (w.empty() || w.size() % 2 != 0)
+            return "--kind takes ADDRESS=KIND, e.g. A1=lamp2way,A2=appliance";
+        for (std::size_t i = 0; i < w.size(); i += 2) {
+            KindSetting k;
+            if (std::string e = parseKindSetting(w[i], w[i + 1], k); !e.empty())
+                return "--kind: " + e;
+            o.kinds.push_back(k);
+        }
     } else if (name == "--link") {
         o.link = value;
     } else if (name == "--fault") {
@@ -143,6 +157,12 @@ Options:
                       code of the CP290 (default A)
   --relay HOUSES      the CM15A puts RF commands for these houses on the
                       power line as well, e.g. --relay A,B
+  --kind A1=KIND,...  the kind of module at an address (default lamp):
+                      lamp (comes on full from off, keeps its level on ON
+                      while on, ignores All Lights Off), wallswitch (answers
+                      All Lights Off too), lamp2way (comes back at its last
+                      level), socket and appliance (never dim; an appliance
+                      answers All Units Off only)
   --cp10a-status HEX  the CP10A's status byte in its status reply (default 2A)
   --clock HH:MM[:SS]  start the interface clock at this time of day
                       (default: the host's local time)
@@ -182,6 +202,7 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       polls, reports or raw bytes.
   raw HEX...          send these bytes as they stand, e.g. raw 33
   state               list every module that is on, then "state end"
+  kind A1 KIND        the module at A1 is of this kind from now on (--kind)
   clock               show the interface clock
   setclock HH:MM[:SS] set the interface clock's time of day
   quit                end
@@ -207,6 +228,8 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       is gone until replug
   replug              plug it in again
   silent on|off       the CM15A answers no command (as one that hangs)
+  rawbytes HEX...     bytes on the socket as they stand, without the length
+                      byte of a frame (a broken frame), e.g. rawbytes 05
  CP290:
   report FUNC HOUSE [UNIT...]  send a 12-byte report of a transmitted command;
                       FUNC AUOFF ALON ON OFF DIM XLIGHT ALOFF or a code 0..15,

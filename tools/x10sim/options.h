@@ -3,8 +3,10 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/x10sim/faults.h"
+#include "tools/x10sim/modules.h"
 
 namespace domira::x10sim {
 
@@ -27,6 +29,7 @@ struct Options {
     int cp10aStatus = 0x2A;
     std::array<bool, 16> relay{};     // houses whose RF commands the CM15A puts on the power line
     std::optional<std::string> clock; // HH:MM[:SS] to start the interface clock at
+    std::vector<KindSetting> kinds;   // modules other than plain lamp modules
     bool help = false;
     bool version = false;
 };

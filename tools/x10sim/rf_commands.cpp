@@ -6,68 +6,70 @@ namespace domira::x10sim {
 
 namespace {
 
-using rf::SecurityAction;
-using rf::SecurityDevice;
+namespace sec = rf::security;
 
 std::optional<RfTransmission> standard(const Words& w, std::string& error) {
     error = "remote needs A1 ON|OFF or A DIM|BRIGHT";
     if (w.size() != 3)
         return RfTransmission{};
     std::string fn = upper(w[2]);
-    rf::StandardCommand c;
+    rf::Standard c;
     if (fn == "DIM" || fn == "BRIGHT") {
         auto h = parseHouse(w[1]);
         if (!h)
             return RfTransmission{};
-        c = {static_cast<int16_t>(*h), 0,
-             fn == "DIM" ? rf::RfFunction::Dim : rf::RfFunction::Bright};
+        c = {*h, 0, fn == "DIM" ? rf::Button::Dim : rf::Button::Bright};
     } else if (fn == "ON" || fn == "OFF") {
         auto a = parseAddress(w[1]);
         if (!a)
             return RfTransmission{};
-        c = {static_cast<int16_t>(a->house), static_cast<int16_t>(a->unit),
-             fn == "ON" ? rf::RfFunction::On : rf::RfFunction::Off};
+        c = {a->house, a->unit, fn == "ON" ? rf::Button::On : rf::Button::Off};
     } else {
         return RfTransmission{};
     }
     error.clear();
     RfTransmission t;
-    t.bytes = *rf::EncodeStandard(c);
+    t.bytes = *rf::standardBytes(c);
     t.standard = c;
     t.text = upper(w[1]) + " " + fn;
     return t;
 }
 
-std::optional<RfTransmission> security(SecurityDevice device, SecurityAction action, bool low,
-                                       const std::string& id, const std::string& what,
-                                       std::string& error) {
-    auto parsed = rf::ParseSecurityAddress(id);
-    auto code = rf::SecurityCode(device, action, low);
-    if (!parsed || !code) {
+// "S3F": a security device's id as the console names it.
+std::optional<std::uint8_t> securityId(const std::string& text) {
+    if (text.size() != 3 || (text[0] != 'S' && text[0] != 's'))
+        return std::nullopt;
+    return parseHexByte(text.substr(1));
+}
+
+std::optional<RfTransmission> security(std::uint8_t code, bool sensor, const std::string& id,
+                                       const std::string& what, std::string& error) {
+    auto parsed = securityId(id);
+    if (!parsed) {
         error = "a security device is named S and two hex digits, e.g. S3F";
         return RfTransmission{};
     }
     RfTransmission t;
-    t.bytes = rf::EncodeSecurity(*parsed, *code);
-    t.sensor = device != SecurityDevice::Remote;
-    t.text = rf::SecurityAddress(*parsed) + " " + what;
+    t.bytes = rf::securityBytes(*parsed, code);
+    t.sensor = sensor;
+    t.text = "S" + upper(id.substr(1)) + " " + what;
     return t;
 }
 
-std::optional<SecurityAction> keyfobAction(const std::string& name) {
+std::optional<std::uint8_t> keyfobCode(const std::string& name) {
     std::string n = upper(name);
     if (n == "ARM")
-        return SecurityAction::Arm;
+        return sec::Arm;
     if (n == "ARMHOME")
-        return SecurityAction::ArmHome;
+        return sec::ArmHome;
     if (n == "DISARM")
-        return SecurityAction::Disarm;
+        return sec::Disarm;
     if (n == "PANIC")
-        return SecurityAction::Panic;
+        return sec::Panic;
     if (n == "LIGHTSON")
-        return SecurityAction::LightsOn;
+        return sec::LightsOn;
     if (n == "LIGHTSOFF")
-        return SecurityAction::LightsOff;
+        return sec::LightsOff;
     return std::nullopt;
 }
 
@@ -79,20 +81,18 @@ std::optional<RfTransmission> parseRfCommand(const Words& w, std::string& error)
     if (verb == "remote")
         return standard(w, error);
     if (verb == "motion" && w.size() >= 2 && w.size() <= 3 && (arg.empty() || arg == "OFF"))
-        return security(SecurityDevice::MotionSensor,
-                        arg.empty() ? SecurityAction::Alert : SecurityAction::Normal, false, w[1],
+        return security(arg.empty() ? sec::MotionAlert : sec::MotionNormal, true, w[1],
                         arg.empty() ? "motion" : "motion off", error);
     if (verb == "door" && w.size() == 3 && (arg == "OPEN" || arg == "CLOSE"))
-        return security(SecurityDevice::ContactSensor,
-                        arg == "OPEN" ? SecurityAction::Alert : SecurityAction::Normal, false, w[1],
+        return security(arg == "OPEN" ? sec::DoorAlert : sec::DoorNormal, true, w[1],
                         arg == "OPEN" ? "door open" : "door closed", error);
     if (verb == "lowbattery" && w.size() == 3 && (arg == "MOTION" || arg == "DOOR"))
-        return security(arg == "MOTION" ? SecurityDevice::MotionSensor
-                                        : SecurityDevice::ContactSensor,
-                        SecurityAction::Normal, true, w[1], "low battery", error);
-    if (verb == "keyfob" && w.size() == 3 && keyfobAction(arg))
-        return security(SecurityDevice::Remote, *keyfobAction(arg), false, w[1], "keyfob " + arg,
-                        error);
+        return security(
+            static_cast<std::uint8_t>((arg == "MOTION" ? sec::MotionNormal : sec::DoorNormal) |
+                                      sec::LowBattery),
+            true, w[1], "low battery", error);
+    if (verb == "keyfob" && w.size() == 3 && keyfobCode(arg))
+        return security(*keyfobCode(arg), false, w[1], "keyfob " + arg, error);
     if (verb == "motion" || verb == "door" || verb == "lowbattery" || verb == "keyfob") {
         error = "usage: " + verb +
                 (verb == "motion"       ? " ID [off]"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/x10/rf_frames.h"
 #include "tools/x10sim/peer.h"
+#include "tools/x10sim/rf_codes.h"
 
 namespace domira::x10sim {
 
@@ -13,7 +13,7 @@ namespace domira::x10sim {
 struct RfTransmission {
     rf::RfBytes bytes{};
     bool sensor = false; // a security sensor (the USB transceivers report it as such)
-    std::optional<rf::StandardCommand> standard;
+    std::optional<rf::Standard> standard;
     std::string text; // for the log: "A1 OFF", "S3F door open"
 };
 

@@ -24,6 +24,8 @@ Simulator::Simulator(const Options& options, int masterFd, EventLog& log)
                                                       clock_,        modules_,           faults_,
                                                       options.house, options.cp10aStatus},
       peer_(makePeer(options.model, ctx_)), console_(ctx_, *peer_, faults_) {
+    for (const KindSetting& k : options.kinds)
+        modules_.setKind(k);
     if (options.clock) {
         int h = 0, m = 0, s = 0;
         parseTimeOfDay(*options.clock, h, m, s);

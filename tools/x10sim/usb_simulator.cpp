@@ -1,17 +1,22 @@
 #include "tools/x10sim/usb_simulator.h"
 
-#include "core/drivers/cm15a/cm15a_protocol.h"
-#include "core/drivers/cm19a/cm19a_protocol.h"
-#include "core/drivers/x10rf/rf_report.h"
 #include "tools/x10sim/console.h"
+#include "tools/x10sim/rf_codes.h"
 #include "tools/x10sim/rf_commands.h"
 
 namespace domira::x10sim {
 
 namespace {
 
-constexpr std::uint8_t RfReport = 0x5D;
+// The CM15A's frames: Ready once a command is on the line, the request for its clock, and the
+// headers of what it is given (RF to send, the clock).
+constexpr std::uint8_t Ready = 0x55;
 constexpr std::uint8_t ClockWanted = 0xA5;
+constexpr std::uint8_t RfSend = 0xEB;
+constexpr std::uint8_t SetClock = 0x9B;
+
+// What a CM19A is given after it is opened before it reports what it hears.
+const Bytes Cm19aStartup[] = {{0x80, 0x01, 0x00, 0x20, 0x14}, {0x83, 0x01, 0x00, 0x20, 0x14}};
 
 int houseOf(std::uint8_t code) {
     return indexOfX10Code(static_cast<std::uint8_t>(code >> 4));
@@ -21,6 +26,8 @@ int houseOf(std::uint8_t code) {
 
 UsbSimulator::UsbSimulator(const Options& options, UsbSocket& socket, EventLog& log)
     : model_(options.model), socket_(socket), log_(log), modules_(log), relay_(options.relay) {
+    for (const KindSetting& k : options.kinds)
+        modules_.setKind(k);
     if (options.clock) {
         int h = 0, m = 0, s = 0;
         parseTimeOfDay(*options.clock, h, m, s);
@@ -40,17 +47,17 @@ void UsbSimulator::connected() {
 void UsbSimulator::frameFromDomira(const Bytes& f) {
     log_.line("rx " + hexBytes(f));
     if (cm15a()) {
-        if (f.size() == 6 && f[0] == 0xEB)
+        if (f.size() == 6 && f[0] == RfSend)
             rfSent(Bytes(f.begin() + 1, f.end()));
-        else if (f.size() == 8 && f[0] == 0x9B)
+        else if (f.size() == 8 && f[0] == SetClock)
             clockSet(f);
         else
             powerLine(f);
         return;
     }
-    const auto& startup = cm19a::StartupFrames();
-    if (f == startup[0] || f == startup[1])
-        return;
+    for (const Bytes& startup : Cm19aStartup)
+        if (f == startup)
+            return;
     rfSent(f);
 }
 
@@ -76,8 +83,8 @@ void UsbSimulator::ready() {
         log_.line("note silent, no answer");
         return;
     }
-    log_.line("tx " + hexBytes({cm15a::Ready}));
-    socket_.send({cm15a::Ready});
+    log_.line("tx " + hexBytes({Ready}));
+    socket_.send({Ready});
 }
 
 void UsbSimulator::clockSet(const Bytes& f) {
@@ -89,12 +96,14 @@ void UsbSimulator::clockSet(const Bytes& f) {
 }
 
 void UsbSimulator::rfSent(const Bytes& payload) {
-    auto m = rf::DecodeRfReport(payload);
-    if (!m) {
+    std::optional<rf::Standard> c;
+    if (payload.size() == 5 && payload[0] == rf::StandardReport)
+        c = rf::standardOf({payload[1], payload[2], payload[3], payload[4]});
+    if (!c) {
         log_.line("note not an RF command, not sent");
         return;
     }
-    log_.line("rf sent " + rf::RfText(*m));
+    log_.line("rf sent " + rf::standardText(*c));
     if (cm15a())
         ready();
 }
@@ -121,8 +130,27 @@ bool UsbSimulator::command(const Words& words, std::string& error) {
         error = "silent takes on or off";
     } else if (verb == "state") {
         modules_.printState();
+    } else if (verb == "kind") {
+        KindSetting k;
+        error = words.size() == 3 ? parseKindSetting(words[1], words[2], k) : "kind needs A1 KIND";
+        if (error.empty())
+            modules_.setKind(k);
     } else if (verb == "clock") {
         log_.line("clock " + clock_.describe());
+    } else if (verb == "rawbytes") {
+        Bytes bytes;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            auto b = parseHexByte(words[i]);
+            if (!b) {
+                error = "bad hex byte '" + words[i] + "'";
+                return true;
+            }
+            bytes.push_back(*b);
+        }
+        if (bytes.empty())
+            error = "rawbytes needs bytes in hex";
+        else
+            socket_.sendUnframed(bytes);
     } else if (verb == "raw") {
         Bytes bytes;
         for (std::size_t i = 1; i < words.size(); ++i) {
@@ -151,20 +179,20 @@ bool UsbSimulator::command(const Words& words, std::string& error) {
 
 void UsbSimulator::hear(const Words& words, std::string& error) {
     auto t = parseRfCommand(words, error);
-    Bytes report = rf::EncodeRfReport(t->bytes, t->sensor);
+    Bytes report = rf::usbReport(t->bytes, t->sensor);
     if (cm15a())
-        report.insert(report.begin(), RfReport);
+        report.insert(report.begin(), rf::Cm15aRfReport);
     log_.line("rf heard " + t->text);
     if (!socket_.connected())
         log_.line("note nobody connected, not reported");
     socket_.send(report);
     // The relay puts a remote's command for a relayed house on the power line as well.
     if (cm15a() && t->standard && relay_[t->standard->house]) {
-        const rf::StandardCommand& c = *t->standard;
+        const rf::Standard& c = *t->standard;
         if (c.unit > 0)
             modules_.address(c.house, c.unit);
         static constexpr std::array<int, 4> Codes = {On, Off, Dim, Bright};
-        modules_.x10Function(c.house, Codes[static_cast<int>(c.function)], 2);
+        modules_.x10Function(c.house, Codes[static_cast<std::size_t>(c.button)], 2);
     }
 }
 

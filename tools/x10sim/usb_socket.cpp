@@ -94,6 +94,14 @@ void UsbSocket::send(const Bytes& frame) {
         closePeer();
 }
 
+void UsbSocket::sendUnframed(const Bytes& bytes) {
+    if (peer_ < 0 || bytes.empty())
+        return;
+    if (::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(bytes.size()))
+        closePeer();
+}
+
 void UsbSocket::unplug() {
     closePeer();
     if (listen_ >= 0) {

@@ -33,6 +33,8 @@ public:
     bool readFrames(const std::function<void(const Bytes&)>& frame);
     // One IN transfer; dropped when nobody is connected.
     void send(const Bytes& frame);
+    // Bytes as they stand, no length byte before them: a broken frame, as a faulty device sends.
+    void sendUnframed(const Bytes& bytes);
 
     void unplug();
     void replug(); // throws std::runtime_error

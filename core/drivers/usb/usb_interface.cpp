@@ -59,6 +59,7 @@ void UsbInterface::takePortProblem(int number, const std::string& description, b
 
 void UsbInterface::lost() {
     unplugged_ = true;
+    repeats_.reset();
     started_ = false;
     // Refused from now on, not at the next send. The box waits for the next turn of the loop:
     // the device tells of the loss from inside its own event handling, and a modal box there
@@ -115,6 +116,9 @@ void UsbInterface::close() {
 }
 
 std::string UsbInterface::tell(const HeardReport& report) {
+    // A remote's or a sensor's copies of one message are one event: nothing to show or tell.
+    if (report.rf && repeats_.repeat(*report.rf, context_.clock.monotonicMs()))
+        return {};
     for (const PowerLineEvent& e : report.events)
         if (events.heard)
             events.heard(e);

@@ -5,6 +5,7 @@
 #include "core/drivers/result.h"
 #include "core/drivers/usb/frame_exchange.h"
 #include "core/drivers/x10_interface.h"
+#include "core/drivers/x10rf/rf_repeats.h"
 #include "platform/usb_device.h"
 
 #include <memory>
@@ -35,7 +36,8 @@ protected:
     // is back) or the start-up failed; otherwise the device is open, or its failed open is left
     // for the operation to meet, as on a serial port.
     Result ready();
-    // Tells what a report carried and gives its text.
+    // Tells what a report carried and gives its text; a repeat of the RF message before it
+    // tells nothing and gives no text.
     std::string tell(const HeardReport& report);
 
     UsbDevice& device_;
@@ -51,6 +53,7 @@ private:
 
     bool unplugged_ = false;
     bool started_ = false;
+    rf::RepeatFilter repeats_;
     // What a posted box checks: the interface it was posted for may be gone by then.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -25,22 +25,28 @@ bool W800rf32Receiver::hello() {
     }
 }
 
-std::vector<HeardReport> W800rf32Receiver::serve() {
-    std::vector<HeardReport> heard;
+RfServed W800rf32Receiver::serve(int maxBytes) {
+    RfServed served;
     const int64_t now = clock_.monotonicMs();
-    if (lastByteAt_ >= 0 && now - lastByteAt_ > GapMs)
+    if (lastByteAt_ >= 0 && now - lastByteAt_ > GapMs) {
+        for (uint8_t b : deframer_.held())
+            served.drop(b);
         deframer_.gap();
-    std::vector<uint8_t> dropped;
+    }
+    int read = 0;
     while (port_.waitingCount() > 0) {
+        if (read++ >= maxBytes) {
+            served.more = true;
+            break;
+        }
         auto r = deframer_.push(port_.readByte());
-        dropped.insert(dropped.end(), r.dropped.begin(), r.dropped.end());
+        if (r.dropped)
+            served.drop(r.droppedByte);
         if (r.message)
-            heard.push_back({rf::RfText(*r.message), {}, r.message});
+            served.heard.push_back({rf::RfText(*r.message), {}, r.message});
         lastByteAt_ = now;
     }
-    if (!dropped.empty())
-        heard.push_back({rf::UndecodedText(dropped), {}, {}});
-    return heard;
+    return served;
 }
 
 } // namespace domira

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "core/drivers/heard_report.h"
 #include "core/drivers/w800rf32/w800rf32_protocol.h"
+#include "core/drivers/x10rf/rf_served.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
-
-#include <vector>
 
 namespace domira {
 
@@ -18,11 +16,17 @@ public:
         : port_(port), pump_(pump), clock_(clock) {}
 
     static constexpr const char* LineSettings = "4800,N,8,1";
+    static constexpr const char* Name = "W800RF32A";
 
     // Asks the receiver to show it is there; true when it answered within a second.
     bool hello();
-    // Every message in what has arrived; bytes that made none are reported as undecoded.
-    std::vector<HeardReport> serve();
+    // The messages in what has arrived, reading at most maxBytes; throws the port's RunError.
+    RfServed serve(int maxBytes);
+    // The port was opened afresh: nothing held from before belongs to what comes.
+    void reset() {
+        deframer_.gap();
+        lastByteAt_ = -1;
+    }
 
 private:
     SerialPort& port_;

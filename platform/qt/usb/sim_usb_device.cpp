@@ -91,14 +91,36 @@ void SimUsbDevice::send(const std::vector<uint8_t>& frame) {
     }
 }
 
+namespace {
+
+// Whether bytes are whole frames, one after the other, and nothing else.
+bool WholeFrames(const QByteArray& bytes, int maxFrame) {
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        int length = static_cast<uint8_t>(bytes[at]);
+        if (length < 1 || length > maxFrame)
+            return false;
+        at += length + 1;
+    }
+    return at == bytes.size();
+}
+
+} // namespace
+
+// The peer writes each frame whole (a local socket does not split so few bytes), so a read
+// that brings whole frames starts afresh: a broken frame left before it (a length byte without
+// all its bytes) is given up, and a length no frame has is skipped a byte at a time. Not a
+// reconnect: the frames behind it pass.
 void SimUsbDevice::readFrames() {
-    pending_.append(socket_.readAll());
+    QByteArray chunk = socket_.readAll();
+    if (!pending_.isEmpty() && WholeFrames(chunk, MaxFrame))
+        pending_.clear();
+    pending_.append(chunk);
     while (!pending_.isEmpty()) {
         int length = static_cast<uint8_t>(pending_[0]);
         if (length < 1 || length > MaxFrame) {
-            // Not our framing: the peer is broken; treat it as pulled.
-            socket_.abort();
-            return;
+            pending_.remove(0, 1);
+            continue;
         }
         if (pending_.size() < length + 1)
             break;

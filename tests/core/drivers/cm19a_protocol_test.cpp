@@ -27,6 +27,38 @@ TEST(Cm19aProtocol, WhatIsSentForEachCommand) {
     EXPECT_EQ(StartupFrames()[1], (Bytes{0x83, 0x01, 0x00, 0x20, 0x14}));
 }
 
+// Both ways over many houses and units: the published code tables' bytes, written out, as the
+// CM19A sends them and reports them (the CM15A carries the same after its own type byte).
+TEST(Cm19aProtocol, TheRfCodeTableBothWays) {
+    using F = rf::RfFunction;
+    struct Row {
+        rf::StandardCommand command;
+        Bytes air;
+        const char* text;
+    };
+    const std::vector<Row> rows = {
+        {{2, 3, F::On}, {0x40, 0xBF, 0x08, 0xF7}, "RF~C~3~ON~"},
+        {{15, 16, F::On}, {0x34, 0xCB, 0x58, 0xA7}, "RF~P~16~ON~"},
+        {{12, 9, F::Off}, {0x04, 0xFB, 0x20, 0xDF}, "RF~M~9~OFF~"},
+        {{3, 4, F::Off}, {0x50, 0xAF, 0x38, 0xC7}, "RF~D~4~OFF~"},
+        {{4, 5, F::On}, {0x80, 0x7F, 0x40, 0xBF}, "RF~E~5~ON~"},
+        {{8, 14, F::On}, {0xE4, 0x1B, 0x50, 0xAF}, "RF~I~14~ON~"},
+        {{6, 12, F::Off}, {0xA4, 0x5B, 0x38, 0xC7}, "RF~G~12~OFF~"},
+        {{14, 7, F::On}, {0x20, 0xDF, 0x48, 0xB7}, "RF~O~7~ON~"},
+        {{11, 0, F::Bright}, {0xD0, 0x2F, 0x88, 0x77}, "RF~L~BRIGHT~"},
+        {{9, 0, F::Dim}, {0xF0, 0x0F, 0x98, 0x67}, "RF~J~DIM~"},
+    };
+    for (const Row& row : rows) {
+        Bytes frame = {0x20};
+        frame.insert(frame.end(), row.air.begin(), row.air.end());
+        EXPECT_EQ(RfFrame(row.command), frame) << row.text;
+        Received r = Decode(frame);
+        EXPECT_EQ(r.text, row.text);
+        ASSERT_TRUE(r.rf) << row.text;
+        EXPECT_EQ(r.rf->standard, row.command) << row.text;
+    }
+}
+
 TEST(Cm19aProtocol, WhatEachReceivedFrameMeans) {
     struct Case {
         Bytes frame;

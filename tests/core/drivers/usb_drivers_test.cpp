@@ -161,23 +161,42 @@ TEST(W800rf32ReceiverTest, HelloThenMessagesCutFromTheStream) {
     serial.expect({0xF0, 0x29}, {0x29}, 20);
     EXPECT_TRUE(receiver.hello());
     EXPECT_FALSE(receiver.hello()); // nobody answers now
-    auto wire = w800rf32::Wire(*rf::EncodeStandard({0, 1, rf::RfFunction::Off}));
-    Bytes a1Off(wire.begin(), wire.end());
-    // Half a message, a pause, then a whole one: the half is given up.
+    const Bytes a1Off = {0x60, 0x9F, 0x20, 0xDF};
+    // Half a message, a pause, then a whole one: the half is given up and counted.
     serial.arrive({a1Off[0], a1Off[1]});
     world.advance(1);
-    EXPECT_TRUE(receiver.serve().empty());
+    EXPECT_TRUE(receiver.serve(4096).heard.empty());
     world.advance(500);
     serial.arrive(a1Off);
     world.advance(1);
-    auto heard = receiver.serve();
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].text, "RF~A~1~OFF~");
+    auto served = receiver.serve(4096);
+    ASSERT_EQ(served.heard.size(), 1u);
+    EXPECT_EQ(served.heard[0].text, "RF~A~1~OFF~");
+    EXPECT_EQ(served.dropped, 2);
     serial.arrive({0x01, 0x02, 0x03, 0x04});
     world.advance(1);
-    heard = receiver.serve();
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].text, "Undecoded transmission: 1");
+    served = receiver.serve(4096);
+    EXPECT_TRUE(served.heard.empty());
+    EXPECT_EQ(served.droppedSample, Bytes{0x01});
+}
+
+// A pass reads a bounded slice of a flood and says that more waits.
+TEST(W800rf32ReceiverTest, AFloodIsServedASliceAtATime) {
+    fake::FakeWorld world;
+    fake::FakeSerial serial(world);
+    serial.open();
+    W800rf32Receiver receiver(serial, world, world);
+    Bytes flood;
+    for (int i = 0; i < 100; ++i)
+        flood.insert(flood.end(), {0x40, 0xBF, 0x08, 0xF7});
+    serial.arrive(flood);
+    world.advance(1);
+    auto first = receiver.serve(200);
+    EXPECT_EQ(first.heard.size(), 50u);
+    EXPECT_TRUE(first.more);
+    auto rest = receiver.serve(1000);
+    EXPECT_EQ(rest.heard.size(), 50u);
+    EXPECT_FALSE(rest.more);
 }
 
 } // namespace

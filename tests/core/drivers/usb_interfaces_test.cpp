@@ -4,6 +4,7 @@
 #include "core/drivers/cm19a/cm19a_protocol.h"
 #include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
+#include "core/engine/incoming_monitor.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_usb_device.h"
 #include "platform/fake/fake_world.h"
@@ -171,6 +172,45 @@ TEST_F(UsbInterfaceTest, ACm19aWhoseStartFailsIsReportedOnce) {
         ASSERT_EQ(sent.size(), before + 3);
         EXPECT_EQ(sent[before], Bytes(cm19a::StartupFrames()[0]));
         EXPECT_EQ(sent.back(), Cm19aA1On);
+    }
+}
+
+// A remote sends its button again and again while it is down: one event, whichever
+// transceiver hears it. DIM held down keeps dimming.
+TEST_F(UsbInterfaceTest, RepeatsOfOneRfMessageAreOneEvent) {
+    struct Case {
+        const char* name;
+        int16_t model;
+        Bytes report;
+        size_t events;
+    };
+    const std::vector<Case> cases = {
+        {"CM15A C3 ON", CM15A, {0x5D, 0x20, 0x40, 0xBF, 0x08, 0xF7}, 1},
+        {"CM19A C3 ON", CM19A, {0x20, 0x40, 0xBF, 0x08, 0xF7}, 1},
+        {"CM15A door open", CM15A, {0x5D, 0x29, 0x3F, 0x30, 0x04, 0xFB, 0x00, 0x00}, 1},
+        {"CM15A A DIM", CM15A, {0x5D, 0x20, 0x60, 0x9F, 0x98, 0x67}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::FakeUsbDevice device{world};
+        LinkTable table{linkname::Usb, device};
+        Platform p{world, world, world, table, ui, world};
+        Domira d{p};
+        d.state.InterfaceType = c.model;
+        d.state.MonopolizeCommPort = true;
+        d.state.LogIncomingTransmissions = true;
+        std::vector<std::string> heard;
+        d.status.observeTraffic(
+            [&heard](const std::string&, const std::string& text) { heard.push_back(text); });
+        d.x10().open();
+        world.advance(1);
+        for (int i = 0; i < 5; ++i) {
+            device.arrive(c.report);
+            world.advance(80);
+            while (d.x10().waitingCount() > 0)
+                ServeIncoming(d);
+        }
+        EXPECT_EQ(heard.size(), c.events);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,48 @@ TEST_F(Startup, AKnownInterfaceWordSaysNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(app.state.InterfaceType, CM11A);
     EXPECT_TRUE(app.transmissionLog.lines().empty());
+}
+
+// A USB interface is open from the start and heard whatever MonopolizeCommPort says; a serial
+// port not watched (not monopolised, or incoming transmissions not logged) hears the power line
+// only during commands, and whoever set up what waits for heard traffic is told so once.
+TEST_F(Startup, HearingFromTheStartOrALineThatSaysWhyNot) {
+    struct Row {
+        const char* ini;
+        bool openedAtStart;
+        bool said;
+        bool watched = false; // read as it comes
+    };
+    const Row rows[] = {
+        {"[Domira]\nInterface=CM15A\n[Modules]\nS3F=door,Back door\n", true, false, true},
+        {"[Domira]\nInterface=CM19A\n", true, false, true},
+        {"[Domira]\nInterface=CM11A\n[Modules]\nA1=lamp,Hall\n", false, true},
+        {"[Domira]\nInterface=CM11A\n[MQTT]\nHost=127.0.0.1\n", false, true},
+        {"[Domira]\nInterface=CM11A\n[Web]\nListen=127.0.0.1:8080\n", false, true},
+        {"[Domira]\nInterface=CM11A\n", false, false},
+        // A model that hears nothing waits for nothing, and nothing is said.
+        {"[Domira]\nInterface=CM17A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\n"
+         "[Modules]\nA1=lamp,Hall\n",
+         true, false, false},
+        {"[Domira]\nInterface=CM11A\nMonopolizeCommPort=True\n[Modules]\nA1=lamp,Hall\n", true,
+         true},
+        {"[Domira]\nInterface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\n["
+         "Modules]\nA1=lamp,Hall\n",
+         true, false, true},
+    };
+    for (const Row& r : rows) {
+        EngineWorld fresh;
+        RecordingHooks freshHooks;
+        std::ofstream(folder + "/Domira.INI") << r.ini;
+        MainStartSequence(fresh.app, freshHooks, folder);
+        EXPECT_EQ(fresh.ops.open, r.openedAtStart) << r.ini;
+        const auto& lines = fresh.app.transmissionLog.lines();
+        bool said = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("heard only while the port is open") != std::string::npos;
+        });
+        EXPECT_EQ(said, r.said) << r.ini;
+        EXPECT_EQ(WatchingIncoming(fresh.app), r.watched) << r.ini;
+    }
 }
 
 TEST_F(Startup, DerivesTheWaits) {

@@ -349,6 +349,33 @@ TEST_F(RfDeviceWithdrawalTest, ADeviceTakenOutOfTheSettingsIsWithdrawnAndTheRest
 }
 
 // The hub shows a module available only while Domira and its interface both are.
+// A sensor's states reach the hub when they change: a battery that stays as it was is not told
+// again with every state, and a new connection tells everything once more.
+TEST_F(RfDeviceWithdrawalTest, ASensorsBatteryIsToldOnlyWhenItChanges) {
+    RfDeviceState motion{Hall, "on", false, LocalDateTime{}};
+    auto count = [this](const std::string& topic) {
+        const auto& all = client.published();
+        return std::count_if(all.begin(), all.end(),
+                             [&](const FakeMqttClient::Message& m) { return m.topic == topic; });
+    };
+    for (int i = 0; i < 10; ++i) {
+        motion.state = i % 2 ? "off" : "on";
+        rf.changed(motion);
+    }
+    EXPECT_EQ(count("domira/rf/S1A/state"), 10);
+    EXPECT_EQ(count("domira/rf/S1A/battery"), 1);
+    motion.lowBattery = true;
+    rf.changed(motion);
+    rf.changed(motion); // the same again: nothing new to tell
+    EXPECT_EQ(count("domira/rf/S1A/battery"), 2);
+    EXPECT_EQ(count("domira/rf/S1A/state"), 10);
+    EXPECT_EQ(payload("domira/rf/S1A/battery"), "ON");
+    client.clearPublished();
+    rf.announce({motion});
+    EXPECT_EQ(count("domira/rf/S1A/battery"), 1);
+    EXPECT_EQ(count("domira/rf/S1A/state"), 1);
+}
+
 TEST_F(MqttBridgeTest, TheInterfaceTopicFollowsWhetherTheInterfaceAnswers) {
     client.connect();
     EXPECT_EQ(payload("domira/interface"), "online");
