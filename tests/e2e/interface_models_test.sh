@@ -2,7 +2,7 @@
 # End to end: the interface models added by their traits row, each against its x10sim model,
 # and an Interface word no model has. Run under dbus-run-session.
 #
-# Usage: interface_models_test.sh BIN_DIR cm17a|unknown-word
+# Usage: interface_models_test.sh BIN_DIR cm17a|mr26a|unknown-word
 BIN=$1
 scenario=$2
 source "$(dirname "$0")/lib.sh"
@@ -43,6 +43,26 @@ cm17a)
     before=$(grep -c "^rx" "$work/lines.out")
     "$ctl" send A,1,ALL\ UNITS\ OFF --timeout 20 >/dev/null 2>&1 && fail "ALL UNITS OFF over RF"
     (($(grep -c "^rx" "$work/lines.out") == before)) || fail "ALL UNITS OFF put frames out"
+    ;;
+mr26a)
+    # The MR26A beside the interface, on a pseudo-terminal of its own.
+    mkfifo "$work/rf.in"
+    "$BIN/x10sim" --interface mr26a --link "$work/rf" <"$work/rf.in" >"$work/rf.out" \
+        2>"$work/rf.err" &
+    pids+=($!)
+    exec 6>"$work/rf.in"
+    for _ in $(seq 100); do [[ -e $work/rf ]] && break; sleep 0.05; done
+    start_domira $'LogIncomingTransmissions=True\nDisplayClock=False' \
+        "$(printf '[RF]\nReceiver=MR26A\nPort=%s\n' "$work/rf")"
+    speed_is() { [[ $(stty -F "$work/rf" speed 2>&1) == 9600 ]]; }
+    eventually speed_is || fail "the port runs at $(stty -F "$work/rf" speed 2>&1) baud"
+    echo "remote C3 ON" >&6
+    expect_sim rf "tx D5 AA 40 08 AD"
+    status_is() { [[ $("$ctl" status 2>&1) == "$1" ]]; }
+    eventually status_is "RF~C~3~ON~" || fail "status '$("$ctl" status 2>&1)', expected C3 ON"
+    # A security device is nothing it hears.
+    echo "door S3F open" >&6
+    expect_sim rf "error the MR26A hears standard X10 RF commands only"
     ;;
 unknown-word)
     start_domira $'Interface=CM11\nDisplayClock=False'

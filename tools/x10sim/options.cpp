@@ -27,8 +27,10 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
             o.model = Model::W800rf32;
         else if (v == "CM17A")
             o.model = Model::Cm17a;
+        else if (v == "MR26A" || v == "MR26")
+            o.model = Model::Mr26a;
         else
-            return "--interface takes cm11a, cp10a, cp290, cm15a, cm19a, cm17a or w800rf32";
+            return "--interface takes cm11a, cp10a, cp290, cm15a, cm19a, cm17a, w800rf32 or mr26a";
     } else if (name == "--relay") {
         for (char c : value) {
             if (c == ',')
@@ -127,6 +129,8 @@ std::string modelName(Model model) {
         return "W800RF32A";
     case Model::Cm17a:
         return "CM17A";
+    case Model::Mr26a:
+        return "MR26A";
     }
     return {};
 }
@@ -137,7 +141,8 @@ std::string versionText() {
 
 std::string helpText() {
     std::string text =
-        R"(Usage: x10sim [--interface cm11a|cp10a|cp290|cm15a|cm19a|cm17a|w800rf32] [options]
+        R"(Usage: x10sim [--interface cm11a|cp10a|cp290|cm15a|cm19a|cm17a|w800rf32|mr26a]
+              [options]
 
 x10sim pretends to be an X10 computer interface (CM11A, CP10A or CP290) on a
 pseudo-terminal, so that Domira can be run and tested without hardware. It
@@ -147,7 +152,7 @@ uploads of heard traffic, or to misbehave.
 
 Options:
   --interface MODEL   cm11a (the default; cm10a is the same), cp10a, cp290,
-                      w800rf32 (the RF receiver, on a pseudo-terminal), the
+                      w800rf32 and mr26a (the RF receivers, on a pseudo-terminal), the
                       USB interfaces cm15a and cm19a on a simulated USB socket,
                       or cm17a (the RF transmitter on a port's modem lines) on
                       a simulated line socket
@@ -222,7 +227,8 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       the clock is read by Domira as the clock's checksum;
                       powerfail 1 avoids that.
   filterfail          CP10A input-filter-fail poll F3
- CM15A, CM19A, W800RF32A (the RF they hear):
+ CM15A, CM19A, W800RF32A, MR26A (the RF they hear; the MR26A hears standard
+ commands only):
 @RF@ CM15A, CM19A:
   unplug              pull the adapter: the connection closes and the socket
                       is gone until replug

@@ -10,7 +10,7 @@
 
 namespace domira::x10sim {
 
-enum class Model { Cm11a, Cp10a, Cp290, Cm15a, Cm19a, W800rf32, Cm17a };
+enum class Model { Cm11a, Cp10a, Cp290, Cm15a, Cm19a, W800rf32, Cm17a, Mr26a };
 
 // The models on the simulated USB socket rather than a pseudo-terminal.
 inline bool isUsb(Model m) {
