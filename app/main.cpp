@@ -49,7 +49,7 @@ const char* HelpText =
     "Domira sits in the system tray and drives X10 modules through a CP290, CM11A or\n"
     "CP10A interface on a serial port, a CM15A or CM19A on USB, or a CM17A RF\n"
     "transmitter on a serial port, and hears RF remotes and sensors (also through a\n"
-    "W800RF32A). Click its tray icon for the menu of your commands and for the\n"
+    "W800RF32A or MR26A). Click its tray icon for the menu of your commands and for the\n"
     "configuration window; its Help button opens the manual.\n\n"
     "  --headless    run without windows, tray icon or splash (also the default when\n"
     "                no display is set: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM);\n"

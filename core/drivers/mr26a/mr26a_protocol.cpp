@@ -1,6 +1,5 @@
 #include "core/drivers/mr26a/mr26a_protocol.h"
 
-
 namespace domira::mr26a {
 
 namespace {
