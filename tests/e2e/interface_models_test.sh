@@ -29,7 +29,7 @@ cm17a)
     out=$("$ctl" send A,1,ON --timeout 20) || fail "A,1,ON failed: $out"
     [[ $out == "~A~1~ON;OK" ]] || fail "A,1,ON gave '$out'"
     expect_sim lines "rx D5 AA 60 00 AD"
-    expect_sim lines "rf sent A1 ON"
+    expect_sim lines "rf sent RF~A~1~ON~"
     # One command, five bursts of the same frame.
     (($(grep -c "rx D5 AA 60 00 AD" "$work/lines.out") == 5)) ||
         fail "A1 ON: $(grep -c "rx D5 AA 60 00 AD" "$work/lines.out") frames"
@@ -37,7 +37,7 @@ cm17a)
     out=$("$ctl" send C,3,OFF --timeout 20) || fail "C,3,OFF failed: $out"
     [[ $out == "~C~3~OFF;OK" ]] || fail "C,3,OFF gave '$out'"
     expect_sim lines "rx D5 AA 40 28 AD"
-    expect_sim lines "rf sent C3 OFF"
+    expect_sim lines "rf sent RF~C~3~OFF~"
     expect_state C3 "C3 off 0 sent Porch"
     # What RF cannot say is refused, and nothing goes on the lines.
     before=$(grep -c "^rx" "$work/lines.out")

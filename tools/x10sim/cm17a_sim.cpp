@@ -1,6 +1,5 @@
 #include "tools/x10sim/cm17a_sim.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "tools/x10sim/console.h"
+#include "tools/x10sim/rf_codes.h"
 
 namespace domira::x10sim {
 
@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kDtr = 1, kRts = 2, kStandby = kDtr | kRts;
 constexpr int kFrameBits = 40;
-
-// The house nibble of a standard X10 RF code, A..P (not the power line's table).
-constexpr std::array<std::uint8_t, 16> kRfHouseCode = {0x6, 0x7, 0x4, 0x5, 0x8, 0x9, 0xA, 0xB,
-                                                       0xE, 0xF, 0xC, 0xD, 0x0, 0x1, 0x2, 0x3};
 
 } // namespace
 
@@ -67,22 +63,12 @@ void Cm17aLines::bit(bool one) {
 }
 
 std::optional<std::string> describeRfCode(std::uint8_t houseByte, std::uint8_t functionByte) {
-    int house = -1;
-    for (int i = 0; i < 16; ++i)
-        if (kRfHouseCode[static_cast<std::size_t>(i)] == houseByte >> 4)
-            house = i;
-    if (house < 0 || (houseByte & 0x0B) != 0)
+    // On the air each code byte is followed by its complement; the CM17A adds them itself.
+    auto command = rf::standardOf({houseByte, static_cast<std::uint8_t>(~houseByte), functionByte,
+                                   static_cast<std::uint8_t>(~functionByte)});
+    if (!command)
         return std::nullopt;
-    const std::string letter(1, houseLetter(house));
-    if (functionByte == 0x98 || functionByte == 0x88)
-        return (houseByte & 0x04)
-                   ? std::nullopt
-                   : std::optional(letter + (functionByte == 0x98 ? " DIM" : " BRIGHT"));
-    if (functionByte & 0x87)
-        return std::nullopt;
-    const int unit = 1 + ((houseByte & 0x04) ? 8 : 0) + ((functionByte & 0x40) ? 4 : 0) +
-                     ((functionByte & 0x08) ? 2 : 0) + ((functionByte & 0x10) ? 1 : 0);
-    return letter + std::to_string(unit) + ((functionByte & 0x20) ? " OFF" : " ON");
+    return rf::standardText(*command);
 }
 
 Cm17aSimulator::Cm17aSimulator(std::string path, EventLog& log)

@@ -33,7 +33,7 @@ private:
     int count_ = 0;
 };
 
-// What a frame's two code bytes say, in words: "A1 ON", "C DIM"; nullopt for codes no standard
+// What a frame's two code bytes say: "RF~A~1~ON~", "RF~C~DIM~"; nullopt for codes no standard
 // command uses.
 std::optional<std::string> describeRfCode(std::uint8_t houseByte, std::uint8_t functionByte);
 

@@ -190,7 +190,7 @@ Using it with Domira:
   at /tmp/cm17a (default: /tmp/x10sim-PID.lines) and Domira opens it with
   [Ports] COM2=lines:/tmp/cm17a. Each byte on it is one setting of the modem
   lines, bit 0 DTR and bit 1 RTS; x10sim decodes the bits into frames and logs
-  "rx D5 AA 60 00 AD" and "rf sent A1 ON" for each one.
+  "rx D5 AA 60 00 AD" and "rf sent RF~A~1~ON~" for each one.
   Domira may close and reopen the port as often as it likes; the device stays
   until x10sim ends. x10sim ends on "quit", SIGTERM or SIGINT, not at the end
   of its input, so it can run in the background with </dev/null.
