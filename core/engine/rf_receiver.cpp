@@ -57,7 +57,7 @@ bool RfReceiver::start(const RfReceiverSettings& s) {
                                : "RF receiver on " + s.port + " did not answer; listening anyway");
     } catch (const RunError& e) {
         port_.onBytesArrived = [this] { postServe(); };
-        lose(e);
+        lose(e, true);
         return true;
     }
     port_.onBytesArrived = [this] { postServe(); };
@@ -121,7 +121,7 @@ bool RfReceiver::open() {
     return true;
 }
 
-void RfReceiver::lose(const RunError& e) {
+void RfReceiver::lose(const RunError& e, bool atStart) {
     if (lost_)
         return;
     lost_ = true;
@@ -132,8 +132,8 @@ void RfReceiver::lose(const RunError& e) {
     } catch (const RunError&) {
     }
     std::string text = std::string("RF receiver ") + receiver_->name() + " on " + device_ +
-                       " lost (" + e.description() + "), trying again every second;Error " +
-                       std::to_string(e.number());
+                       (atStart ? " could not be opened (" : " lost (") + e.description() +
+                       "), trying again every second;Error " + std::to_string(e.number());
     say(text);
     app_.status.setLabel(text);
     for (const auto& observer : app_.interfaceObservers)

@@ -50,7 +50,7 @@ public:
 private:
     bool open();
     void watch();
-    void lose(const RunError& error);
+    void lose(const RunError& error, bool atStart = false);
     void say(const std::string& text);
     void postServe();
 

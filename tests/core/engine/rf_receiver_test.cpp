@@ -73,12 +73,12 @@ TEST(RfReceiver, ALostPortIsAPortProblemAndComesBack) {
             w.world.advance(RfReceiver::WatchMs + 10);
         }
         EXPECT_FALSE(w.receiver.listening()) << c.name;
-        EXPECT_EQ(w.logCount("lost"), 1) << c.name;
+        EXPECT_EQ(w.logCount(c.lostAtStart ? "could not be opened" : "lost ("), 1) << c.name;
         EXPECT_NE(w.app.status.label().find(";Error 8005"), std::string::npos) << c.name;
         EXPECT_EQ(w.answered, std::vector<bool>{false}) << c.name;
         // Still away after a few tries: said once.
         w.world.advance(5 * RfReceiver::WatchMs);
-        EXPECT_EQ(w.logCount("lost"), 1) << c.name;
+        EXPECT_EQ(w.logCount("trying again every second"), 1) << c.name;
         w.rfSerial.reappear();
         w.world.advance(RfReceiver::WatchMs + 10);
         EXPECT_TRUE(w.receiver.listening()) << c.name;
