@@ -24,7 +24,8 @@ cm17a)
     pids+=($!)
     exec 6>"$work/lines.in"
     for _ in $(seq 100); do [[ -S $work/cm17a ]] && break; sleep 0.05; done
-    start_domira $'Interface=CM17A\nCommPort=2\nDisplayClock=False' \
+    # Kept open from the start: the reset comes at that open, before any command.
+    start_domira $'Interface=CM17A\nCommPort=2\nMonopolizeCommPort=True\nDisplayClock=False' \
         "$(printf 'COM2=lines:%s\n[Modules]\nC3=light,Porch\n' "$work/cm17a")"
     out=$("$ctl" send A,1,ON --timeout 20) || fail "A,1,ON failed: $out"
     [[ $out == "~A~1~ON;OK" ]] || fail "A,1,ON gave '$out'"

@@ -28,7 +28,8 @@ public:
 private:
     void bit(bool one);
 
-    int last_ = -1; // the lines before, -1 before the first setting
+    // The lines before; an opened port has both up, which is standby.
+    int last_ = 3;
     std::uint64_t bits_ = 0;
     int count_ = 0;
 };

@@ -16,6 +16,19 @@ void Cm17aInterface::hold(const cm17a::Lines& lines, int ms) {
     session_.clock().sleepMs(ms);
 }
 
+void Cm17aInterface::open() {
+    const bool wasOpen = session_.isOpen();
+    session_.open();
+    if (wasOpen || !session_.isOpen())
+        return;
+    try {
+        hold(cm17a::Off, cm17a::ResetMs);
+        hold(cm17a::Standby, cm17a::PowerUpMs);
+    } catch (const RunError&) {
+        // The command that follows meets the port's error and ends with it.
+    }
+}
+
 Result Cm17aInterface::send(const X10Command& c) {
     auto command = RfCommandOf(c.house, c.unit, c.function);
     auto frame = command ? cm17a::FrameOf(*command) : std::nullopt;
@@ -23,12 +36,7 @@ Result Cm17aInterface::send(const X10Command& c) {
         return ReplyIncomplete;
     const std::vector<cm17a::Lines> states = cm17a::LineSequence(*frame);
     try {
-        const bool wasOpen = session_.isOpen();
-        session_.open();
-        if (!wasOpen && session_.isOpen()) {
-            hold(cm17a::Off, cm17a::ResetMs);
-            hold(cm17a::Standby, cm17a::PowerUpMs);
-        }
+        open();
         for (int burst = 0; burst < cm17a::Bursts; ++burst) {
             if (burst > 0)
                 session_.waitWithEvents(cm17a::BurstGapMs);

@@ -12,6 +12,9 @@ class Cm17aInterface : public SerialInterface {
 public:
     using SerialInterface::SerialInterface;
 
+    // Opens the port and, when it was closed, resets and powers up the device, whoever opens it
+    // (a command, or the start with MonopolizeCommPort).
+    void open() override;
     Result send(const X10Command& command) override;
     std::string serveIncoming() override { return {}; }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,19 @@ TEST(Cm17a, EveryStateHoldsAtLeastHalfAMillisecondAndTheNextCommandNeedsNoReset)
     ASSERT_EQ(w.app.x10().send({0, 0, x10::Off, -1}), Ok);
     EXPECT_EQ(w.serial.lineChanges().size() - first, 5u * 80u);
     EXPECT_EQ(w.serial.opens(), 1);
+}
+
+// Opened before any command (the start opens a monopolised port): the reset comes at the open,
+// so the first frame's first bit is no bit that a reader could miss.
+TEST(Cm17a, APortOpenedBeforeTheFirstCommandIsResetAtTheOpen) {
+    Cm17aWorld w;
+    w.app.x10().open();
+    EXPECT_EQ(w.settings(), (std::vector<int>{0, 3}));
+    ASSERT_EQ(w.app.x10().send({0, 0, x10::On, -1}), Ok);
+    const std::vector<int> all = w.settings();
+    const std::vector<int> frame = FrameSettings({0xD5, 0xAA, 0x60, 0x00, 0xAD});
+    ASSERT_EQ(all.size(), 2 + 5 * frame.size());
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), all.begin() + 2));
 }
 
 TEST(Cm17a, WhatRfCannotSayIsRefusedWithNothingOnTheLines) {
