@@ -1,7 +1,7 @@
 // The module table's cost per piece of traffic: heard uploads (address, then a dim with its
 // amount) and commands performed, over a table of 64 named modules, with one observer.
 // Usage: module_table_bench [rounds]
-#include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/sent_events.h"
 #include "core/modules/module_table.h"
 #include "platform/fake/fake_world.h"
 

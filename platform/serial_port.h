@@ -16,6 +16,9 @@ public:
     virtual void setPortNumber(int port) = 0;
     // "600,N,8,1" or "4800,N,8,1".
     virtual void setSettings(const std::string& settings) = 0;
+    // Sets the modem control lines DTR and RTS of the open port (true: asserted, the line high).
+    // A device powered and driven through them alone (the CM17A) needs nothing else.
+    virtual void setModemLines(bool dtr, bool rts) = 0;
 };
 
 } // namespace domira

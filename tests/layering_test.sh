@@ -31,6 +31,19 @@ forbid core/x10 '"core/(schedule|modules|drivers|engine|settings|commands|window
 forbid core/schedule '"core/(modules|drivers|engine|settings|commands|window_rules|mqtt|web)/' "the schedule's entries include a room above them"
 forbid core/modules '"core/(drivers|engine|settings|commands|window_rules|mqtt|web)/' "the module state includes a room above it"
 forbid core/drivers '"core/(engine|settings|commands|window_rules|mqtt|web)/' "a driver includes the application"
+# A model's folder borrows nothing from another model's: what models share lives beside the
+# interfaces (core/drivers/*.h), in the links' folders (serial, usb) or in the RF helpers (x10rf).
+for folder in core/drivers/*/; do
+    model=$(basename "$folder")
+    case $model in serial | usb | x10rf) continue ;; esac
+    hits=$(grep -rnE '^\s*#\s*include\s*"core/drivers/[a-z0-9_]+/' "$folder" |
+        grep -vE "\"core/drivers/($model|serial|usb|x10rf)/")
+    if [[ -n $hits ]]; then
+        echo "a driver includes another model's folder:"
+        echo "$hits"
+        status=1
+    fi
+done
 # Above them the user commands, the settings (the record and its file), the application
 # (engine), then the windows' rules, then the MQTT hub, then the web page: no room includes one
 # above it.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace domira {
 
@@ -37,7 +38,8 @@ struct OptionsPage::Impl {
     std::array<QGroupBox*, 6> frmOptions{}; // 0 is the page itself
     std::array<QRadioButton*, 9> optComm{}; // 1..8
     QCheckBox* chkMonopolize = nullptr;
-    std::array<QRadioButton*, 5> optInterface{};
+    // One for each row of the interface table, in its order.
+    std::vector<QRadioButton*> optInterface;
     std::array<QCheckBox*, 3> chkInterfaceOpts{};
     std::array<QRadioButton*, 4> optClockRefreshRate{};
     std::array<QCheckBox*, 3> chkGeneralOpts{};
@@ -137,24 +139,31 @@ void OptionsPage::Impl::buildCommPort() {
     });
 }
 
+// The first three models where the design puts them; the others in a second column to the right
+// of the widest of those (CM10A/CM11A), on the same rows, going on down that column should the
+// table ever outgrow two columns of three (the layout test then says whether it still fits).
 void OptionsPage::Impl::buildInterface() {
     QGroupBox* box = frame(2, "X10 Interface", &page, {3870, 180, 3525, 1905});
-    const auto models = AllInterfaceTraits();
-    // The USB models to the right of the CP290 and the CP10A; the serial ones stay where they are.
-    const std::array<Place, 5> places{{{500, 240, 1000, 330},
-                                       {500, 690, 1815, 330},
-                                       {500, 1200, 1000, 330},
-                                       {1950, 240, 1550, 330},
-                                       {1950, 1200, 1550, 330}}};
+    constexpr std::array<int, 3> Tops{240, 690, 1200};
+    constexpr std::array<int, 3> DesignWidths{1000, 1815, 1000};
+    constexpr int DesignLeft = 500, SecondLeft = 2400, SecondWidth = 1035, Pitch = 480;
     auto* group = new QButtonGroup(&page);
-    for (int i = 0; i < 5; ++i) {
-        optInterface[static_cast<size_t>(i)] =
-            button<QRadioButton>(QStringLiteral("optInterface%1").arg(i),
-                                 QString::fromLatin1(models[static_cast<size_t>(i)].optionCaption),
-                                 box, places[static_cast<size_t>(i)]);
-        group->addButton(optInterface[static_cast<size_t>(i)], i);
-        Describe(optInterface[static_cast<size_t>(i)], QString(),
-                 QString::fromLatin1(models[static_cast<size_t>(i)].optionTip));
+    const auto models = AllInterfaceTraits();
+    for (size_t i = 0; i < models.size(); ++i) {
+        // Models beyond the design's: the second column, row by row, then on down it.
+        const bool design = i < Tops.size();
+        const size_t k = i - Tops.size();
+        const Place at =
+            design
+                ? Place{DesignLeft, Tops[i], DesignWidths[i], 330}
+                : Place{SecondLeft,
+                        k < Tops.size() ? Tops[k] : Tops.back() + Pitch * static_cast<int>(k - 2),
+                        SecondWidth, 330};
+        auto* b = button<QRadioButton>(QStringLiteral("optInterface%1").arg(i),
+                                       QString::fromLatin1(models[i].optionCaption), box, at);
+        group->addButton(b, static_cast<int>(i));
+        Describe(b, QString(), QString::fromLatin1(models[i].optionTip));
+        optInterface.push_back(b);
     }
     TabToCheckedOption(group);
     Describe(box, QString(), QStringLiteral("The model of the X10 interface"));
@@ -323,7 +332,7 @@ void OptionsPage::showSettings() {
     d.monopolizeRule();
     d.clockRule();
     const int16_t type = d.app.state.InterfaceType;
-    if (type >= 0 && type <= 2)
+    if (FindTraits(type))
         d.interfaceRule(type);
 }
 

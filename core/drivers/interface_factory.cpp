@@ -2,6 +2,7 @@
 
 #include "core/drivers/cm11a/cm11a_interface.h"
 #include "core/drivers/cm15a/cm15a_interface.h"
+#include "core/drivers/cm17a/cm17a_interface.h"
 #include "core/drivers/cm19a/cm19a_interface.h"
 #include "core/drivers/cp290/cp290_interface.h"
 #include "platform/run_error.h"
@@ -45,6 +46,8 @@ std::unique_ptr<X10Interface> MakeInterface(const InterfaceTraits& traits,
         return OnUsb<Cm15aInterface>(traits, context);
     case CM19A:
         return OnUsb<Cm19aInterface>(traits, context);
+    case CM17A:
+        return OnSerial<Cm17aInterface>(traits, context);
     }
     return nullptr;
 }

@@ -86,12 +86,15 @@ public:
     // One X10 command in traits().commands' numbering. What it put on the line is told as
     // sent events when the command succeeded.
     virtual Result send(const X10Command& command) = 0;
-    // The interface's clock; with setPcClock the PC clock is then set to it.
-    virtual ClockReading readClock(bool setPcClock) = 0;
-    // Whether setClock has what it needs (a model that must learn from a status read first).
-    virtual bool clockSettable() const = 0;
-    // Sets the interface's clock to the PC's.
-    virtual Result setClock() = 0;
+    // The interface's clock; with setPcClock the PC clock is then set to it. A model whose clock
+    // cannot be read (traits().clockReadable) keeps this: the exchange cannot be made.
+    virtual ClockReading readClock(bool /*setPcClock*/) { return {ReplyIncomplete, 0, 0, 0}; }
+    // Whether setClock has what it needs: a clock, and what a status read must teach first.
+    bool clockSettable() const {
+        return traits_.hasClock && (!traits_.clockNeedsStatus || learntFromStatus());
+    }
+    // Sets the interface's clock to the PC's; a model without a clock keeps this.
+    virtual Result setClock() { return ReplyIncomplete; }
     // Takes what the interface sent of its own accord off the link and answers it; told as
     // heard events. Returns the text to show and log, empty when nothing was there.
     virtual std::string serveIncoming() = 0;
@@ -109,6 +112,10 @@ public:
     // Told when bytes arrive on the open link, from the event loop.
     std::function<void()> onIncoming;
     InterfaceEvents events;
+
+protected:
+    // Whether a status read has taught what setting the clock needs (traits().clockNeedsStatus).
+    virtual bool learntFromStatus() const { return false; }
 
 private:
     const InterfaceTraits& traits_;

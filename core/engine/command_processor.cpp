@@ -264,6 +264,7 @@ bool SetInterface(Domira& app, const std::string& Interface) {
     if (!traits)
         return false;
     app.state.InterfaceType = traits->kind;
+    app.state.UnknownInterfaceWord.clear();
     app.x10();
     return true;
 }

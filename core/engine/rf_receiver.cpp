@@ -1,5 +1,7 @@
 #include "core/engine/rf_receiver.h"
 
+#include "core/drivers/mr26a/mr26a_receiver.h"
+#include "core/drivers/w800rf32/w800rf32_receiver.h"
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
 #include "core/x10/text_case.h"
@@ -14,8 +16,7 @@ RfReceiverSettings ReadRfReceiverSettings(const std::string& iniPath) {
 }
 
 RfReceiver::RfReceiver(Domira& app, SerialPort& port)
-    : app_(app), port_(port), receiver_(port, app.platform.pump, app.platform.clock),
-      watch_(app.platform.timers.createTimer()) {
+    : app_(app), port_(port), watch_(app.platform.timers.createTimer()) {
     watch_->onTick = [this] { watch(); };
 }
 
@@ -31,8 +32,13 @@ bool RfReceiver::start(const RfReceiverSettings& s) {
     if (s.receiver.empty())
         return false;
     std::string model = AsciiUpper(s.receiver);
-    if (model != "W800RF32A" && model != "W800RF32") {
-        say("RF receiver " + s.receiver + " is not one Domira knows (W800RF32A)");
+    if (model == "W800RF32A" || model == "W800RF32")
+        receiver_ =
+            std::make_unique<W800rf32Receiver>(port_, app_.platform.pump, app_.platform.clock);
+    else if (model == "MR26A" || model == "MR26")
+        receiver_ = std::make_unique<Mr26aReceiver>(port_, app_.platform.clock);
+    if (!receiver_) {
+        say("RF receiver " + s.receiver + " is not one Domira knows (W800RF32A, MR26A)");
         return false;
     }
     if (s.port.empty()) {
@@ -43,13 +49,12 @@ bool RfReceiver::start(const RfReceiverSettings& s) {
     running_ = true;
     watch_->setPeriod(WatchMs);
     try {
-        port_.setSettings(W800rf32Receiver::LineSettings);
+        port_.setSettings(receiver_->lineSettings());
         port_.open();
         // The answer to the hello is read by the hello, not served as a message: what arrives
         // is served only after it.
-        say(receiver_.hello()
-                ? std::string("RF receiver ") + W800rf32Receiver::Name + " on " + s.port
-                : "RF receiver on " + s.port + " did not answer; listening anyway");
+        say(receiver_->hello() ? std::string("RF receiver ") + receiver_->name() + " on " + s.port
+                               : "RF receiver on " + s.port + " did not answer; listening anyway");
     } catch (const RunError& e) {
         port_.onBytesArrived = [this] { postServe(); };
         lose(e, true);
@@ -93,7 +98,7 @@ void RfReceiver::watch() {
     if (!open())
         return;
     std::string text =
-        std::string("RF receiver ") + W800rf32Receiver::Name + " on " + device_ + " is back";
+        std::string("RF receiver ") + receiver_->name() + " on " + device_ + " is back";
     say(text);
     app_.status.setLabel(text);
     if (app_.link.portError == 0)
@@ -105,13 +110,13 @@ void RfReceiver::watch() {
 bool RfReceiver::open() {
     try {
         port_.close();
-        port_.setSettings(W800rf32Receiver::LineSettings);
+        port_.setSettings(receiver_->lineSettings());
         port_.open();
     } catch (const RunError&) {
         return false; // still away: said when it was lost
     }
     lost_ = false;
-    receiver_.reset();
+    receiver_->reset();
     repeats_.reset();
     return true;
 }
@@ -126,7 +131,7 @@ void RfReceiver::lose(const RunError& e, bool atStart) {
         port_.close();
     } catch (const RunError&) {
     }
-    std::string text = std::string("RF receiver ") + W800rf32Receiver::Name + " on " + device_ +
+    std::string text = std::string("RF receiver ") + receiver_->name() + " on " + device_ +
                        (atStart ? " could not be opened (" : " lost (") + e.description() +
                        "), trying again every second;Error " + std::to_string(e.number());
     say(text);
@@ -140,7 +145,7 @@ void RfReceiver::serve() {
         return;
     RfServed served;
     try {
-        served = receiver_.serve(PassBytes);
+        served = receiver_->serve(PassBytes);
     } catch (const RunError& e) {
         lose(e);
         return;

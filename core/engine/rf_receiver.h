@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/drivers/w800rf32/w800rf32_receiver.h"
 #include "core/drivers/x10rf/rf_repeats.h"
+#include "core/drivers/x10rf/serial_rf_receiver.h"
 #include "platform/serial_port.h"
 #include "platform/timer.h"
 
@@ -16,7 +16,7 @@ class RunError;
 // [RF] of the settings file: an RF receiver on a serial port of its own, beside whatever
 // interface drives the power line.
 struct RfReceiverSettings {
-    std::string receiver; // "W800RF32A", or empty for none
+    std::string receiver; // "W800RF32A", "MR26A", or empty for none
     std::string port;     // its device, /dev/ttyUSB1 say
 };
 RfReceiverSettings ReadRfReceiverSettings(const std::string& iniPath);
@@ -26,6 +26,7 @@ RfReceiverSettings ReadRfReceiverSettings(const std::string& iniPath);
 // power-line events for the module table). It only listens, so it never waits inside the
 // service loop: what arrives is served from the event loop.
 //
+// The models: the W800RF32A and the MR26A, each cutting its own stream into the same messages.
 // It never goes deaf for good: a port that fails or goes away (adapter pulled, read error,
 // hang-up) is a port problem (a log line, the status text, the interface offline for the hub),
 // and it is opened again every second until it is back. A remote's repeats are one message.
@@ -55,7 +56,8 @@ private:
 
     Domira& app_;
     SerialPort& port_;
-    W800rf32Receiver receiver_;
+    // The model [RF] names, made at start.
+    std::unique_ptr<SerialRfReceiver> receiver_;
     rf::RepeatFilter repeats_;
     std::unique_ptr<Timer> watch_;
     std::string device_;

@@ -2,6 +2,7 @@
 
 #include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
+#include "core/engine/status_panels.h"
 #include "platform/run_error.h"
 
 #include <algorithm>
@@ -48,13 +49,13 @@ TickWork PollIncoming(Domira& app) {
     return left < waiting ? TickWork::IncomingServed : TickWork::IncomingStuck;
 }
 
-bool RefreshesClock(const State& s) {
-    return s.DisplayClock && s.ClockRefreshRate > 0;
+bool RefreshesClock(const Domira& app) {
+    return ClockShown(app) && app.state.ClockRefreshRate > 0;
 }
 
 void ScheduleRefresh(Domira& app) {
     const State& s = app.state;
-    if (RefreshesClock(s) && app.serviceLoop.refreshElapsedMs() / 60000 >= s.ClockRefreshRate) {
+    if (RefreshesClock(app) && app.serviceLoop.refreshElapsedMs() / 60000 >= s.ClockRefreshRate) {
         app.serviceLoop.setRefreshElapsedMs(app.serviceLoop.period());
         app.commandQueue.append("REFRESHCLOCK");
     }
@@ -87,7 +88,7 @@ void SleepIfIdle(Domira& app) {
         !app.commandQueue.empty() || IncomingWaits(app) || PortToReopen(app))
         return;
     int dueInMs = 0;
-    if (RefreshesClock(app.state)) {
+    if (RefreshesClock(app)) {
         int64_t left = int64_t{app.state.ClockRefreshRate} * 60000 - loop.refreshElapsedMs();
         // Whole periods, as the ticks it stands for would have counted.
         int64_t periods = left <= 0 ? 1 : (left + loop.period() - 1) / loop.period();
@@ -105,7 +106,11 @@ bool PortKeptOpen(const Domira& app) {
 }
 
 bool WatchingIncoming(const Domira& app) {
-    if (TraitsOf(app.state.InterfaceType).linkKind == LinkKind::Usb)
+    const InterfaceTraits& traits = TraitsOf(app.state.InterfaceType);
+    // A model that hears nothing has nothing to wait for.
+    if (!HearsAnything(traits))
+        return false;
+    if (traits.linkKind == LinkKind::Usb)
         return true;
     return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
 }

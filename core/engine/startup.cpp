@@ -5,23 +5,40 @@
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
 #include "core/engine/status_panels.h"
+#include "core/engine/transmission_log.h"
 #include "core/engine/window_geometry.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_location.h"
 #include "core/x10/code_tables.h"
 #include "platform/profile_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace domira {
 
 namespace {
 
+// Said where each kind of user looks: the status bar, the log, and standard error (the journal,
+// for the service).
+void ReportUnknownInterface(Domira& app) {
+    const State& s = app.state;
+    if (s.UnknownInterfaceWord.empty())
+        return;
+    const std::string text = "Interface=" + s.UnknownInterfaceWord +
+                             " names no interface Domira drives; using the " +
+                             TraitsOf(s.InterfaceType).name;
+    app.status.setPanel(1, text);
+    app.transmissionLog.write(LogSource::Program, text);
+    std::fprintf(stderr, "Domira: %s\n", text.c_str());
+}
+
 // A serial port that is not monopolised is open only while a command runs, and the power line's
 // traffic is heard only then; whoever set up modules, a hub or the web page for it would
 // otherwise wait for it in silence.
 void SayWhenHeardTrafficWaits(Domira& app) {
-    if (TraitsOf(app.state.InterfaceType).linkKind != LinkKind::Serial || WatchingIncoming(app))
+    const InterfaceTraits& traits = TraitsOf(app.state.InterfaceType);
+    if (traits.linkKind != LinkKind::Serial || !HearsAnything(traits) || WatchingIncoming(app))
         return;
     ProfileFile file(app.state.IniPath);
     bool wanted = !file.keys("Modules").empty() ||
@@ -49,6 +66,7 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     window.addTrayIcon();
     ReadSettings(app.state, app.userCommands);
     DeriveWaits(s);
+    ReportUnknownInterface(app);
     app.modules.start(ProfileFile(s.IniPath), [&app](const std::string& problem) {
         app.transmissionLog.write(LogSource::Program, problem);
     });
@@ -67,7 +85,7 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
         app.state.WindowTop = at.top;
     }
     ShowInterfaceInClockPanel(app);
-    if (s.DisplayClock && s.ClockRefreshRate != 0)
+    if (ClockShown(app) && s.ClockRefreshRate != 0)
         app.commandQueue.append("REFRESHCLOCK");
     LoadStoredSchedule(app);
     UploadScheduleIfChanged(app);

@@ -11,6 +11,10 @@ void ShowInterfaceInClockPanel(Domira& app) {
         app.status.setPanel(2, name);
 }
 
+bool ClockShown(const Domira& app) {
+    return app.state.DisplayClock && TraitsOf(app.state.InterfaceType).clockReadable;
+}
+
 std::string PortPanelText(int16_t commPort) {
     return "CommPort: " + SignedNumber(commPort);
 }

@@ -42,7 +42,7 @@ struct ModuleKind {
     bool allLightsOn = false;  // answers All Lights On (a dimmed one keeps its level)
     bool allLightsOff = false; // answers All Lights Off
     bool allUnitsOff = false;  // answers All Units Off
-    bool twoWay = false;       // answers a status request
+    bool twoWay = false;       // answers a status request: only its reply is taken, and awaited
     bool presetLevels = false; // takes an extended-code preset level
     bool keepsState = true;    // has a state at all (a remote only sends)
     HubShape hub = HubShape::Nothing;
@@ -60,7 +60,13 @@ using enum HubShape;
 // extended-code presets; appliance modules never dim and ignore All Lights On/Off. A row names
 // only what its kind does; the rest is false. Rows stand in the order of the enum.
 inline constexpr std::array<ModuleKind, 10> Kinds = {{
-    {.type = Unknown, .word = "unknown", .dims = true, .allUnitsOff = true, .fits = ""},
+    // A module nobody described may be a two-way one: its status reply is taken.
+    {.type = Unknown,
+     .word = "unknown",
+     .dims = true,
+     .allUnitsOff = true,
+     .twoWay = true,
+     .fits = ""},
     {.type = Lamp,
      .word = "lamp",
      .dims = true,

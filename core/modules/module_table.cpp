@@ -261,6 +261,9 @@ void ModuleTable::applyToUnit(Module& m, const PowerLineEvent& event, ChangeSour
         return;
     case x10::StatusOn:
     case x10::StatusOff: {
+        // A one-way module cannot answer: a reply for its address is another device's.
+        if (!kind.twoWay)
+            return;
         m.pending = false;
         if (auto t = replyTimers_.find(Key(m.house, m.unit)); t != replyTimers_.end())
             t->second->setPeriod(0);
@@ -270,7 +273,8 @@ void ModuleTable::applyToUnit(Module& m, const PowerLineEvent& event, ChangeSour
         return;
     }
     case x10::StatusRequest:
-        markPending(m);
+        if (kind.twoWay)
+            markPending(m);
         return;
     default:
         return;

@@ -86,6 +86,8 @@ std::optional<int64_t> ValueOf(const ProfileFile& ini, const SettingKey& key, co
 
 void ReadKey(const ProfileFile& ini, const SettingKey& key, State& s) {
     std::optional<int64_t> value = ValueOf(ini, key, s);
+    if (key.type == SettingType::Model)
+        s.UnknownInterfaceWord = value ? "" : ini.read(MainSection, key.name).value_or("");
     if (!value)
         return;
     std::visit(
@@ -107,6 +109,8 @@ std::string TextOf(const State& s, const SettingKey& key) {
     case SettingType::Boolean:
         return value ? "True" : "False";
     case SettingType::Model:
+        if (!s.UnknownInterfaceWord.empty())
+            return s.UnknownInterfaceWord;
         return InterfaceName(static_cast<int16_t>(value));
     }
     return {};

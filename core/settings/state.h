@@ -15,6 +15,9 @@ struct State {
     // Settings (kept in the settings file unless noted).
     int16_t CommPort = 0;
     int16_t InterfaceType = 0;
+    // The settings file's Interface word when it names no model this build drives ("CM11"):
+    // written back as it stood, so the user's line is not lost, until another model is chosen.
+    std::string UnknownInterfaceWord;
     // [RF] Relay: the houses whose RF commands the interface puts on the power line ("A,B").
     std::string RfRelay;
     bool MonopolizeCommPort = false;

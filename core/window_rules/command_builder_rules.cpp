@@ -33,13 +33,20 @@ int SliderForLevel(std::string_view level, int sliderMaximum) {
 } // namespace
 
 bool OptionAvailable(int option, int16_t interfaceType) {
+    // Over the air only a unit's ON and OFF and a house's DIM and BRIGHT can be said.
+    if (const InterfaceTraits* t = FindTraits(interfaceType); t && SendsOnlyRf(*t))
+        return option == OptOn || option == OptOff || option == OptDim || option == OptBrighten;
     switch (option) {
     case OptXLightOn:
     case OptFadeOff:
         return IsCp290Kind(interfaceType);
     case OptBrighten:
-    case OptStatusRequest:
         return IsCm11aKind(interfaceType);
+    case OptStatusRequest: {
+        // The reply comes back on the power line.
+        const InterfaceTraits* t = FindTraits(interfaceType);
+        return IsCm11aKind(interfaceType) && t->sendsPowerLine && t->hearsPowerLine;
+    }
     default:
         return option >= 0 && option < BuilderOptionCount;
     }

@@ -26,7 +26,8 @@ constexpr int BuilderOptionCount = 10;
 inline constexpr const char* PlaceholderLine = "Your Command Here";
 
 // Whether the option can be chosen with the interface (X-Light ON and Fade OFF only with a CP290,
-// Brighten and Status Request only with a CM11A or CP10A).
+// Brighten only with the others, Status Request only where the power line carries the reply; an
+// interface that sends over the air only offers ON, OFF, Dim and Brighten).
 bool OptionAvailable(int option, int16_t interfaceType);
 
 // Whether the option takes a level with the interface: Dim, X-Light ON and Lights OFF with a

@@ -5,6 +5,7 @@
 #include "core/commands/user_commands.h"
 #include "core/engine/domira.h"
 #include "core/engine/service_loop.h"
+#include "core/engine/status_panels.h"
 
 namespace domira {
 
@@ -76,7 +77,7 @@ void OpenConfigWindow(Domira& app, ConfigWindowView& view) {
     SelectPage(app, view, page::MenuBuilder);
     view.menuBuilderOpening();
     app.userCommands.linesBeforeEdit = app.userCommands.lines;
-    if (app.state.DisplayClock && app.state.ClockRefreshRate == 0)
+    if (ClockShown(app) && app.state.ClockRefreshRate == 0)
         app.commandQueue.append("REFRESHCLOCK");
     view.showWindow();
 }

@@ -43,6 +43,9 @@ OptionsChanges ApplyOptionControls(State& s, const OptionControls& c) {
     if (c.interfaceKind)
         s.InterfaceType = *c.interfaceKind;
     changes.PortChanged = s.CommPort != oldPort || s.InterfaceType != oldInterface;
+    // The user chose a model: the word the file held is no longer theirs.
+    if (s.InterfaceType != oldInterface)
+        s.UnknownInterfaceWord.clear();
 
     // Taken whether enabled or not: a disabled Log Incoming still counts.
     s.LogIncomingTransmissions = c.logIncoming;
@@ -82,7 +85,7 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
     }
     if (changes.clockSwitchedOff)
         ShowInterfaceInClockPanel(app);
-    else if (changes.clockSwitchedOn)
+    else if (changes.clockSwitchedOn && ClockShown(app))
         app.commandQueue.append("REFRESHCLOCK");
 }
 

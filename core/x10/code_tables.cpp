@@ -1,5 +1,6 @@
 #include "core/x10/code_tables.h"
 
+#include "core/x10/cm11a_wire.h"
 #include "core/x10/x10_command.h"
 
 #include <string_view>
@@ -96,7 +97,7 @@ int16_t CP290FunctionByte(int16_t Cmd, int16_t Level) {
 
 int16_t CM11AFunctionHeader(int16_t Amount) {
     int16_t amount = Amount < 0 ? 0 : Amount;
-    return static_cast<int16_t>(amount * 8 + 6);
+    return static_cast<int16_t>(amount * 8 + cm11a::FunctionHeader);
 }
 
 int16_t BrightnessSteps(int16_t Byte) {

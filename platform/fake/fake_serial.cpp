@@ -103,6 +103,11 @@ void FakeSerial::writeByte(uint8_t byte) {
         onWrite(byte);
 }
 
+void FakeSerial::setModemLines(bool dtr, bool rts) {
+    requireUsable("modem lines");
+    lines_.push_back({dtr, rts, world_.nowMs()});
+}
+
 void FakeSerial::matchScript() {
     if (rules_.empty())
         return;

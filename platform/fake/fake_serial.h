@@ -33,6 +33,11 @@ public:
         uint8_t byte;
         int64_t atMs; // FakeWorld::nowMs() of the write
     };
+    // One setting of the modem lines.
+    struct Lines {
+        bool dtr, rts;
+        int64_t atMs;
+    };
 
     explicit FakeSerial(FakeWorld& world) : world_(world) {}
 
@@ -67,6 +72,7 @@ public:
     const std::vector<Written>& written() const { return written_; }
     std::vector<uint8_t> writtenBytes() const;
     void clearWritten() { written_.clear(); }
+    const std::vector<Lines>& lineChanges() const { return lines_; }
     int portNumber() const { return port_; }
     const std::string& settings() const { return settings_; }
     int settingsApplied() const { return settingsApplied_; }
@@ -86,6 +92,7 @@ public:
     void discardInput() override;
     uint8_t readByte() override;
     void writeByte(uint8_t byte) override;
+    void setModemLines(bool dtr, bool rts) override;
 
 private:
     struct Rule {
@@ -108,6 +115,7 @@ private:
     std::optional<RunError> openError_, settingsError_;
     std::deque<uint8_t> input_;
     std::vector<Written> written_;
+    std::vector<Lines> lines_;
     std::vector<uint8_t> sinceMatch_;
     std::deque<Rule> rules_;
 };

@@ -16,6 +16,7 @@ public:
     void discardInput() override {}
     uint8_t readByte() override { return 0; }
     void writeByte(uint8_t) override {}
+    void setModemLines(bool, bool) override {}
 };
 
 } // namespace domira::fake

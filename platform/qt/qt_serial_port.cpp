@@ -5,7 +5,12 @@
 #include <QSerialPort>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace domira {
@@ -139,7 +144,10 @@ QtSerialPort::QtSerialPort(Resolver resolver)
                      });
 }
 
-QtSerialPort::~QtSerialPort() = default;
+QtSerialPort::~QtSerialPort() {
+    if (linesOnly())
+        ::close(linesFd_);
+}
 
 std::string QtSerialPort::deviceName() const {
     return resolver_ ? resolver_(portNumber_) : DefaultDevice(portNumber_);
@@ -151,13 +159,15 @@ void QtSerialPort::setPortNumber(int port) {
 
 void QtSerialPort::setSettings(const std::string& settings) {
     line_ = ParseLineSettings(settings);
-    if (port_->isOpen())
+    if (port_->isOpen() && !linesOnly())
         applyLine();
 }
 
 // A device that failed while the port was open (the event loop saw it) counts as closed, so that
 // the next operation opens afresh instead of meeting the dead one.
 bool QtSerialPort::isOpen() const {
+    if (linesOnly())
+        return true;
     return port_->isOpen() && !lost_ && port_->error() != QSerialPort::ResourceError;
 }
 
@@ -168,8 +178,12 @@ void QtSerialPort::open() {
     if (device_.empty())
         throw RunError(serialerr::DeviceNotFound,
                        "no serial device is set for COM" + std::to_string(portNumber_));
-    if (port_->isOpen())
+    if (port_->isOpen() || linesOnly())
         throw RunError(serialerr::OpenFailed, device_ + " is already open");
+    if (device_.rfind(LinesPrefix, 0) == 0) {
+        openLines();
+        return;
+    }
     port_->setPortName(QString::fromStdString(device_));
     port_->setReadBufferSize(ReceiveBufferBytes);
     if (!port_->open(QIODevice::ReadWrite)) {
@@ -184,6 +198,48 @@ void QtSerialPort::open() {
         port_->close();
         throw;
     }
+}
+
+void QtSerialPort::openLines() {
+    const std::string path = device_.substr(std::strlen(LinesPrefix));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        throw RunError(serialerr::DeviceNotFound, "no socket path in " + device_);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw RunError(serialerr::OpenFailed,
+                       device_ + " could not be opened: " + std::strerror(errno));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EACCES || e == EPERM)
+            throw RunError(serialerr::Permission, "permission denied for " + device_);
+        throw RunError(serialerr::DeviceNotFound,
+                       "nothing listens at " + path + " (" + std::strerror(e) + ")");
+    }
+    linesFd_ = fd;
+}
+
+void QtSerialPort::setModemLines(bool dtr, bool rts) {
+    requireOpen("modem lines");
+    if (linesOnly()) {
+        const auto byte = static_cast<uint8_t>((dtr ? 1 : 0) | (rts ? 2 : 0));
+        ssize_t n;
+        do
+            n = ::send(linesFd_, &byte, 1, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        if (n == 1)
+            return;
+        const int e = errno;
+        ::close(linesFd_);
+        linesFd_ = -1;
+        throw RunError(errnum::DeviceLost,
+                       "the simulated port " + device_ + " went away: " + std::strerror(e));
+    }
+    if (!port_->setDataTerminalReady(dtr) || !port_->setRequestToSend(rts))
+        fail("modem lines");
 }
 
 void QtSerialPort::applyLine() {
@@ -205,6 +261,10 @@ void QtSerialPort::applyLine() {
 
 void QtSerialPort::close() {
     lost_ = false;
+    if (linesOnly()) {
+        ::close(linesFd_);
+        linesFd_ = -1;
+    }
     if (port_->isOpen())
         port_->close();
     port_->clearError();
@@ -222,6 +282,8 @@ void QtSerialPort::checkHealth() {
 }
 
 void QtSerialPort::requireOpen(const char* what) {
+    if (linesOnly())
+        return;
     checkHealth();
     if (lost_)
         throw RunError(errnum::DeviceLost, "the serial device " + device_ +
@@ -249,6 +311,8 @@ void QtSerialPort::fail(const char* what) {
 
 int QtSerialPort::waitingCount() {
     requireOpen("waiting count");
+    if (linesOnly())
+        return 0; // nothing ever comes back on the lines
     if (port_->bytesAvailable() == 0) {
         // Takes what the OS holds without blocking; with nothing there Qt reports a time-out.
         if (!port_->waitForReadyRead(0)) {
@@ -264,12 +328,16 @@ int QtSerialPort::waitingCount() {
 
 void QtSerialPort::discardInput() {
     requireOpen("discard");
+    if (linesOnly())
+        return;
     if (!port_->clear(QSerialPort::Input))
         fail("discard");
 }
 
 uint8_t QtSerialPort::readByte() {
     requireOpen("read");
+    if (linesOnly())
+        throw RunError(serialerr::ReadFailed, device_ + " carries the modem lines only");
     char c = 0;
     if (port_->read(&c, 1) != 1)
         fail("read");
@@ -278,6 +346,8 @@ uint8_t QtSerialPort::readByte() {
 
 void QtSerialPort::writeByte(uint8_t byte) {
     requireOpen("write");
+    if (linesOnly())
+        throw RunError(serialerr::WriteFailed, device_ + " carries the modem lines only");
     const char c = static_cast<char>(byte);
     if (port_->write(&c, 1) != 1)
         fail("write");

@@ -47,6 +47,10 @@ LineSettingsValue ParseLineSettings(const std::string& text);
 // The serial port on QSerialPort: raw, no flow control, every byte 0..255 unchanged. The port
 // number becomes a device path through the resolver when the port opens. Needs a Qt event loop
 // on the thread for data to arrive between calls; waitingCount also takes what the OS holds.
+//
+// A device "lines:PATH" is a simulated port that has modem lines and nothing else: the port
+// connects to the Unix stream socket at PATH and writes one byte each time it sets the lines,
+// bit 0 DTR and bit 1 RTS (1 for asserted). It carries no data either way.
 class QtSerialPort : public SerialPort {
 public:
     using Resolver = std::function<std::string(int port)>;
@@ -70,12 +74,17 @@ public:
     void discardInput() override;
     uint8_t readByte() override;
     void writeByte(uint8_t byte) override;
+    void setModemLines(bool dtr, bool rts) override;
+
+    static constexpr const char* LinesPrefix = "lines:";
 
 private:
     void applyLine();
     void requireOpen(const char* what);
     [[noreturn]] void fail(const char* what);
     void checkHealth();
+    void openLines();
+    bool linesOnly() const { return linesFd_ >= 0; }
 
     Resolver resolver_;
     std::unique_ptr<QSerialPort> port_;
@@ -84,6 +93,8 @@ private:
     std::string device_; // of the current or last opening
     // The device failed while open, as a call or the event loop saw; cleared by close(), open().
     bool lost_ = false;
+    // The socket of a "lines:" device while it is open.
+    int linesFd_ = -1;
 };
 
 } // namespace domira

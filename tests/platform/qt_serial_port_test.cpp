@@ -10,12 +10,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace domira {
@@ -204,6 +208,64 @@ TEST_F(QtSerialPortTest, HangUpDuringAnExchangeEndsTheWait) {
     }
     EXPECT_EQ(code, errnum::DeviceLost);
     EXPECT_FALSE(port.isOpen());
+}
+
+// A port whose device is lines:PATH: one byte on the socket at PATH for each setting of the
+// modem lines, bit 0 DTR and bit 1 RTS, and nothing else either way.
+TEST(QtSerialPortLines, EachSettingOfTheLinesIsOneByteOnTheSocket) {
+    QtApp();
+    char dir[] = "/tmp/domira-lines-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/cm17a";
+    const std::string device = std::string(QtSerialPort::LinesPrefix) + path;
+    QtSerialPort port([&device](int) { return device; });
+    port.setSettings("9600,N,8,1");
+    // Nothing listens yet: no such device.
+    try {
+        port.open();
+        FAIL() << "opened with nobody listening";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), serialerr::DeviceNotFound);
+    }
+
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    port.open();
+    const int peer = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    EXPECT_TRUE(port.isOpen());
+    for (auto [dtr, rts] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}})
+        port.setModemLines(dtr, rts);
+    Bytes got(4);
+    size_t have = 0;
+    while (have < got.size()) {
+        ssize_t n = ::read(peer, got.data() + have, got.size() - have);
+        ASSERT_GT(n, 0);
+        have += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(got, (Bytes{3, 2, 1, 0}));
+    EXPECT_EQ(port.waitingCount(), 0);
+    EXPECT_THROW(port.writeByte(0x55), RunError);
+
+    // The far end gone: the next setting is the device lost, and the port is closed.
+    ::close(peer);
+    ::close(server);
+    int number = 0;
+    for (int i = 0; i < 100 && number == 0; ++i) {
+        try {
+            port.setModemLines(true, true);
+        } catch (const RunError& e) {
+            number = e.number();
+        }
+    }
+    EXPECT_EQ(number, errnum::DeviceLost);
+    EXPECT_FALSE(port.isOpen());
+    ::unlink(path.c_str());
+    ::rmdir(dir);
 }
 
 } // namespace

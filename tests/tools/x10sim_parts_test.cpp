@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tools/x10sim/cm17a_sim.h"
 #include "tools/x10sim/eeprom.h"
 #include "tools/x10sim/faults.h"
 #include "tools/x10sim/modules.h"
@@ -253,4 +254,65 @@ TEST(SimEeprom, EmptyAndOutOfRange) {
 }
 
 } // namespace
+// The CM17A's lines as x10sim reads them: from standby (3), RTS alone (2) is a 1 bit and DTR
+// alone (1) a 0 bit; 40 bits a frame; a change that skips standby breaks the frame.
+TEST(Cm17aLines, DecodeFramesByTheLineRule) {
+    auto settings = [](std::vector<std::uint8_t> frame) {
+        std::vector<std::uint8_t> out;
+        for (std::uint8_t byte : frame)
+            for (int bit = 7; bit >= 0; --bit) {
+                out.push_back((byte >> bit) & 1 ? 2 : 1);
+                out.push_back(3);
+            }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> lines;
+        std::vector<std::string> said;
+    };
+    std::vector<std::uint8_t> c3Off = settings({0xD5, 0xAA, 0x40, 0x28, 0xAD});
+    std::vector<std::uint8_t> skipped = {3, 2, 1, 3};
+    skipped.insert(skipped.end(), c3Off.begin(), c3Off.end());
+    std::vector<std::uint8_t> cut = {3};
+    cut.insert(cut.end(), c3Off.begin(), c3Off.begin() + 20);
+    cut.insert(cut.end(), {0, 3});
+    cut.insert(cut.end(), c3Off.begin(), c3Off.end());
+    const Case cases[] = {
+        {"C3 OFF after a reset",
+         [&] {
+             std::vector<std::uint8_t> v = {0, 3};
+             v.insert(v.end(), c3Off.begin(), c3Off.end());
+             return v;
+         }(),
+         {"frame D5 AA 40 28 AD", "RF~C~3~OFF~"}},
+        {"no header",
+         [&] {
+             std::vector<std::uint8_t> v = {3};
+             auto f = settings({0x00, 0xAA, 0x40, 0x28, 0xAD});
+             v.insert(v.end(), f.begin(), f.end());
+             return v;
+         }(),
+         {"frame 00 AA 40 28 AD no D5 AA header"}},
+        {"a bit that skips standby", skipped, {"fault", "frame D5 AA 40 28 AD", "RF~C~3~OFF~"}},
+        {"a reset mid-frame", cut, {"fault", "frame D5 AA 40 28 AD", "RF~C~3~OFF~"}},
+    };
+    for (const Case& c : cases) {
+        Cm17aLines lines;
+        std::vector<std::string> said;
+        lines.onFrame = [&](const Cm17aLines::Frame& f, const std::string& problem) {
+            said.push_back("frame " + hexBytes(f) + (problem.empty() ? "" : " " + problem));
+            if (problem.empty())
+                said.push_back(describeRfCode(f[2], f[3]).value_or("?"));
+        };
+        lines.onFault = [&](const std::string&) { said.push_back("fault"); };
+        for (std::uint8_t b : c.lines)
+            lines.set(b);
+        EXPECT_EQ(said, c.said) << c.name;
+    }
+    EXPECT_EQ(describeRfCode(0x60, 0x98), "RF~A~DIM~");
+    EXPECT_EQ(describeRfCode(0x64, 0x00), "RF~A~9~ON~");
+    EXPECT_EQ(describeRfCode(0x61, 0x00), std::nullopt);
+}
+
 } // namespace domira::x10sim

@@ -92,21 +92,33 @@ TEST_F(Options, SetupControlsShowsEverySetting) {
     EXPECT_TRUE(window.tabs[0]);
 }
 
-TEST_F(Options, TheUsbModelsBesideTheSerialOnesEachInAPlaceOfItsOwn) {
-    app.state.InterfaceType = CM15A;
+// Every row of the interface table is offered, with its caption and tip, in a place of its own
+// inside the frame, and choosing it applies it.
+TEST_F(Options, EveryModelOfTheTableIsOfferedInAPlaceOfItsOwn) {
     open();
-    EXPECT_TRUE(kind(3)->isChecked());
-    EXPECT_EQ(kind(3)->text(), "CM15A (USB)");
-    EXPECT_EQ(kind(4)->text(), "CM19A (USB)");
+    page->show();
+    const auto models = AllInterfaceTraits();
     QWidget* frame = kind(0)->parentWidget();
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(frame->rect().contains(kind(i)->geometry())) << i;
-        for (int j = 0; j < i; ++j)
-            EXPECT_FALSE(kind(i)->geometry().intersects(kind(j)->geometry())) << i << " " << j;
+    for (size_t i = 0; i < models.size(); ++i) {
+        const int n = static_cast<int>(i);
+        QRadioButton* b = kind(n);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text().toStdString(), models[i].optionCaption);
+        EXPECT_EQ(b->accessibleDescription().toStdString(), models[i].optionTip);
+        EXPECT_TRUE(b->isVisible()) << models[i].name;
+        EXPECT_TRUE(frame->rect().contains(b->geometry())) << models[i].name;
+        for (int j = 0; j < n; ++j)
+            EXPECT_FALSE(b->geometry().intersects(kind(j)->geometry()))
+                << models[i].name << " on " << models[j].name;
+        b->click();
+        page->applySettings();
+        EXPECT_EQ(app.state.InterfaceType, models[i].kind);
+        page->showSettings();
+        EXPECT_TRUE(b->isChecked()) << models[i].name;
     }
-    kind(4)->click();
-    page->applySettings();
-    EXPECT_EQ(app.state.InterfaceType, CM19A);
+    EXPECT_EQ(page->findChild<QRadioButton*>(
+                  QStringLiteral("optInterface%1").arg(static_cast<int>(models.size()))),
+              nullptr);
 }
 
 TEST_F(Options, RefreshRatesAndTheirButtons) {

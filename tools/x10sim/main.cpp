@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "tools/x10sim/cm17a_sim.h"
 #include "tools/x10sim/options.h"
 #include "tools/x10sim/pty_device.h"
 #include "tools/x10sim/simulator.h"
@@ -149,6 +151,49 @@ int mainUsb(const Options& options) {
     return runUsb(sim, socket, waitMask);
 }
 
+// The CM17A: the listening socket, its hosts, stdin.
+int mainLines(const Options& options) {
+    std::string path = options.link.empty() ? "/tmp/x10sim-" + std::to_string(::getpid()) + ".lines"
+                                            : options.link;
+    StdoutLog log;
+    Cm17aSimulator sim(path, log);
+    log.line(sim.path());
+    sigset_t waitMask = blockStopSignals();
+    bool stdinOpen = true;
+    std::string pending;
+    while (!sim.quitRequested()) {
+        std::vector<pollfd> fds = {{sim.listenFd(), POLLIN, 0},
+                                   {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        for (int fd : sim.peerFds())
+            fds.push_back({fd, POLLIN, 0});
+        int r = ::ppoll(fds.data(), fds.size(), nullptr, &waitMask);
+        if (r < 0 && errno == EINTR)
+            return 0;
+        if (r < 0)
+            throw std::runtime_error("poll failed");
+        if (fds[0].revents & POLLIN)
+            sim.accept();
+        for (std::size_t i = 2; i < fds.size(); ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                sim.readFrom(fds[i].fd);
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            char buf[1024];
+            ssize_t n = (fds[1].revents & POLLNVAL) ? 0 : ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0 && !(n < 0 && errno == EINTR)) {
+                stdinOpen = false;
+                continue;
+            }
+            pending.append(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                sim.commandLine(line);
+            }
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Options options;
     if (std::string error = parseOptions(argc, argv, options); !error.empty()) {
@@ -162,6 +207,8 @@ int main(int argc, char** argv) {
     try {
         if (isUsb(options.model))
             return mainUsb(options);
+        if (isLinesOnly(options.model))
+            return mainLines(options);
         PtyDevice pty;
         std::unique_ptr<DeviceLink> link;
         if (!options.link.empty())

@@ -25,8 +25,12 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
             o.model = Model::Cm19a;
         else if (v == "W800RF32" || v == "W800RF32A")
             o.model = Model::W800rf32;
+        else if (v == "CM17A")
+            o.model = Model::Cm17a;
+        else if (v == "MR26A" || v == "MR26")
+            o.model = Model::Mr26a;
         else
-            return "--interface takes cm11a, cp10a, cp290, cm15a, cm19a or w800rf32";
+            return "--interface takes cm11a, cp10a, cp290, cm15a, cm19a, cm17a, w800rf32 or mr26a";
     } else if (name == "--relay") {
         for (char c : value) {
             if (c == ',')
@@ -123,6 +127,10 @@ std::string modelName(Model model) {
         return "CM19A";
     case Model::W800rf32:
         return "W800RF32A";
+    case Model::Cm17a:
+        return "CM17A";
+    case Model::Mr26a:
+        return "MR26A";
     }
     return {};
 }
@@ -133,7 +141,8 @@ std::string versionText() {
 
 std::string helpText() {
     std::string text =
-        R"(Usage: x10sim [--interface cm11a|cp10a|cp290|cm15a|cm19a|w800rf32] [options]
+        R"(Usage: x10sim [--interface cm11a|cp10a|cp290|cm15a|cm19a|cm17a|w800rf32|mr26a]
+              [options]
 
 x10sim pretends to be an X10 computer interface (CM11A, CP10A or CP290) on a
 pseudo-terminal, so that Domira can be run and tested without hardware. It
@@ -143,8 +152,10 @@ uploads of heard traffic, or to misbehave.
 
 Options:
   --interface MODEL   cm11a (the default; cm10a is the same), cp10a, cp290,
-                      w800rf32 (the RF receiver, on a pseudo-terminal), or the
-                      USB interfaces cm15a and cm19a on a simulated USB socket
+                      w800rf32 and mr26a (the RF receivers, on a pseudo-terminal), the
+                      USB interfaces cm15a and cm19a on a simulated USB socket,
+                      or cm17a (the RF transmitter on a port's modem lines) on
+                      a simulated line socket
   --link PATH         also make PATH a symbolic link to the device (a stale
                       link is replaced; the link is removed at exit)
   --house L           monitored house code of the CM11A/CP10A, base house
@@ -175,6 +186,11 @@ Using it with Domira:
   Unix socket at /tmp/cm15a (default: /tmp/x10sim-PID.usb; the first line
   printed is its path) and Domira opens it with [Ports] USB=sim:/tmp/cm15a.
   Each USB transfer is one frame on it: a length byte (1..64), then the bytes.
+  The CM17A: x10sim --interface cm17a --link /tmp/cm17a makes a Unix socket
+  at /tmp/cm17a (default: /tmp/x10sim-PID.lines) and Domira opens it with
+  [Ports] COM2=lines:/tmp/cm17a. Each byte on it is one setting of the modem
+  lines, bit 0 DTR and bit 1 RTS; x10sim decodes the bits into frames and logs
+  "rx D5 AA 60 00 AD" and "rf sent RF~A~1~ON~" for each one.
   Domira may close and reopen the port as often as it likes; the device stays
   until x10sim ends. x10sim ends on "quit", SIGTERM or SIGINT, not at the end
   of its input, so it can run in the background with </dev/null.
@@ -217,7 +233,8 @@ Commands on standard input, one a line (each answered "ok ..." or "error ..."):
                       timers whose day, year day and time have come run their
                       macro (a security event 0-60 minutes later), change the
                       modules and send 5B and the macro's address
- CM15A, CM19A, W800RF32A (the RF they hear):
+ CM15A, CM19A, W800RF32A, MR26A (the RF they hear; the MR26A hears standard
+ commands only):
 @RF@ CM15A, CM19A:
   unplug              pull the adapter: the connection closes and the socket
                       is gone until replug

@@ -10,11 +10,15 @@
 
 namespace domira::x10sim {
 
-enum class Model { Cm11a, Cp10a, Cp290, Cm15a, Cm19a, W800rf32 };
+enum class Model { Cm11a, Cp10a, Cp290, Cm15a, Cm19a, W800rf32, Cm17a, Mr26a };
 
 // The models on the simulated USB socket rather than a pseudo-terminal.
 inline bool isUsb(Model m) {
     return m == Model::Cm15a || m == Model::Cm19a;
+}
+// The CM17A: only modem lines, on a socket of their own.
+inline bool isLinesOnly(Model m) {
+    return m == Model::Cm17a;
 }
 
 struct Options {

@@ -2,6 +2,7 @@
 
 #include "tools/x10sim/cm11a_peer.h"
 #include "tools/x10sim/cp290_peer.h"
+#include "tools/x10sim/mr26a_peer.h"
 #include "tools/x10sim/w800_peer.h"
 
 namespace domira::x10sim {
@@ -13,6 +14,8 @@ std::unique_ptr<Peer> makePeer(Model model, SimContext& ctx) {
         return std::make_unique<Cp290Peer>(ctx);
     if (model == Model::W800rf32)
         return std::make_unique<W800Peer>(ctx);
+    if (model == Model::Mr26a)
+        return std::make_unique<Mr26aPeer>(ctx);
     return std::make_unique<Cm11aPeer>(ctx, model == Model::Cp10a);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/drivers/result.h"
 #include "core/modules/levels.h"
+#include "core/x10/cm11a_wire.h"
 #include "core/x10/code_tables.h"
 #include "core/x10/numeric.h"
 #include "platform/run_error.h"
@@ -14,7 +15,7 @@ namespace domira {
 
 namespace {
 
-constexpr int AddressHeader = 0x04;
+using cm11a::AddressHeader;
 constexpr int Acknowledge = 0x00;
 constexpr int InterfaceReady = 0x55;
 constexpr int AddressAttempts = 4;
@@ -181,7 +182,7 @@ ClockReading Cm11aInterface::statusRequest(bool setPcClock) {
     return r;
 }
 
-bool Cm11aInterface::clockSettable() const {
+bool Cm11aInterface::learntFromStatus() const {
     return session_.memory().monitoredHouseCode != -1;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/drivers/sent_events.h"
 #include "core/drivers/serial/serial_interface.h"
-#include "core/modules/levels.h"
 
 #include <string>
 #include <vector>
@@ -19,13 +19,15 @@ public:
     Result send(const X10Command& command) override;
     // Its clock, and on first use the monitored house code (and the CP10A's status value).
     ClockReading readClock(bool setPcClock) override;
-    bool clockSettable() const override;
     Result setClock() override;
     std::string serveIncoming() override;
     // Block by block, each answered by its checksum (sent again on a wrong one, three tries),
     // acknowledged, and reported written with 0x55. Stops at the first block that fails.
     Result storeProgram(const std::vector<uint8_t>& image) override;
     int programCapacity() const override;
+
+protected:
+    bool learntFromStatus() const override;
 
 private:
     bool isCp10a() const { return traits().kind == CP10A; }
@@ -46,18 +48,5 @@ private:
     Result storeBlocks(const std::vector<uint8_t>& image);
     Result storeBlock(const std::vector<uint8_t>& image, int k);
 };
-
-// What a command performed put on the power line: the address, then the function. Inline: it
-// runs for every command performed.
-inline SentTraffic Cm11aSentEvents(const X10Command& c) {
-    if (c.house < 0 || c.house > 15 || c.unit < -1 || c.unit > 15 || c.function < 0 ||
-        c.function > 15)
-        return {};
-    // What the wire carries: the dims sent, 22 of them the whole range.
-    int amount = c.function == x10::Dim || c.function == x10::Bright ? AmountOfSteps(c.level) : -1;
-    // Without a unit the CM11A still sends an address: that of unit 1.
-    return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 0 : c.unit),
-                       PowerLineEvent::functionFor(c.house, c.function, amount));
-}
 
 } // namespace domira

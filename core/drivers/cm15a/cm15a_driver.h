@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/drivers/cm15a/cm15a_protocol.h"
+#include "core/drivers/heard_report.h"
 #include "core/drivers/usb/frame_exchange.h"
 
 #include <array>
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace domira {
-
-// Something a USB interface reported of its own accord, decoded: the text the label and the log
-// show, the power-line traffic it carries, and the RF message.
-struct HeardReport {
-    std::string text;
-    std::vector<PowerLineEvent> events;
-    std::optional<rf::RfMessage> rf;
-};
 
 // The CM15A's work on its frames: the CM11A's commands with the CM11A's outcomes, RF commands,
 // and what it reports (the clock it asks for is set from the PC's).

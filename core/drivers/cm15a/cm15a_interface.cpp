@@ -1,6 +1,6 @@
 #include "core/drivers/cm15a/cm15a_interface.h"
 
-#include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/sent_events.h"
 
 #include <cctype>
 

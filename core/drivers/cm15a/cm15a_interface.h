@@ -16,7 +16,6 @@ public:
         : UsbInterface(traits, device, context), driver_(frames_, context.clock) {}
 
     Result send(const X10Command& command) override;
-    bool clockSettable() const override { return true; }
     Result setClock() override;
     std::string serveIncoming() override;
 

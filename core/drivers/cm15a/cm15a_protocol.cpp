@@ -2,15 +2,16 @@
 
 #include "core/drivers/x10rf/rf_report.h"
 #include "core/modules/levels.h"
+#include "core/x10/cm11a_wire.h"
 #include "core/x10/code_tables.h"
 
 namespace domira::cm15a {
 
 namespace {
 
-constexpr uint8_t AddressHeader = 0x04;
-constexpr uint8_t FunctionHeader = 0x06;
-constexpr uint8_t ExtendedHeader = 0x07;
+using cm11a::AddressHeader;
+using cm11a::ExtendedHeader;
+using cm11a::FunctionHeader;
 constexpr uint8_t RfSend = 0xEB;
 constexpr uint8_t SetClock = 0x9B;
 constexpr uint8_t PowerLineReport = 0x5A;

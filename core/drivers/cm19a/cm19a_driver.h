@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/drivers/cm15a/cm15a_driver.h"
 #include "core/drivers/cm19a/cm19a_protocol.h"
+#include "core/drivers/heard_report.h"
+#include "core/drivers/result.h"
 #include "core/drivers/usb/frame_exchange.h"
 
 #include <optional>
@@ -24,8 +25,5 @@ public:
 private:
     FrameExchange& frames_;
 };
-
-// The RF form of a power-line command, where there is one.
-std::optional<rf::StandardCommand> RfCommandOf(int house, int unit, int function);
 
 } // namespace domira

@@ -1,6 +1,6 @@
 #include "core/drivers/cm19a/cm19a_interface.h"
 
-#include "core/drivers/cm11a/cm11a_interface.h"
+#include "core/drivers/sent_events.h"
 
 namespace domira {
 

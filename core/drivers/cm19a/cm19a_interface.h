@@ -13,8 +13,6 @@ public:
         : UsbInterface(traits, device, context), driver_(frames_) {}
 
     Result send(const X10Command& command) override;
-    bool clockSettable() const override { return false; }
-    Result setClock() override { return ReplyIncomplete; }
     std::string serveIncoming() override;
 
 protected:

@@ -17,7 +17,6 @@ public:
     // A failure of the serial port reads as no response.
     Result send(const X10Command& command) override;
     ClockReading readClock(bool setPcClock) override;
-    bool clockSettable() const override { return true; }
     // Sets the interface clock to the PC's at the start of the next minute.
     Result setClock() override;
     std::string serveIncoming() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/drivers/cm15a/cm15a_driver.h"
+#include "core/drivers/heard_report.h"
 #include "core/drivers/interface_factory.h"
 #include "core/drivers/result.h"
 #include "core/drivers/usb/frame_exchange.h"
@@ -28,9 +28,6 @@ public:
     int waitingCount() override { return frames_.waiting(); }
     int16_t portError() const override { return context_.memory.portError; }
     void clearPortError() override { context_.memory.portError = 0; }
-
-    // The CM15A has a clock but no way to read it; neither model has a status to learn from.
-    ClockReading readClock(bool) override { return {ReplyIncomplete, 0, 0, 0}; }
 
 protected:
     // After each open: what the model needs before it works.

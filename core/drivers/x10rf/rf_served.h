@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/drivers/cm15a/cm15a_driver.h"
+#include "core/drivers/heard_report.h"
 
 #include <cstdint>
 #include <vector>

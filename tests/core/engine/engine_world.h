@@ -102,9 +102,7 @@ public:
         ops_.syncFlagSeen = setPcClock;
         return ClockReading{ops_.clockRc};
     }
-    bool clockSettable() const override {
-        return !traits().clockNeedsStatus || memory_.monitoredHouseCode != -1;
-    }
+    bool learntFromStatus() const override { return memory_.monitoredHouseCode != -1; }
     Result setClock() override {
         ops_.calls.push_back("sync");
         if (ops_.throwOnSync) {

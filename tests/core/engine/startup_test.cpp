@@ -2,6 +2,8 @@
 #include "tests/support/driver_access.h"
 
 #include "core/engine/command_interface.h"
+#include "core/settings/settings_file.h"
+#include "core/window_rules/options_apply.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -99,6 +102,56 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
     }
 }
 
+// A word that names no model this build drives runs as the default model, is said at start, and
+// is written back as it stood unless the user chooses another model.
+TEST_F(Startup, AnUnknownInterfaceWordIsReportedRunsAsTheDefaultAndIsKept) {
+    struct Row {
+        const char* word;
+        std::optional<int16_t> chosen; // applied in the Options before the end
+        const char* written;
+    };
+    for (const Row& r :
+         {Row{"CM11", {}, "CM11"}, Row{"cm11a", {}, "cm11a"}, Row{"CM11", int16_t{CP290}, "CM11"},
+          Row{"CM11", int16_t{CM11A}, "CM11A"}}) {
+        EngineWorld fresh;
+        RecordingHooks freshHooks;
+        const std::string ini = folder + "/Domira.INI";
+        std::ofstream(ini) << "[Domira]\nInterface=" << r.word << "\n";
+        testing::internal::CaptureStderr();
+        MainStartSequence(fresh.app, freshHooks, folder);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string said = std::string("Interface=") + r.word + " names no interface";
+        EXPECT_EQ(fresh.app.state.InterfaceType, CP290) << r.word;
+        EXPECT_NE(fresh.app.status.panel(1).find(said), std::string::npos) << r.word;
+        ASSERT_FALSE(fresh.app.transmissionLog.lines().empty()) << r.word;
+        EXPECT_NE(fresh.app.transmissionLog.lines().back().find(said), std::string::npos);
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        if (r.chosen) {
+            OptionControls c = ControlsFromSettings(fresh.app.state, {});
+            c.interfaceKind = *r.chosen;
+            ApplyOptionControls(fresh.app.state, c);
+        }
+        SaveSettings(fresh.app.state, fresh.app.userCommands);
+        std::ifstream in(ini);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::string line = std::string("\nInterface=") + r.written;
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << r.word << ": " << text;
+        EXPECT_TRUE(std::string("\r\n").find(text[at + line.size()]) != std::string::npos)
+            << r.word << ": " << text;
+    }
+}
+
+// A known word says nothing.
+TEST_F(Startup, AKnownInterfaceWordSaysNothing) {
+    std::ofstream(folder + "/Domira.INI") << "[Domira]\nInterface=CM11A\n";
+    testing::internal::CaptureStderr();
+    MainStartSequence(app, hooks, folder);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app.state.InterfaceType, CM11A);
+    EXPECT_TRUE(app.transmissionLog.lines().empty());
+}
+
 // A USB interface is open from the start and heard whatever MonopolizeCommPort says; a serial
 // port not watched (not monopolised, or incoming transmissions not logged) hears the power line
 // only during commands, and whoever set up what waits for heard traffic is told so once.
@@ -116,6 +169,10 @@ TEST_F(Startup, HearingFromTheStartOrALineThatSaysWhyNot) {
         {"[Domira]\nInterface=CM11A\n[MQTT]\nHost=127.0.0.1\n", false, true},
         {"[Domira]\nInterface=CM11A\n[Web]\nListen=127.0.0.1:8080\n", false, true},
         {"[Domira]\nInterface=CM11A\n", false, false},
+        // A model that hears nothing waits for nothing, and nothing is said.
+        {"[Domira]\nInterface=CM17A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\n"
+         "[Modules]\nA1=lamp,Hall\n",
+         true, false, false},
         {"[Domira]\nInterface=CM11A\nMonopolizeCommPort=True\n[Modules]\nA1=lamp,Hall\n", true,
          true},
         {"[Domira]\nInterface=CM11A\nMonopolizeCommPort=True\nLogIncomingTransmissions=True\n["

@@ -257,20 +257,27 @@ INSTANTIATE_TEST_SUITE_P(
     Status, Traffic,
     ::testing::Values(
         TrafficCase{"a status request marks pending",
-                    {"send ~A~1~ON", "send ~A~1~STATUS REQUEST"},
-                    "A1 on 100 sent*"},
+                    {"send ~A~5~ON", "send ~A~5~STATUS REQUEST"},
+                    "A5 on 100 sent*"},
         TrafficCase{"a heard Status Off answers it",
-                    {"send ~A~1~ON", "send ~A~1~STATUS REQUEST", "wait 1000", "A1", "A:STOFF"},
-                    "A1 off 0 reported"},
+                    {"send ~A~5~ON", "send ~A~5~STATUS REQUEST", "wait 1000", "A5", "A:STOFF"},
+                    "A5 off 0 reported"},
         TrafficCase{"a heard Status On answers it, the level kept",
-                    {"send ~A~1~DIM~12", "send ~A~1~STATUS REQUEST", "A1", "A:STON"},
-                    "A1 on 50 reported"},
+                    {"send ~A~5~DIM~12", "send ~A~5~STATUS REQUEST", "A5", "A:STON"},
+                    "A5 on 50 reported"},
         TrafficCase{"no reply within 3 s clears the mark",
-                    {"send ~A~2~STATUS REQUEST", "wait 2999", "send ~A~1~ON", "wait 1"},
+                    {"send ~A~5~STATUS REQUEST", "wait 2999", "send ~A~1~ON", "wait 1"},
                     "A1 on 100 sent"},
         TrafficCase{"a late reply still tells the state",
-                    {"send ~A~2~STATUS REQUEST", "wait 3500", "A2", "A:STON"},
-                    "A2 on 100 reported"}));
+                    {"send ~A~5~STATUS REQUEST", "wait 3500", "A5", "A:STON"},
+                    "A5 on 100 reported"},
+        // A one-way module cannot answer: what is heard for its address is another device's.
+        TrafficCase{"a one-way lamp awaits no reply and takes none",
+                    {"send ~A~1~ON", "send ~A~1~STATUS REQUEST", "A1", "A:STOFF"},
+                    "A1 on 100 sent"},
+        TrafficCase{"a module nobody described takes its reply",
+                    {"send ~C~7~STATUS REQUEST", "C7", "C:STON"},
+                    "C7 on 100 reported"}));
 
 TEST(ModuleTable, ToldOfEveryChangeOnceAndOfEveryFunctionHeard) {
     World w;

@@ -102,6 +102,25 @@ TEST(BuilderRules, OptionsAndLevelsPerKind) {
     }
 }
 
+// What the builder offers follows what the model can send: over the air only a unit's ON and
+// OFF and a house's DIM and BRIGHT; a status request only where the power line carries both ways.
+TEST(BuilderRules, OptionsFollowWhatTheModelSends) {
+    struct Row {
+        int16_t kind;
+        std::vector<int> offered;
+    };
+    const std::vector<int> rf = {OptOn, OptOff, OptDim, OptBrighten};
+    const std::vector<int> cm11a = {OptUnitsOff, OptLightsOn,  OptOn,       OptOff,
+                                    OptDim,      OptLightsOff, OptBrighten, OptStatusRequest};
+    for (const Row& r : {Row{CM15A, cm11a}, Row{CM19A, rf}, Row{CM17A, rf}}) {
+        std::vector<int> offered;
+        for (int o = 0; o < BuilderOptionCount; ++o)
+            if (OptionAvailable(o, r.kind))
+                offered.push_back(o);
+        EXPECT_EQ(offered, r.offered) << r.kind;
+    }
+}
+
 TEST(BuilderRules, ScrollBarLabels) {
     EXPECT_EQ(HouseLabelText(0), "P");
     EXPECT_EQ(HouseLabelText(15), "A");

@@ -248,7 +248,7 @@ TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
     };
     for (const Row& r :
          {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"}, Row{3, "CM15A"}, Row{4, "CM19A"},
-          Row{5, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
+          Row{5, "CM17A"}, Row{6, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
         app.status.setPanel(2, "CM11A Clock: 1:30 PM");
         app.state.InterfaceType = r.interfaceType;
         ShowInterfaceInClockPanel(app);
