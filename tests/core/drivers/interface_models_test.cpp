@@ -180,7 +180,7 @@ TEST_P(InterfaceModel, SendsOnAndTellsWhatItHeard) {
     ASSERT_NE(traits, nullptr);
     World w(traits->kind);
     c.scriptOn(w);
-    ProcessCommand(w.app, QueuedLine{"~A~1~ON"});
+    ProcessCommand(w.app, QueuedLine{"~A~1~ON", CommandSource::Program, {}});
     EXPECT_EQ(w.app.status.label(), "~A~1~ON;OK");
     EXPECT_EQ(OnTheLink(w), c.onTheLink);
 
