@@ -1,6 +1,6 @@
 // The bridge bound to the application: what it logs of the hub's input goes through the
-// application's log, a few lines a window however much junk arrives; the record of what it left at the broker is read at
-// start, decides what is withdrawn, and is saved again as it changes.
+// application's log, a few lines a window however much junk arrives; the record of what it left at
+// the broker is read at start, decides what is withdrawn, and is saved again as it changes.
 #include "core/mqtt/application_bridge.h"
 #include "core/mqtt/retained_record.h"
 #include "platform/fake/fake_mqtt.h"
