@@ -64,11 +64,12 @@ expect_said() { eventually said "$1" || fail "the emulation never said '$1'"; }
 line_of() { grep -nF -m1 -- "$1" "$work/usb.log" | cut -d: -f1 | grep . || echo 0; }
 status_is() { [[ $("$ctl" status 2>&1) == "$1" ]]; }
 expect_status() { eventually status_is "$1" || fail "status '$("$ctl" status 2>&1)', expected '$1'"; }
-# send COMMAND EXPECTED: domira-ctl's outcome for COMMAND is EXPECTED.
+# send COMMAND EXPECTED: domira-ctl's outcome for COMMAND is EXPECTED (the reason a failure
+# gives follows on standard error).
 send() {
     local out
-    out=$(timeout 60 "$ctl" send "$1" --timeout 40 2>&1) || true
-    [[ $out == "$2" ]] || fail "$1 ended as '$out', expected '$2'"
+    out=$(timeout 60 "$ctl" send "$1" --timeout 40 2>"$work/send.err") || true
+    [[ $out == "$2" ]] || fail "$1 ended as '$out' ($(cat "$work/send.err")), expected '$2'"
 }
 sends_ok() { [[ $(timeout 20 "$ctl" send "$1" --timeout 10 2>&1) == *";OK" ]]; }
 
