@@ -369,19 +369,13 @@ bool Cm11aPeer::command(const Words& words, std::string& error) {
     const std::string& verb = words.at(0);
     Words args(words.begin() + 1, words.end());
     if (verb == "poll") {
-        Bytes upload;
-        for (const std::string& a : args) {
-            auto b = parseHexByte(a);
-            if (!b) {
-                error = "bad hex byte '" + a + "'";
-                return true;
-            }
-            upload.push_back(*b);
-        }
-        if (upload.empty())
+        std::optional<Bytes> upload = parseHexBytes(args, 0, error);
+        if (!upload)
+            return true;
+        if (upload->empty())
             error = "poll needs the upload bytes: size mask data...";
         else
-            queueUpload(std::move(upload));
+            queueUpload(std::move(*upload));
     } else if (verb == "heard") {
         Bytes upload;
         error = buildUpload(args, upload);

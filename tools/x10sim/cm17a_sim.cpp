@@ -9,6 +9,7 @@
 
 #include "tools/x10sim/console.h"
 #include "tools/x10sim/rf_codes.h"
+#include "tools/x10sim/usb_socket.h"
 
 namespace domira::x10sim {
 
@@ -72,23 +73,7 @@ std::optional<std::string> describeRfCode(std::uint8_t houseByte, std::uint8_t f
 }
 
 Cm17aSimulator::Cm17aSimulator(std::string path, EventLog& log)
-    : path_(std::move(path)), log_(log) {
-    sockaddr_un addr{};
-    if (path_.empty() || path_.size() >= sizeof addr.sun_path)
-        throw std::runtime_error("the socket path is empty or too long: " + path_);
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path_.c_str(), path_.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    ::unlink(path_.c_str()); // a socket left behind by a simulator that was killed
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
-        int e = errno;
-        ::close(fd);
-        throw std::runtime_error(path_ + ": " + std::strerror(e));
-    }
-    listen_ = fd;
-}
+    : path_(std::move(path)), log_(log), listen_(listenAt(path_, 4)) {}
 
 Cm17aSimulator::~Cm17aSimulator() {
     for (const Peer& p : peers_)

@@ -64,19 +64,13 @@ bool Console::common(const Words& words, std::string& error) {
     if (verb == "fault") {
         error = parseFaults(args, faults_);
     } else if (verb == "raw") {
-        Bytes bytes;
-        for (const std::string& a : args) {
-            auto b = parseHexByte(a);
-            if (!b) {
-                error = "bad hex byte '" + a + "'";
-                return true;
-            }
-            bytes.push_back(*b);
-        }
-        if (bytes.empty())
+        std::optional<Bytes> bytes = parseHexBytes(args, 0, error);
+        if (!bytes)
+            return true;
+        if (bytes->empty())
             error = "raw needs bytes in hex";
         else
-            ctx_.wire.send(bytes);
+            ctx_.wire.send(*bytes);
     } else if (verb == "state") {
         ctx_.modules.printState();
     } else if (verb == "kind") {

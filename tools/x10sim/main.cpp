@@ -50,8 +50,8 @@ std::optional<timespec> timeUntil(std::optional<SteadyClock::time_point> deadlin
     return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-// Reads what stdin has; returns false at its end.
-bool readCommands(Simulator& sim, std::string& pending) {
+// Reads what stdin has and hands each whole line to the simulator; returns false at its end.
+template <class AnySimulator> bool readCommands(AnySimulator& sim, std::string& pending) {
     char buf[1024];
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0)
@@ -122,20 +122,8 @@ int runUsb(UsbSimulator& sim, UsbSocket& socket, const sigset_t& waitMask) {
         if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) &&
             !socket.readFrames([&](const Bytes& f) { sim.frameFromDomira(f); }))
             StdoutLog().line("note the host closed the connection");
-        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-            char buf[1024];
-            ssize_t n = (fds[2].revents & POLLNVAL) ? 0 : ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0 && !(n < 0 && errno == EINTR)) {
-                stdinOpen = false;
-                continue;
-            }
-            pending.append(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, nl);
-                pending.erase(0, nl + 1);
-                sim.commandLine(line);
-            }
-        }
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+            stdinOpen = (fds[2].revents & POLLNVAL) == 0 && readCommands(sim, pending);
     }
     return 0;
 }
@@ -176,20 +164,8 @@ int mainLines(const Options& options) {
         for (std::size_t i = 2; i < fds.size(); ++i)
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                 sim.readFrom(fds[i].fd);
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-            char buf[1024];
-            ssize_t n = (fds[1].revents & POLLNVAL) ? 0 : ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0 && !(n < 0 && errno == EINTR)) {
-                stdinOpen = false;
-                continue;
-            }
-            pending.append(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, nl);
-                pending.erase(0, nl + 1);
-                sim.commandLine(line);
-            }
-        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+            stdinOpen = (fds[1].revents & POLLNVAL) == 0 && readCommands(sim, pending);
     }
     return 0;
 }

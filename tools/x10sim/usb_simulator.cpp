@@ -138,33 +138,21 @@ bool UsbSimulator::command(const Words& words, std::string& error) {
     } else if (verb == "clock") {
         log_.line("clock " + clock_.describe());
     } else if (verb == "rawbytes") {
-        Bytes bytes;
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            auto b = parseHexByte(words[i]);
-            if (!b) {
-                error = "bad hex byte '" + words[i] + "'";
-                return true;
-            }
-            bytes.push_back(*b);
-        }
-        if (bytes.empty())
+        std::optional<Bytes> bytes = parseHexBytes(words, 1, error);
+        if (!bytes)
+            return true;
+        if (bytes->empty())
             error = "rawbytes needs bytes in hex";
         else
-            socket_.sendUnframed(bytes);
+            socket_.sendUnframed(*bytes);
     } else if (verb == "raw") {
-        Bytes bytes;
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            auto b = parseHexByte(words[i]);
-            if (!b) {
-                error = "bad hex byte '" + words[i] + "'";
-                return true;
-            }
-            bytes.push_back(*b);
-        }
-        if (bytes.empty() || bytes.size() > UsbSocket::MaxFrame)
+        std::optional<Bytes> bytes = parseHexBytes(words, 1, error);
+        if (!bytes)
+            return true;
+        if (bytes->empty() || bytes->size() > UsbSocket::MaxFrame)
             error = "raw needs 1 to 64 bytes in hex";
         else
-            socket_.send(bytes);
+            socket_.send(*bytes);
     } else if (verb == "quit") {
         quit_ = true;
     } else {

@@ -10,9 +10,6 @@
 namespace domira::x10sim {
 
 UsbSocket::UsbSocket(std::string path) : path_(std::move(path)) {
-    sockaddr_un addr{};
-    if (path_.empty() || path_.size() >= sizeof addr.sun_path)
-        throw std::runtime_error("the socket path is empty or too long: " + path_);
     listen();
 }
 
@@ -20,20 +17,27 @@ UsbSocket::~UsbSocket() {
     unplug();
 }
 
-void UsbSocket::listen() {
+int listenAt(const std::string& path, int backlog) {
     sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path)
+        throw std::runtime_error("the socket path is empty or too long: " + path);
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path_.c_str(), path_.size());
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    ::unlink(path_.c_str()); // a socket left behind by a simulator that was killed
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0) {
+    ::unlink(path.c_str()); // a socket left behind by a simulator that was killed
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, backlog) != 0) {
         int e = errno;
         ::close(fd);
-        throw std::runtime_error(path_ + ": " + std::strerror(e));
+        throw std::runtime_error(path + ": " + std::strerror(e));
     }
-    listen_ = fd;
+    return fd;
+}
+
+void UsbSocket::listen() {
+    listen_ = listenAt(path_, 1);
 }
 
 bool UsbSocket::accept() {

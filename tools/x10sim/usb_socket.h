@@ -11,6 +11,10 @@ namespace domira::x10sim {
 // frame, a length byte (1..64) and that many bytes, in either direction. One peer at a time;
 // closing its connection is an unplug, and while unplugged the socket is gone from its path, so
 // nobody can connect.
+// A Unix stream socket listening at path (one left behind by a killed simulator replaced);
+// throws std::runtime_error naming the path.
+int listenAt(const std::string& path, int backlog);
+
 class UsbSocket {
 public:
     explicit UsbSocket(std::string path); // throws std::runtime_error

@@ -143,6 +143,20 @@ std::optional<std::uint8_t> parseHexByte(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
+std::optional<Bytes> parseHexBytes(const std::vector<std::string>& words, std::size_t from,
+                                   std::string& error) {
+    Bytes bytes;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        auto b = parseHexByte(words[i]);
+        if (!b) {
+            error = "bad hex byte '" + words[i] + "'";
+            return std::nullopt;
+        }
+        bytes.push_back(*b);
+    }
+    return bytes;
+}
+
 std::uint8_t sum8(const Bytes& bytes, std::size_t from, std::size_t to) {
     unsigned sum = 0;
     for (std::size_t i = from; i < to; ++i)

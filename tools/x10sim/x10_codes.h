@@ -55,6 +55,10 @@ std::optional<int> parseCp290ReportFunction(std::string_view name);
 std::string hexBytes(const Bytes& bytes);
 std::string hexByte(std::uint8_t byte); // "0x2A"
 std::optional<std::uint8_t> parseHexByte(std::string_view text);
+// The bytes that words[from..] give in hex; nothing, with the bad word named in error, when one
+// is not a byte.
+std::optional<Bytes> parseHexBytes(const std::vector<std::string>& words, std::size_t from,
+                                   std::string& error);
 std::optional<long> parseNumber(std::string_view text, long low, long high);
 std::string upper(std::string_view text);
 
