@@ -20,7 +20,8 @@ class FuzzHouse final : public web::House {
 public:
     explicit FuzzHouse(fake::FakeWorld& world) : world_(world) {}
     std::vector<PageModule> modules() override {
-        return {{"A1", "Hall \"lamp\"\n", "lamp", Control::Dimmer, "on", 40, "sent", "", "ON"}};
+        return {
+            {"A1", "Hall \"lamp\"\n", "lamp", Control::Dimmer, "on", 40, "sent", "", "ON", "", ""}};
     }
     std::string label() override { return "A~1~ON;OK"; }
     std::string interfaceState() override { return "CM11A on COM1"; }
