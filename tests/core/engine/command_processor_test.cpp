@@ -170,7 +170,7 @@ TEST_F(Processor, AFailedOutcomeIsPrecededByItsReason) {
 
 TEST_F(Processor, AFailureRaisedByTheDriverLeavesPortAndLabelAlone) {
     app.status.setLabel("before");
-    ops.throwOnSend = 8005;
+    ops.throwOnSend = errnum::DeviceLost;
     ProcessCommand(app, "~A~1~ON");
     EXPECT_EQ(app.status.label(), "before");
     EXPECT_EQ(lastLog(), "[Domira] ;Error  8005");
@@ -264,7 +264,7 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
 // A failure the clock setting lets through must not keep the Options tab locked for good.
 TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
     app.status.setLabel("before");
-    ops.throwOnSync = 8005;
+    ops.throwOnSync = errnum::DeviceLost;
     ProcessCommand(app, "SYNC");
     EXPECT_FALSE(app.state.ClockSyncInProgress);
     EXPECT_EQ(app.status.label(), "before");
@@ -303,7 +303,7 @@ TEST_F(Processor, OnlyAPerformedCommandReachesTheModulesAndTheTraffic) {
     ops.sendRc = NoResponse;
     ProcessCommand(app, "~A~2~ON");
     ops.sendRc = Ok;
-    ops.throwOnSend = 8005;
+    ops.throwOnSend = errnum::DeviceLost;
     ProcessCommand(app, "~A~3~ON");
     ProcessCommand(app, "~A~4~ON~9");
     EXPECT_TRUE(app.modules.table().modules().empty());
@@ -338,9 +338,9 @@ TEST_F(Processor, OnlyTheAnsweringCodesTellWhetherTheInterfaceAnswered) {
 TEST_F(Processor, APortProblemAndAStartUpTellWhetherTheInterfaceAnswers) {
     std::vector<bool> told;
     app.interfaceObservers.push_back([&](bool answered) { told.push_back(answered); });
-    app.link.portError = 5;
-    app.link.portError = 5;
-    app.link.portError = 19; // another problem: still not answering
+    app.link.portError = errnum::DeviceNotFound;
+    app.link.portError = errnum::DeviceNotFound;
+    app.link.portError = errnum::OpenFailed; // another problem: still not answering
     app.link.portError = 0;
     EXPECT_EQ(told, (std::vector<bool>{false, false}));
     EXPECT_FALSE(app.interfaceAnswers);
