@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The layers of the tree: no Qt header in the core or in the seam's own files, and no include
-# that runs from a lower layer up. Usage: layering_test.sh SOURCE_DIR
+# The layers of the tree: no Qt header in the core or in the seam's own files, no include that
+# runs from a lower layer up, and each test in the folder of its room. Usage: layering_test.sh
+# SOURCE_DIR
 set -uo pipefail
 cd "$1" || exit 1
 status=0
@@ -56,4 +57,29 @@ forbid core/mqtt '"core/web/' "the hub includes the web page"
 # The simulator is a witness of Domira's bytes: it keeps its own tables and includes none of
 # Domira's, so that a fault in a codec cannot agree with itself.
 forbid tools/x10sim '"(core|ui|app|platform)/' "the simulator includes Domira's own code"
+# Each test file sits in the folder of the room it tests: tests/core/ROOM/ for core/ROOM/,
+# tests/platform/, tests/ui/ and tests/tools/ for platform/, ui/ and tools/. A test under the
+# first three includes a header of its room; and a test named after a header (clock_ops_test.cpp,
+# clock_ops.h) sits in that header's room. tests/tools/ runs the programs, so it needs no include.
+room_of() { # the room of a source path: core/ROOM, or platform, ui, tools
+    case $1 in
+    core/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
+    *) echo "${1%%/*}" ;;
+    esac
+}
+while IFS= read -r file; do
+    dir=${file#tests/}
+    room=$(room_of "$dir")
+    if [[ $room != tools ]] && ! grep -qE "^\s*#\s*include\s*\"$room/" "$file"; then
+        echo "$file includes no header of $room/"
+        status=1
+    fi
+    subject=$(basename "$file" _test.cpp)
+    while IFS= read -r header; do
+        if [[ $(room_of "$header") != "$room" ]]; then
+            echo "$file tests $header: it belongs in tests/$(room_of "$header")/"
+            status=1
+        fi
+    done < <(find core platform ui tools -name "$subject.h" 2>/dev/null)
+done < <(find tests/core tests/platform tests/ui tests/tools -name '*_test.cpp' | sort)
 exit $status

@@ -18,10 +18,6 @@ namespace {
 const char* const Placeholder = "Your Command Here";
 const char* const InformationTitle = "Domira ~ INFORMATION";
 
-// Run-time error numbers of the failures a click can meet.
-constexpr int OutOfMemory = 7;         // the queue takes no more lines
-constexpr int SubscriptOutOfRange = 9; // no such entry or line
-
 std::string Caption(const std::string& line, bool descriptionOnly) {
     if (!descriptionOnly)
         return line;
@@ -116,7 +112,7 @@ void UserCommandClick(UserCommands& commands, LineTaker& queue, UiSink& ui, int 
     try {
         const auto& captions = commands.trayCaptions;
         if (index < 0 || static_cast<size_t>(index) >= captions.size())
-            throw RunError(SubscriptOutOfRange, "Subscript out of range");
+            throw RunError(errnum::SubscriptOutOfRange, "Subscript out of range");
         if (captions[index] == Placeholder) {
             ui.messageBox("This is a placeholder menu entry, please CONFIGURE.", InformationTitle,
                           MsgIcon::Information, MsgButtons::Ok);
@@ -124,13 +120,13 @@ void UserCommandClick(UserCommands& commands, LineTaker& queue, UiSink& ui, int 
         }
         const auto& list = ui.configWindowVisible() ? commands.linesBeforeEdit : commands.lines;
         if (static_cast<size_t>(index) >= list.size())
-            throw RunError(SubscriptOutOfRange, "Subscript out of range");
+            throw RunError(errnum::SubscriptOutOfRange, "Subscript out of range");
         if (!queue.take(list[index]))
-            throw RunError(OutOfMemory, "Out of memory");
+            throw RunError(errnum::OutOfMemory, "Out of memory");
     } catch (const RunError& e) {
         Warn(ui, e.number());
     } catch (const std::bad_alloc&) {
-        Warn(ui, OutOfMemory);
+        Warn(ui, errnum::OutOfMemory);
     }
 }
 

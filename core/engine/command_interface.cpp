@@ -1,6 +1,7 @@
 #include "core/engine/command_interface.h"
 #include "core/engine/service_loop.h"
 
+#include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
 
@@ -29,14 +30,8 @@ bool ExecuteFromBus(Domira& app, const std::string& command, CommandSource sourc
         std::replace(text.begin(), text.end(), ',', '~');
         if (comma)
             return !app.commandQueue.append("~" + text, source, origin);
-        if (text == "SUSPEND") {
-            if (!app.state.Suspended)
-                ToggleSuspend(app, LogSourceOf(source));
-            return false;
-        }
-        if (text == "UNSUSPEND") {
-            if (app.state.Suspended)
-                ToggleSuspend(app, LogSourceOf(source));
+        if (const Directive* directive = FindDirective(text); directive && directive->onArrival) {
+            directive->onArrival(app, LogSourceOf(source));
             return false;
         }
         return !app.commandQueue.append(text, source, origin);

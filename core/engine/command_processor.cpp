@@ -20,11 +20,11 @@
 namespace domira {
 
 namespace {
-
 const std::string Product = "Domira";
+} // namespace
 
 // What one line does, and how it ended.
-struct Line {
+struct ProcessedLine {
     Domira& app;
     std::string text;
     Result rc;
@@ -46,7 +46,20 @@ struct Line {
     }
 };
 
-void Sync(Line& l) {
+namespace {
+
+using Line = ProcessedLine;
+
+void RefreshClock(Line& l, const std::string&) {
+    Domira& app = l.app;
+    l.prePoll();
+    l.rc = RefreshInterfaceClock(app);
+    app.interfaceAnswered(l.rc);
+    l.status = "Clock Refresh" + ResultSuffix(l.rc);
+    l.show();
+}
+
+void Sync(Line& l, const std::string&) {
     Domira& app = l.app;
     l.prePoll();
     l.status = "Synchronize Interface Clock to PC Clock";
@@ -71,42 +84,105 @@ void Sync(Line& l) {
     l.show();
 }
 
+void SyncPc(Line& l, const std::string&) {
+    Domira& app = l.app;
+    l.prePoll();
+    l.rc = DispatchClockToPc(app);
+    l.status = "Synchronize PC Clock to Interface Clock" + ResultSuffix(l.rc);
+    app.status.setReason(l.reason());
+    app.status.setLabel(Product + " ~ " + l.status);
+}
+
+void Suspend(Domira& app, LogSource source) {
+    if (!app.state.Suspended)
+        ToggleSuspend(app, source);
+}
+
+void Unsuspend(Domira& app, LogSource source) {
+    if (app.state.Suspended)
+        ToggleSuspend(app, source);
+}
+
+void ReleasePort(Line& l, const std::string&) {
+    Domira& app = l.app;
+    DropQueuedCommands(app);
+    l.status = l.text + ";OK";
+    l.show();
+    app.x10().close();
+}
+
 void ClearPortErrorWithoutWindows(Domira& app) {
     if (app.state.PortDirectivesClearPortError)
         app.link.portError = 0;
 }
 
-void Directive(Line& l, const std::string& name, const std::string& value) {
+void CommPort(Line& l, const std::string& value) {
     Domira& app = l.app;
-    if (name == "COMMPORT") {
-        if (SetCommPort(app, RoundedValue16(value))) {
-            ClearPortErrorWithoutWindows(app);
-            DropQueuedCommands(app);
-            l.status = l.text + ";OK";
-            l.show();
-            app.x10().close();
-        } else {
-            app.status.setLabel(l.text + ";Invalid CommPort");
-        }
-    } else if (name == "INTERFACE") {
-        if (SetInterface(app, value)) {
-            ClearPortErrorWithoutWindows(app);
-            DropQueuedCommands(app);
-            l.status = l.text + ";OK";
-            l.show();
-            DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
-            RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
-            app.x10().close();
-        } else {
-            app.status.setLabel(l.text + ";Invalid Interface");
-        }
-    } else if (name == "ASYNC") {
-        l.status = l.text + ";IGNORED-Domira always in Async Mode";
-        l.show();
-    } else {
-        app.status.setLabel(l.text + ";Invalid Directive");
+    if (!SetCommPort(app, RoundedValue16(value))) {
+        app.status.setLabel(l.text + ";Invalid CommPort");
+        return;
     }
+    ClearPortErrorWithoutWindows(app);
+    DropQueuedCommands(app);
+    l.status = l.text + ";OK";
+    l.show();
+    app.x10().close();
 }
+
+void Interface(Line& l, const std::string& value) {
+    Domira& app = l.app;
+    if (!SetInterface(app, value)) {
+        app.status.setLabel(l.text + ";Invalid Interface");
+        return;
+    }
+    ClearPortErrorWithoutWindows(app);
+    DropQueuedCommands(app);
+    l.status = l.text + ";OK";
+    l.show();
+    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    app.x10().close();
+}
+
+void Async(Line& l, const std::string&) {
+    l.status = l.text + ";IGNORED-Domira always in Async Mode";
+    l.show();
+}
+
+void Upload(Line& l, const std::string&) {
+    l.prePoll();
+    UploadOutcome outcome = UploadSchedule(l.app);
+    l.rc = outcome.rc;
+    l.status = outcome.status;
+    l.show();
+}
+
+// Ends the program once the lines queued before it are done.
+void EndProgram(Line& l, const std::string&) {
+    Domira& app = l.app;
+    app.exitTimer->setPeriod(TerminationCheckMs);
+    app.exitTimer->setEnabled(true);
+    l.status = l.text + ";OK";
+    l.show();
+}
+
+constexpr Directive DirectiveTable[] = {
+    {"REFRESHCLOCK", RefreshClock, nullptr},
+    {"SYNC", Sync, nullptr},
+    {"SYNCPC", SyncPc, nullptr},
+    // Taken at once, so that a suspension also stops what is queued.
+    {"SUSPEND", nullptr, Suspend},
+    {"UNSUSPEND", nullptr, Unsuspend},
+    {"RELEASEPORT", ReleasePort, nullptr},
+    {"COMMPORT=", CommPort, nullptr},
+    {"INTERFACE=", Interface, nullptr},
+    {"ASYNC=", Async, nullptr},
+    {UploadScheduleDirective, Upload, nullptr},
+    {"EXIT", EndProgram, nullptr},
+    {"CLOSE", EndProgram, nullptr},
+    {"BYE", EndProgram, nullptr},
+    {"CANCEL", EndProgram, nullptr},
+};
 
 void PerformX10Command(Line& l) {
     Domira& app = l.app;
@@ -133,50 +209,36 @@ void PerformX10Command(Line& l) {
     l.show();
 }
 
-void Perform(Line& l, const std::string& key) {
-    Domira& app = l.app;
-    if (key == "REFRESHCLOCK") {
-        l.prePoll();
-        l.rc = RefreshInterfaceClock(app);
-        app.interfaceAnswered(l.rc);
-        l.status = "Clock Refresh" + ResultSuffix(l.rc);
-        l.show();
-    } else if (StopsProgram(key)) {
-        app.exitTimer->setPeriod(TerminationCheckMs);
-        app.exitTimer->setEnabled(true);
-        l.status = l.text + ";OK";
-        l.show();
-    } else if (key == "RELEASEPORT") {
-        DropQueuedCommands(app);
-        l.status = l.text + ";OK";
-        l.show();
-        app.x10().close();
-    } else if (key == "SYNC") {
-        Sync(l);
-    } else if (key == UploadScheduleDirective) {
-        l.prePoll();
-        UploadOutcome outcome = UploadSchedule(app);
-        l.rc = outcome.rc;
-        l.status = outcome.status;
-        l.show();
-    } else if (key == "SYNCPC") {
-        l.prePoll();
-        l.rc = DispatchClockToPc(app);
-        l.status = "Synchronize PC Clock to Interface Clock" + ResultSuffix(l.rc);
-        app.status.setReason(l.reason());
-        app.status.setLabel(Product + " ~ " + l.status);
-    } else if (size_t eq = l.text.find('='); eq != std::string::npos) {
-        Directive(l, l.text.substr(0, eq), l.text.substr(eq + 1));
-    } else {
+void Perform(Line& l) {
+    const Directive* directive = FindDirective(l.text);
+    const size_t eq = l.text.find('=');
+    if (directive && directive->perform)
+        directive->perform(l, eq == std::string::npos ? std::string() : l.text.substr(eq + 1));
+    else if (eq != std::string::npos)
+        l.app.status.setLabel(l.text + ";Invalid Directive");
+    else
         PerformX10Command(l);
-    }
 }
 
 } // namespace
 
+std::span<const Directive> Directives() {
+    return DirectiveTable;
+}
+
+const Directive* FindDirective(const std::string& command) {
+    const size_t eq = command.find('=');
+    const std::string word =
+        eq == std::string::npos ? AsciiUpper(command) : command.substr(0, eq + 1);
+    for (const Directive& d : DirectiveTable)
+        if (d.word == word)
+            return &d;
+    return nullptr;
+}
+
 bool StopsProgram(const std::string& command) {
-    std::string key = AsciiUpper(command);
-    return key == "CLOSE" || key == "EXIT" || key == "BYE" || key == "CANCEL";
+    const Directive* directive = FindDirective(command);
+    return directive && directive->perform == EndProgram;
 }
 
 std::string ResultSuffix(const Result& result) {
@@ -216,13 +278,12 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
         app.status.setReason("");
     try {
         app.status.setPanel(1, l.text + "  in Progress...");
-        std::string key = AsciiUpper(l.text);
         UpdateInterfaceClockOffset(app);
         RenewStoredScheduleForTheYear(app);
-        if (key.empty())
+        if (l.text.empty())
             app.status.setLabel("ERROR: No Command String passed.");
         else
-            Perform(l, key);
+            Perform(l);
     } catch (const RunError& e) {
         failed = true;
         l.rc = Result::RunTimeError(e);

@@ -1,28 +1,22 @@
 #include "core/engine/schedule_runner.h"
 
 #include "core/engine/command_interface.h"
+#include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
 #include "core/engine/transmission_log.h"
 #include "core/x10/text_case.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 namespace domira {
 
 namespace {
 
-// The directives a command without a comma may be; anything with "=" is one too.
-constexpr std::array<std::string_view, 10> DirectiveWords = {
-    "REFRESHCLOCK", "CLOSE", "EXIT",   "BYE",     "CANCEL",
-    "RELEASEPORT",  "SYNC",  "SYNCPC", "SUSPEND", "UNSUSPEND"};
-
+// A command with a comma or an "=" goes to the processor as it stands; so does a directive's word.
 bool IsCommandLineOrDirective(const std::string& command) {
     if (command.find(',') != std::string::npos || command.find('=') != std::string::npos)
         return true;
-    const std::string word = AsciiUpper(command);
-    return std::find(DirectiveWords.begin(), DirectiveWords.end(), word) != DirectiveWords.end();
+    return FindDirective(command) != nullptr;
 }
 
 bool SameName(const std::string& a, const std::string& b) {

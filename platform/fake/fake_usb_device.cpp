@@ -44,7 +44,7 @@ void FakeUsbDevice::open() {
         return;
     wanted_ = true;
     if (!plugged_ || failOpen_)
-        throw RunError(8010, "no USB device is plugged in");
+        throw RunError(errnum::DeviceNotFound, "no USB device is plugged in");
     open_ = true;
     ++opens_;
 }

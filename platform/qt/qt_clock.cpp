@@ -65,8 +65,8 @@ void QtClock::setTimeOfDay(int hours, int minutes, int seconds) {
         QString name = reply.errorName();
         int number = name.contains("AccessDenied") || name.contains("Authoriz") ||
                              name.contains("NotAuthorized")
-                         ? 70
-                         : 5;
+                         ? errnum::PermissionDenied
+                         : errnum::InvalidArgument;
         throw RunError(number,
                        ("Setting the PC clock failed: " + reply.errorMessage()).toStdString());
     }

@@ -40,7 +40,7 @@ bool ToInt(const std::string& s, int& value) {
 }
 
 [[noreturn]] void BadSettings(const std::string& text) {
-    throw RunError(serialerr::BadSettings,
+    throw RunError(errnum::BadSettings,
                    "Invalid line settings \"" + text + "\" (expected baud,parity,data,stop)");
 }
 
@@ -62,25 +62,25 @@ QSerialPort::Parity ToQtParity(char p) {
 int NumberOf(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return serialerr::DeviceNotFound;
+        return errnum::DeviceNotFound;
     case QSerialPort::PermissionError:
-        return serialerr::Permission;
+        return errnum::PortAccessDenied;
     case QSerialPort::OpenError:
-        return serialerr::OpenFailed;
+        return errnum::OpenFailed;
     case QSerialPort::WriteError:
-        return serialerr::WriteFailed;
+        return errnum::WriteFailed;
     case QSerialPort::ReadError:
-        return serialerr::ReadFailed;
+        return errnum::ReadFailed;
     case QSerialPort::ResourceError:
         return errnum::DeviceLost;
     case QSerialPort::UnsupportedOperationError:
-        return serialerr::BadSettings;
+        return errnum::BadSettings;
     case QSerialPort::TimeoutError:
-        return serialerr::TimedOut;
+        return errnum::TimedOut;
     case QSerialPort::NotOpenError:
         return errnum::PortNotOpen;
     default:
-        return serialerr::Unknown;
+        return errnum::SerialFailure;
     }
 }
 
@@ -176,10 +176,10 @@ void QtSerialPort::open() {
     lost_ = false;
     device_ = deviceName();
     if (device_.empty())
-        throw RunError(serialerr::DeviceNotFound,
+        throw RunError(errnum::DeviceNotFound,
                        "no serial device is set for COM" + std::to_string(portNumber_));
     if (port_->isOpen() || linesOnly())
-        throw RunError(serialerr::OpenFailed, device_ + " is already open");
+        throw RunError(errnum::OpenFailed, device_ + " is already open");
     if (device_.rfind(LinesPrefix, 0) == 0) {
         openLines();
         return;
@@ -205,18 +205,18 @@ void QtSerialPort::openLines() {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path)
-        throw RunError(serialerr::DeviceNotFound, "no socket path in " + device_);
+        throw RunError(errnum::DeviceNotFound, "no socket path in " + device_);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw RunError(serialerr::OpenFailed,
+        throw RunError(errnum::OpenFailed,
                        device_ + " could not be opened: " + std::strerror(errno));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int e = errno;
         ::close(fd);
         if (e == EACCES || e == EPERM)
-            throw RunError(serialerr::Permission, "permission denied for " + device_);
-        throw RunError(serialerr::DeviceNotFound,
+            throw RunError(errnum::PortAccessDenied, "permission denied for " + device_);
+        throw RunError(errnum::DeviceNotFound,
                        "nothing listens at " + path + " (" + std::strerror(e) + ")");
     }
     linesFd_ = fd;
@@ -252,10 +252,10 @@ void QtSerialPort::applyLine() {
     if (!ok) {
         std::string detail = port_->errorString().toStdString();
         port_->clearError();
-        throw RunError(serialerr::BadSettings, device_ + " does not accept the line settings " +
-                                                   std::to_string(line_.baud) + "," + line_.parity +
-                                                   "," + std::to_string(line_.dataBits) + "," +
-                                                   std::to_string(line_.stopBits) + ": " + detail);
+        throw RunError(errnum::BadSettings, device_ + " does not accept the line settings " +
+                                                std::to_string(line_.baud) + "," + line_.parity +
+                                                "," + std::to_string(line_.dataBits) + "," +
+                                                std::to_string(line_.stopBits) + ": " + detail);
     }
 }
 
@@ -337,7 +337,7 @@ void QtSerialPort::discardInput() {
 uint8_t QtSerialPort::readByte() {
     requireOpen("read");
     if (linesOnly())
-        throw RunError(serialerr::ReadFailed, device_ + " carries the modem lines only");
+        throw RunError(errnum::ReadFailed, device_ + " carries the modem lines only");
     char c = 0;
     if (port_->read(&c, 1) != 1)
         fail("read");
@@ -347,7 +347,7 @@ uint8_t QtSerialPort::readByte() {
 void QtSerialPort::writeByte(uint8_t byte) {
     requireOpen("write");
     if (linesOnly())
-        throw RunError(serialerr::WriteFailed, device_ + " carries the modem lines only");
+        throw RunError(errnum::WriteFailed, device_ + " carries the modem lines only");
     const char c = static_cast<char>(byte);
     if (port_->write(&c, 1) != 1)
         fail("write");
@@ -360,8 +360,8 @@ void QtSerialPort::writeByte(uint8_t byte) {
         if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError)
             fail("write");
         port_->clearError();
-        throw RunError(serialerr::TimedOut, device_ + " did not take a byte within " +
-                                                std::to_string(WriteBoundMs) + " ms");
+        throw RunError(errnum::TimedOut, device_ + " did not take a byte within " +
+                                             std::to_string(WriteBoundMs) + " ms");
     }
     checkHealth();
     if (lost_)

@@ -10,29 +10,9 @@ class QSerialPort;
 
 namespace domira {
 
-// Error numbers of the serial port, stable across versions (they reach the user as
-// ";Error  n" and portError):
-//   8002 the port is not open (errnum::PortNotOpen; QSerialPort::NotOpenError)
-//   8005 the device vanished or failed mid-exchange (errnum::DeviceLost; ResourceError, and a
-//        ReadError, which is what a tty whose other side hung up gives)
-//   8006 a write failed (WriteError)
-//   8007 a read failed (kept for the number's sake: read errors are now 8005)
-//   8008 an operation timed out (TimeoutError)
-//   8009 any other failure of the serial layer (UnknownError)
-//   8010 no such device (DeviceNotFoundError), or no device for the port number
-//   8011 permission denied, or the device is locked by another program (PermissionError)
-//   8013 the device could not be opened, for example it is busy (OpenError)
-//   8015 the line settings are invalid or not supported (UnsupportedOperationError)
-namespace serialerr {
-constexpr int WriteFailed = 8006;
-constexpr int ReadFailed = 8007;
-constexpr int TimedOut = 8008;
-constexpr int Unknown = 8009;
-constexpr int DeviceNotFound = 8010;
-constexpr int Permission = 8011;
-constexpr int OpenFailed = 8013;
-constexpr int BadSettings = 8015;
-} // namespace serialerr
+// The port raises the serial numbers of errnum (platform/run_error.h); QSerialPort's errors map to
+// them in NumberOf. A read that fails mid-exchange is DeviceLost, as the device vanishing is,
+// because that is what a tty whose other side hung up gives.
 
 // Line settings parsed from "baud,parity,data,stop" ("4800,N,8,1").
 struct LineSettingsValue {
@@ -41,7 +21,7 @@ struct LineSettingsValue {
     int dataBits = 8;  // 5..8
     int stopBits = 1;  // 1 or 2 (the text "1.5" is refused: Linux cannot do it)
 };
-// Throws RunError(serialerr::BadSettings) for a text that is not of that form.
+// Throws RunError(errnum::BadSettings) for a text that is not of that form.
 LineSettingsValue ParseLineSettings(const std::string& text);
 
 // The serial port on QSerialPort: raw, no flow control, every byte 0..255 unchanged. The port

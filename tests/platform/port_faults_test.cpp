@@ -73,14 +73,14 @@ TEST(PortFaults, PermissionDeniedNamesTheDeviceAndTheDialoutGroup) {
     }
     auto [number, text] = OpenAs(device, uid);
     close(master);
-    EXPECT_EQ(number, serialerr::Permission) << text;
+    EXPECT_EQ(number, errnum::PortAccessDenied) << text;
     EXPECT_NE(text.find(device), std::string::npos) << text;
     EXPECT_NE(text.find("dialout"), std::string::npos) << text;
 }
 
 TEST(PortFaults, AMissingDeviceNamesItsPath) {
     auto [number, text] = OpenAs("/dev/domira-no-such-device", -1);
-    EXPECT_EQ(number, serialerr::DeviceNotFound) << text;
+    EXPECT_EQ(number, errnum::DeviceNotFound) << text;
     EXPECT_NE(text.find("/dev/domira-no-such-device"), std::string::npos) << text;
 }
 

@@ -186,7 +186,7 @@ TEST_F(QtSerialPortTest, HangUpWhileIdleClosesThePort) {
         port.open();
         FAIL() << "opened a vanished device";
     } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), serialerr::DeviceNotFound) << e.what();
+        EXPECT_EQ(e.number(), errnum::DeviceNotFound) << e.what();
     }
 }
 
@@ -225,7 +225,7 @@ TEST(QtSerialPortLines, EachSettingOfTheLinesIsOneByteOnTheSocket) {
         port.open();
         FAIL() << "opened with nobody listening";
     } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), serialerr::DeviceNotFound);
+        EXPECT_EQ(e.number(), errnum::DeviceNotFound);
     }
 
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);

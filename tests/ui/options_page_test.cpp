@@ -1,6 +1,7 @@
 #include "tests/ui/page_world.h"
 
 #include "core/settings/settings_file.h"
+#include "platform/run_error.h"
 #include "ui/options_page.h"
 
 #include <QCheckBox>
@@ -211,7 +212,7 @@ TEST_F(Options, BackToTheCurrentInterfaceChangesNothingAtOk) {
 TEST_F(Options, PortChangeWithQueuedCommandsDropsThemAndResets) {
     open();
     queueThree();
-    app.link.portError = 8002;
+    app.link.portError = errnum::PortNotOpen;
     app.link.monitoredHouseCode = 96;
     app.link.statusValue = 3;
     app.status.setPanel(2, "CP290 Clock: 14:03");

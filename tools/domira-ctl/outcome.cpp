@@ -1,6 +1,7 @@
 #include "tools/domira-ctl/outcome.h"
 
 #include "core/engine/command_interface.h"
+#include "core/engine/command_processor.h"
 
 #include <algorithm>
 
@@ -25,7 +26,8 @@ std::string OutcomeName(const std::string& directive) {
 
 Expected ExpectedOutcome(const std::string& command) {
     std::string text = UpperCommand(command);
-    Expected e{AcceptedText(text), {}, text == "SUSPEND" || text == "UNSUSPEND"};
+    const Directive* directive = FindDirective(text);
+    Expected e{AcceptedText(text), {}, directive && directive->onArrival};
     if (text.find(',') != std::string::npos) {
         std::replace(text.begin(), text.end(), ',', '~');
         e.prefix = "~" + text + ";";

@@ -35,7 +35,8 @@ public:
     int waitingCount() { return port_.waitingCount(); }
     void discardInput() { port_.discardInput(); }
     uint8_t readByte() { return port_.readByte(); }
-    // One byte to the interface; a value that is no byte is a fault of the caller (RunError 5).
+    // One byte to the interface; a value that is no byte is a fault of the caller
+    // (errnum::InvalidArgument).
     void writeByte(int value);
 
     // Prepares the reply buffer for a read of `expected` bytes.
@@ -74,7 +75,7 @@ private:
     ReplyBuffer reply_;
 };
 
-// A house or unit index 0..15; any other value is a fault of the caller (RunError 5).
+// A house or unit index 0..15; any other value is a fault of the caller (errnum::InvalidArgument).
 int16_t CheckedIndex(int16_t index, const char* what);
 
 } // namespace domira

@@ -80,7 +80,7 @@ void LibusbDevice::startContext() {
         return;
     if (int rc = libusb_init(&context_); rc != 0) {
         context_ = nullptr;
-        throw RunError(serialerr::OpenFailed, "USB cannot be used: " + ErrorText(rc));
+        throw RunError(errnum::OpenFailed, "USB cannot be used: " + ErrorText(rc));
     }
     if (const libusb_pollfd** fds = libusb_get_pollfds(context_)) {
         for (const libusb_pollfd** p = fds; *p; ++p)
@@ -224,7 +224,7 @@ void LibusbDevice::open() {
     if (!device) {
         if (!hotplugRegistered_)
             retry_.start();
-        throw RunError(serialerr::DeviceNotFound, why);
+        throw RunError(errnum::DeviceNotFound, why);
     }
     try {
         openDevice(device);
@@ -239,7 +239,7 @@ void LibusbDevice::open() {
 void LibusbDevice::openDevice(libusb_device* device) {
     if (int rc = libusb_open(device, &handle_); rc != 0) {
         handle_ = nullptr;
-        throw RunError(rc == LIBUSB_ERROR_ACCESS ? serialerr::Permission : serialerr::OpenFailed,
+        throw RunError(rc == LIBUSB_ERROR_ACCESS ? errnum::PortAccessDenied : errnum::OpenFailed,
                        "the USB device at " + BusPath(device) +
                            " cannot be opened: " + ErrorText(rc) +
                            (rc == LIBUSB_ERROR_ACCESS ? " (is the udev rule installed?)" : ""));
@@ -264,7 +264,7 @@ void LibusbDevice::openDevice(libusb_device* device) {
     if (int rc = libusb_claim_interface(handle_, interface_); rc != 0) {
         libusb_close(handle_);
         handle_ = nullptr;
-        throw RunError(rc == LIBUSB_ERROR_BUSY ? serialerr::OpenFailed : serialerr::Permission,
+        throw RunError(rc == LIBUSB_ERROR_BUSY ? errnum::OpenFailed : errnum::PortAccessDenied,
                        "the USB interface cannot be claimed: " + ErrorText(rc));
     }
     submitIn();
@@ -336,7 +336,7 @@ void LibusbDevice::send(const std::vector<uint8_t>& frame) {
         throw RunError(errnum::DeviceLost, "the USB interface went away: " + ErrorText(rc));
     }
     if (rc != 0 || sent != static_cast<int>(data.size()))
-        throw RunError(serialerr::WriteFailed,
+        throw RunError(errnum::WriteFailed,
                        "the USB interface did not take the transfer: " + ErrorText(rc));
 }
 

@@ -50,8 +50,7 @@ void QtUsbDevice::choose(const UsbChoice& c) {
         device_.reset();
         auto module = backend::Load<backend::MakeUsbDevice>(backend::UsbModule);
         if (!module.make)
-            throw RunError(serialerr::OpenFailed,
-                           "USB support is not installed: " + module.problem);
+            throw RunError(errnum::OpenFailed, "USB support is not installed: " + module.problem);
         device_.reset(module.make(simulated));
         device_->setWhere(c.where);
         device_->setModel(vendor_, product_);

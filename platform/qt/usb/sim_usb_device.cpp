@@ -61,11 +61,11 @@ void SimUsbDevice::open() {
     socket_.abort();
     retry_.start(); // a simulated adapter may be plugged in later
     if (e == QLocalSocket::SocketAccessError)
-        throw RunError(serialerr::Permission,
+        throw RunError(errnum::PortAccessDenied,
                        "the simulated USB device " + path_ + " may not be opened: " + why);
     if (e == QLocalSocket::ServerNotFoundError)
         why = "nothing listens there (is x10sim running?)";
-    throw RunError(serialerr::DeviceNotFound,
+    throw RunError(errnum::DeviceNotFound,
                    "no simulated USB device answers at " + path_ + ": " + why);
 }
 

@@ -119,11 +119,11 @@ TEST(Cm17a, WhatRfCannotSayIsRefusedWithNothingOnTheLines) {
 
 TEST(Cm17a, APortThatCannotOpenEndsTheCommandWithItsError) {
     Cm17aWorld w;
-    w.serial.failOpen(RunError(8010, "no device"));
+    w.serial.failOpen(RunError(errnum::DeviceNotFound, "no device"));
     const Result rc = w.app.x10().send({0, 0, x10::On, -1});
     EXPECT_NE(rc, Ok);
     EXPECT_TRUE(w.serial.lineChanges().empty());
-    EXPECT_EQ(w.app.link.portError, 8010);
+    EXPECT_EQ(w.app.link.portError, errnum::DeviceNotFound);
 }
 
 } // namespace

@@ -173,9 +173,9 @@ TEST_F(CP290Test, ClockRequestWithSyncSetsThePcClock) {
     EXPECT_EQ(readClock(true, day, hours, minutes), Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"15:15:42"});
 
-    world.failClockSetting(70);
+    world.failClockSetting(errnum::PermissionDenied);
     serial.expect({0x04}, ClockReply(1, 15, 15, 0x04));
-    EXPECT_EQ(readClock(true, day, hours, minutes), Result::RunTimeError(70));
+    EXPECT_EQ(readClock(true, day, hours, minutes), Result::RunTimeError(errnum::PermissionDenied));
 }
 
 // ---------- setting the clock ----------

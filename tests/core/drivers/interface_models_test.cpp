@@ -1,6 +1,7 @@
 // Every model of the traits table through the program, one row each: what ~A~1~ON puts on its
 // link, and what a frame it heard means. The bytes are written out from the models' protocols,
 // not taken from the drivers' encoders. A new model needs its row here: the last test says so.
+#include "core/drivers/interface_traits.h"
 #include "core/engine/command_processor.h"
 #include "core/engine/domira.h"
 #include "core/engine/incoming_monitor.h"

@@ -42,7 +42,7 @@ QCoreApplication& QtApp() {
 class NoSetClock : public QtClock {
 public:
     void setTimeOfDay(int, int, int) override {
-        throw RunError(70, "the PC clock is not set in tests");
+        throw RunError(errnum::PermissionDenied, "the PC clock is not set in tests");
     }
 };
 
@@ -338,7 +338,7 @@ TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
                     first == Result::RunTimeError(errnum::PortNotOpen) ||
                     (cp290 && first == NoResponse))
             << first;
-        EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
+        EXPECT_EQ(app.link.portError, errnum::DeviceNotFound);
         EXPECT_EQ(send(), cp290 ? Result(NoResponse) : Result::RunTimeError(errnum::PortNotOpen));
         EXPECT_FALSE(serial.isOpen());
         sim.reset();
@@ -366,7 +366,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
     app.state.InterfaceType = CM11A;
     int16_t hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Result::RunTimeError(errnum::PortNotOpen));
-    EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
+    EXPECT_EQ(app.link.portError, errnum::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("/dev/does-not-exist-domira"), std::string::npos)
         << ui.boxes[0].text;
@@ -375,7 +375,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
 TEST_F(SerialIntegration, PortWithoutDeviceIsReported) {
     app.state.CommPort = 2;
     Session(app).open();
-    EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
+    EXPECT_EQ(app.link.portError, errnum::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("COM2"), std::string::npos) << ui.boxes[0].text;
 }
@@ -394,7 +394,7 @@ TEST(LineSettingsText, ParsesTheInterfaceSettingsAndRefusesOthers) {
             ParseLineSettings(bad);
             ADD_FAILURE();
         } catch (const RunError& e) {
-            EXPECT_EQ(e.number(), serialerr::BadSettings);
+            EXPECT_EQ(e.number(), errnum::BadSettings);
         }
     }
 }

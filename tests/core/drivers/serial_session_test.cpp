@@ -300,8 +300,9 @@ TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
 TEST_F(SerialLinkTest, SetPcTimeReturnsTheFailuresNumber) {
     int16_t hours = 7, minutes = 5;
     EXPECT_EQ(Session(app).setPcTime(hours, minutes), Ok);
-    world.failClockSetting(70, "Access denied");
-    EXPECT_EQ(Session(app).setPcTime(hours, minutes), Result::RunTimeError(70));
+    world.failClockSetting(errnum::PermissionDenied, "Access denied");
+    EXPECT_EQ(Session(app).setPcTime(hours, minutes),
+              Result::RunTimeError(errnum::PermissionDenied));
 }
 
 TEST_F(ReadTest, WriteByteSendsBytesAndRefusesOtherValues) {

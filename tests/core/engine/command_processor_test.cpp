@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace domira::test {
 namespace {
@@ -168,7 +170,7 @@ TEST_F(Processor, AFailedOutcomeIsPrecededByItsReason) {
 
 TEST_F(Processor, AFailureRaisedByTheDriverLeavesPortAndLabelAlone) {
     app.status.setLabel("before");
-    ops.throwOnSend = 8005;
+    ops.throwOnSend = errnum::DeviceLost;
     ProcessCommand(app, "~A~1~ON");
     EXPECT_EQ(app.status.label(), "before");
     EXPECT_EQ(lastLog(), "[Domira] ;Error  8005");
@@ -262,7 +264,7 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
 // A failure the clock setting lets through must not keep the Options tab locked for good.
 TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
     app.status.setLabel("before");
-    ops.throwOnSync = 8005;
+    ops.throwOnSync = errnum::DeviceLost;
     ProcessCommand(app, "SYNC");
     EXPECT_FALSE(app.state.ClockSyncInProgress);
     EXPECT_EQ(app.status.label(), "before");
@@ -301,7 +303,7 @@ TEST_F(Processor, OnlyAPerformedCommandReachesTheModulesAndTheTraffic) {
     ops.sendRc = NoResponse;
     ProcessCommand(app, "~A~2~ON");
     ops.sendRc = Ok;
-    ops.throwOnSend = 8005;
+    ops.throwOnSend = errnum::DeviceLost;
     ProcessCommand(app, "~A~3~ON");
     ProcessCommand(app, "~A~4~ON~9");
     EXPECT_TRUE(app.modules.table().modules().empty());
@@ -336,9 +338,9 @@ TEST_F(Processor, OnlyTheAnsweringCodesTellWhetherTheInterfaceAnswered) {
 TEST_F(Processor, APortProblemAndAStartUpTellWhetherTheInterfaceAnswers) {
     std::vector<bool> told;
     app.interfaceObservers.push_back([&](bool answered) { told.push_back(answered); });
-    app.link.portError = 5;
-    app.link.portError = 5;
-    app.link.portError = 19; // another problem: still not answering
+    app.link.portError = errnum::DeviceNotFound;
+    app.link.portError = errnum::DeviceNotFound;
+    app.link.portError = errnum::OpenFailed; // another problem: still not answering
     app.link.portError = 0;
     EXPECT_EQ(told, (std::vector<bool>{false, false}));
     EXPECT_FALSE(app.interfaceAnswers);
@@ -347,6 +349,64 @@ TEST_F(Processor, APortProblemAndAStartUpTellWhetherTheInterfaceAnswers) {
     app.x10().events.answered();
     EXPECT_EQ(told, std::vector<bool>{true});
     EXPECT_TRUE(app.interfaceAnswers);
+}
+
+std::string Lowered(std::string_view word) {
+    std::string s(word);
+    for (char& c : s)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
+// Each queued directive of the table is taken by its word in any letter case, and by its whole
+// word only; a word with "=" only in capitals, so that "commport=2" stays invalid.
+TEST_F(Processor, EachDirectiveIsTakenInItsLetterCase) {
+    for (const Directive& d : Directives()) {
+        if (!d.perform)
+            continue;
+        const std::string word(d.word);
+        if (word.back() == '=') {
+            ProcessCommand(app, Lowered(word) + "1");
+            EXPECT_EQ(app.status.label(), Lowered(word) + "1;Invalid Directive");
+            ProcessCommand(app, word + "1");
+            EXPECT_EQ(app.status.label().find("Invalid Directive"), std::string::npos)
+                << word << ": " << app.status.label();
+        } else {
+            ProcessCommand(app, Lowered(word));
+            EXPECT_EQ(app.status.label().find("Syntax Error"), std::string::npos)
+                << word << ": " << app.status.label();
+            ProcessCommand(app, word + "S");
+            EXPECT_EQ(app.status.label(), word + "S; Syntax Error");
+        }
+    }
+}
+
+// Users learn the directives from the help page: its list and the table name the same words.
+TEST(Directives, TheHelpPageListsEveryDirectiveAndNoOther) {
+    std::ifstream in(DOMIRA_HELP_PAGE);
+    ASSERT_TRUE(in) << DOMIRA_HELP_PAGE;
+    const std::string page(std::istreambuf_iterator<char>(in), {});
+    const size_t start = page.find("<h2 id=\"directives\">");
+    ASSERT_NE(start, std::string::npos);
+    const std::string list = page.substr(start, page.find("<h2", start + 1) - start);
+    for (const Directive& d : Directives()) {
+        const std::string named =
+            "<code>" + std::string(d.word) + (d.word.back() == '=' ? "" : "</code>");
+        EXPECT_NE(list.find(named), std::string::npos) << "the help page does not list " << d.word;
+    }
+    // The words of the first column, up to and including an "=".
+    for (size_t row = list.find("<tr><td>"); row != std::string::npos;
+         row = list.find("<tr><td>", row + 1)) {
+        const std::string cell = list.substr(row, list.find("</td>", row) - row);
+        for (size_t code = cell.find("<code>"); code != std::string::npos;
+             code = cell.find("<code>", code + 1)) {
+            std::string word = cell.substr(code + 6, cell.find("</code>", code) - code - 6);
+            if (size_t eq = word.find('='); eq != std::string::npos)
+                word.erase(eq + 1);
+            const Directive* d = FindDirective(word);
+            EXPECT_TRUE(d && d->word == word) << "the help page lists " << word << ", no directive";
+        }
+    }
 }
 
 TEST_F(Processor, ExitArmsThePendingTermination) {

@@ -4,6 +4,7 @@
 #include "core/settings/state.h"
 #include "core/web/application_page.h"
 #include "platform/fake/fake_http.h"
+#include "platform/run_error.h"
 #include "tests/support/app_world.h"
 #include "tests/support/temp_folder.h"
 
@@ -325,8 +326,8 @@ TEST_F(ApplicationPageTest, SecurityDevicesAndTheUsbLinkShowOnThePage) {
         EXPECT_EQ(page.interfaceState(), c.shown);
     }
     const size_t before = server.received(stream).size();
-    w.app.link.portError = 5;
-    EXPECT_EQ(page.interfaceState(), "CM15A on sim:/run/x10sim.sock, port error 5");
+    w.app.link.portError = errnum::DeviceNotFound;
+    EXPECT_EQ(page.interfaceState(), "CM15A on sim:/run/x10sim.sock, port error 8010");
     EXPECT_NE(server.received(stream).find("event: status", before), std::string::npos);
     w.app.link.portError = 0;
     EXPECT_EQ(page.interfaceState(), "CM15A on sim:/run/x10sim.sock, not answering");

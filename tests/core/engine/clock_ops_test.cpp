@@ -101,7 +101,7 @@ TEST(ClockRefresh, AClockOutOfRangeIsARunTimeError) {
 TEST(ClockRefresh, AnUnusablePortIsRefusedWithoutTouchingThePanel) {
     MonitorWorld w(CM11A);
     ShowInterfaceInClockPanel(w.app);
-    w.app.link.portError = 5;
+    w.app.link.portError = errnum::DeviceNotFound;
     w.ui.panelTexts.clear();
     Result rc = RefreshInterfaceClock(w.app);
     EXPECT_EQ(rc, PortProblem);
@@ -159,7 +159,7 @@ TEST(ClockSync, AFailedSettingQueuesNothing) {
 TEST(ClockSync, AnUnusablePortIsRefused) {
     MonitorWorld w(CM11A);
     w.app.link.monitoredHouseCode = 0x60;
-    w.app.link.portError = 5;
+    w.app.link.portError = errnum::DeviceNotFound;
     Result rc = SyncInterfaceClock(w.app);
     EXPECT_EQ(rc, PortProblem);
     EXPECT_TRUE(w.ui.panelTexts.empty());

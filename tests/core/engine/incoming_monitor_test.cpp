@@ -257,7 +257,7 @@ TEST(Monitor, WithoutLoggingOnlyThePanelTellsOfTheTraffic) {
 TEST(Monitor, AnUnusablePortIsLeftAlone) {
     MonitorWorld w;
     w.waiting({0x5A});
-    w.app.link.portError = 5;
+    w.app.link.portError = errnum::DeviceNotFound;
     ServeIncoming(w.app);
     EXPECT_EQ(w.serial.buffered(), 1);
     EXPECT_TRUE(w.serial.writtenBytes().empty());

@@ -2,7 +2,7 @@
 
 #include "core/engine/command_processor.h"
 #include "core/schedule/time_zone.h"
-#include "driver_fixture.h"
+#include "tests/core/drivers/driver_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
