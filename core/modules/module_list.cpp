@@ -11,14 +11,6 @@ namespace domira {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // "lamp, wallswitch, ... or remote".
 std::string KindWords() {
     std::string words;
@@ -64,7 +56,7 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
             continue;
         }
         const size_t comma = value.find(',');
-        const std::string_view typeWord = Trim(
+        const std::string_view typeWord = TrimBlanks(
             std::string_view(value).substr(0, comma == std::string::npos ? value.size() : comma));
         auto type = ParseTypeWord(typeWord);
         if (!type) {
@@ -74,12 +66,12 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
         d.type = *type;
         d.name = comma == std::string::npos
                      ? ""
-                     : std::string(Trim(std::string_view(value).substr(comma + 1)));
+                     : std::string(TrimBlanks(std::string_view(value).substr(comma + 1)));
         // A motion sensor's quiet time follows its name: "A8=motion,Garage motion,30".
         if (d.type == ModuleType::Motion) {
             const size_t last = d.name.rfind(',');
-            const std::string number =
-                std::string(Trim(last == std::string::npos ? d.name : d.name.substr(last + 1)));
+            const std::string number = std::string(
+                TrimBlanks(last == std::string::npos ? d.name : d.name.substr(last + 1)));
             const bool digits =
                 !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
             if (digits) {
@@ -91,7 +83,7 @@ std::vector<ModuleDefinition> ReadModuleList(const ProfileFile& settings,
                 d.quietSeconds = seconds;
                 d.name = last == std::string::npos
                              ? ""
-                             : std::string(Trim(std::string_view(d.name).substr(0, last)));
+                             : std::string(TrimBlanks(std::string_view(d.name).substr(0, last)));
             }
         }
         // The address serves as the name of a module that has none.

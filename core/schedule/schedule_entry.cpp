@@ -1,5 +1,7 @@
 #include "core/schedule/schedule_entry.h"
 
+#include "core/x10/text_case.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -8,14 +10,6 @@
 namespace domira {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -45,7 +39,7 @@ std::optional<int> Digits(std::string_view text, size_t maxDigits = 4) {
 
 // Splits off the next blank-separated word of rest.
 std::string_view NextWord(std::string_view& rest) {
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     size_t end = rest.find_first_of(" \t");
     std::string_view word = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
@@ -238,19 +232,19 @@ std::optional<ScheduleWhen> ParseWhenWords(std::string_view& rest, std::string& 
 
 ParsedScheduleLine ParseScheduleLine(std::string_view name, std::string_view value) {
     ParsedScheduleLine result;
-    std::string_view rest = Trim(value);
+    std::string_view rest = TrimBlanks(value);
     const std::string_view whole = rest;
     auto when = ParseWhenWords(rest, result.error);
     if (!when)
         return result;
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     if (rest.empty()) {
         result.error = "no command after the time";
         return result;
     }
     ScheduleEntry entry;
-    entry.name = std::string(Trim(name));
-    entry.whenText = std::string(Trim(whole.substr(0, whole.size() - rest.size())));
+    entry.name = std::string(TrimBlanks(name));
+    entry.whenText = std::string(TrimBlanks(whole.substr(0, whole.size() - rest.size())));
     entry.command = std::string(rest);
     entry.when = *when;
     result.entry = std::move(entry);
@@ -259,13 +253,13 @@ ParsedScheduleLine ParseScheduleLine(std::string_view name, std::string_view val
 
 ParsedScheduleLine ParseScheduleWhen(std::string_view text) {
     ParsedScheduleLine result;
-    std::string_view rest = Trim(text);
+    std::string_view rest = TrimBlanks(text);
     const std::string_view whole = rest;
     auto when = ParseWhenWords(rest, result.error);
     if (!when)
         return result;
-    if (!Trim(rest).empty()) {
-        result.error = "unexpected " + Quoted(Trim(rest)) + " after the time";
+    if (!TrimBlanks(rest).empty()) {
+        result.error = "unexpected " + Quoted(TrimBlanks(rest)) + " after the time";
         return result;
     }
     ScheduleEntry entry;

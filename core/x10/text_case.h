@@ -17,6 +17,15 @@ inline std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
+// The text without the blanks (spaces and tabs) around it, as the settings file's lists are read.
+inline std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 // A yes-or-no value of the [MQTT] and [Web] sections: True, Yes, On or 1, False, No, Off or 0, in
 // any case; nothing for any other word.
 inline std::optional<bool> ParseYesNo(std::string_view text) {
