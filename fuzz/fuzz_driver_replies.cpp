@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     domira::fuzz::World w;
     int16_t kind = static_cast<int16_t>(data[0] % 3);
-    w.app.state.InterfaceType = kind;
+    w.app.state.interfaceType = kind;
     w.app.link.monitoredHouseCode = (data[0] & 8) ? 0x60 : -1;
     w.app.link.statusValue = (data[0] & 16) ? 0x2A : -1;
     w.serial.arrive(std::vector<uint8_t>(data + 1, data + size), 0, (data[0] & 32) ? 200 : 0);

@@ -110,7 +110,7 @@ void MenuBuilderPage::Impl::build() {
     buildList();
     buildButtons();
     buildPopup();
-    builder = new CommandBuilderPanel(app.state.InterfaceType, &page);
+    builder = new CommandBuilderPanel(app.state.interfaceType, &page);
     PlaceTwips(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
     builder->enableCommandBuilder(false);
@@ -281,7 +281,7 @@ void MenuBuilderPage::Impl::doCut() {
         app.platform.ui.beep();
         return;
     }
-    app.state.CutBuffer = app.userCommands.lines[static_cast<size_t>(row)];
+    app.state.cutBuffer = app.userCommands.lines[static_cast<size_t>(row)];
     buttons[Paste]->setEnabled(true);
     removeLine(row);
     if (row > 0)
@@ -293,7 +293,7 @@ void MenuBuilderPage::Impl::doCut() {
 void MenuBuilderPage::Impl::doPaste() {
     int row = selectedRow();
     insertLine(row >= 0 ? row : static_cast<int>(app.userCommands.lines.size()),
-               app.state.CutBuffer);
+               app.state.cutBuffer);
 }
 
 void MenuBuilderPage::Impl::doTest() {
@@ -317,7 +317,7 @@ void MenuBuilderPage::Impl::loadSelectedLine() {
         return;
     const std::string line = app.userCommands.lines[static_cast<size_t>(row)];
     const LoadedLine loaded =
-        LoadLine(line, app.state.InterfaceType, BrightnessMaximum(app.state.InterfaceType));
+        LoadLine(line, app.state.interfaceType, BrightnessMaximum(app.state.interfaceType));
     builder->load(loaded);
     if (loaded.valid || line == PlaceholderLine)
         return;
@@ -359,7 +359,7 @@ void MenuBuilderPage::Impl::enableListButtons(bool enable) {
     frmMenuBuilder1->setEnabled(enable);
     for (QPushButton* button : buttons)
         button->setEnabled(enable);
-    if (app.state.CutBuffer.empty() && buttons[Paste]->isEnabledTo(&page))
+    if (app.state.cutBuffer.empty() && buttons[Paste]->isEnabledTo(&page))
         buttons[Paste]->setEnabled(false);
     window.setOkCancelEnabled(enable);
     for (int tab = 1; tab <= 3; ++tab)
@@ -378,7 +378,7 @@ MenuBuilderPage::~MenuBuilderPage() {
 }
 
 void MenuBuilderPage::windowOpening() {
-    impl_->builder->setSliderMaximum(BrightnessMaximum(impl_->app.state.InterfaceType));
+    impl_->builder->setSliderMaximum(BrightnessMaximum(impl_->app.state.interfaceType));
     impl_->syncList();
     if (impl_->selectedRow() >= 0)
         impl_->loadSelectedLine();

@@ -36,24 +36,24 @@ std::string Rewritten(const CommandFields& f) {
 
 enum class Verdict { Keep, Remove, Rewrite };
 
-Verdict ForCP290(const std::string& F, CommandFields& f) {
-    if (F == "BRIGHTEN" || F == "STATUS REQUEST")
+Verdict ForCP290(const std::string& function, CommandFields& f) {
+    if (function == "BRIGHTEN" || function == "STATUS REQUEST")
         return Verdict::Remove;
-    if (F == "DIM" && NumericValue(f.Level) > 16) {
+    if (function == "DIM" && NumericValue(f.Level) > 16) {
         f.Level = "16";
         return Verdict::Rewrite;
     }
-    if (F == "ALL LIGHTS OFF") {
+    if (function == "ALL LIGHTS OFF") {
         f.Level = "1";
         return Verdict::Rewrite;
     }
     return Verdict::Keep;
 }
 
-Verdict ForCM11A(const std::string& F, CommandFields& f) {
-    if (F == "X-LIGHT ON" || F == "FADE OFF")
+Verdict ForCM11A(const std::string& function, CommandFields& f) {
+    if (function == "X-LIGHT ON" || function == "FADE OFF")
         return Verdict::Remove;
-    if (F == "ALL LIGHTS OFF") {
+    if (function == "ALL LIGHTS OFF") {
         f.Level.clear();
         return Verdict::Rewrite;
     }
@@ -66,15 +66,16 @@ Verdict Examine(std::string& line, int16_t interfaceType) {
     if (!split)
         return Verdict::Remove;
     CommandFields& f = *split;
-    std::string F = AsciiUpper(f.Cmd);
-    if (F == "ON" || F == "OFF" || F == "ALL LIGHTS ON" || F == "ALL UNITS OFF")
+    std::string function = AsciiUpper(f.Cmd);
+    if (function == "ON" || function == "OFF" || function == "ALL LIGHTS ON" ||
+        function == "ALL UNITS OFF")
         return Verdict::Keep;
     Verdict verdict = Verdict::Keep;
     const InterfaceTraits* traits = FindTraits(interfaceType);
     if (traits && traits->commands == CommandSet::Cp290)
-        verdict = ForCP290(F, f);
+        verdict = ForCP290(function, f);
     else if (traits && traits->commands == CommandSet::Cm11a)
-        verdict = ForCM11A(F, f);
+        verdict = ForCM11A(function, f);
     if (verdict == Verdict::Rewrite)
         line = Rewritten(f);
     return verdict;

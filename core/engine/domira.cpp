@@ -13,9 +13,9 @@ Domira::Domira(Platform& p)
                                                         boxes,
                                                         [this] {
                                                             return DriverSettings{
-                                                                state.CommPort, state.WaitTime,
-                                                                state.ShortWait, state.LongWait,
-                                                                state.RfRelay};
+                                                                state.commPort, state.waitTime,
+                                                                state.shortWait, state.longWait,
+                                                                state.rfRelay};
                                                         },
                                                         link},
       noiseLines_(p.timers, NoiseLinesPerWindow, NoiseWindowMs, "Heard: ",
@@ -66,7 +66,7 @@ void Domira::logHeard(LogSource source, const std::string& text) {
 }
 
 X10Interface& Domira::x10() {
-    const InterfaceTraits& wanted = TraitsOf(state.InterfaceType);
+    const InterfaceTraits& wanted = TraitsOf(state.interfaceType);
     if (!interface_ || &interface_->traits() != &wanted)
         replaceInterface(wanted);
     return *interface_;

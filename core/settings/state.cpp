@@ -5,19 +5,19 @@
 namespace domira {
 
 void SetDefaults(State& s, const std::string& programDirectory) {
-    s.ProgramDirectory = programDirectory;
-    if (s.ProgramDirectory.empty() || s.ProgramDirectory.back() != '/')
-        s.ProgramDirectory += '/';
-    s.IniPath = s.ProgramDirectory + "Domira" + ".INI";
-    s.HelpFilePath = s.ProgramDirectory + "Domira" + ".html";
+    s.programDirectory = programDirectory;
+    if (s.programDirectory.empty() || s.programDirectory.back() != '/')
+        s.programDirectory += '/';
+    s.iniPath = s.programDirectory + "Domira" + ".INI";
+    s.helpFilePath = s.programDirectory + "Domira" + ".html";
     // The settings table's start values; MonopolizeCommPort keeps its process-start value.
     ApplyInitialSettings(s);
-    s.CutBuffer.clear();
+    s.cutBuffer.clear();
 }
 
 void DeriveWaits(State& s) {
-    s.ShortWait = static_cast<int16_t>(s.WaitTime - 5 < 1 ? 1 : s.WaitTime - 5);
-    s.LongWait = static_cast<int16_t>(s.WaitTime + 5);
+    s.shortWait = static_cast<int16_t>(s.waitTime - 5 < 1 ? 1 : s.waitTime - 5);
+    s.longWait = static_cast<int16_t>(s.waitTime + 5);
 }
 
 std::string InterfaceName(int16_t interfaceType) {

@@ -43,15 +43,15 @@ constexpr std::array<Keyword, 20> kKeywords = {{
     {"STATUSREQUEST", kRejected, x10::StatusRequest},
 }};
 
-bool IsCP290(CommandSet Interface) {
-    return Interface == CommandSet::Cp290;
+bool IsCP290(CommandSet interface) {
+    return interface == CommandSet::Cp290;
 }
 
-int16_t FunctionCode(std::string_view field, CommandSet Interface) {
+int16_t FunctionCode(std::string_view field, CommandSet interface) {
     const std::string upper = AsciiUpper(field);
     for (const Keyword& k : kKeywords)
         if (k.text == upper)
-            return IsCP290(Interface) ? k.cp290 : k.cm11a;
+            return IsCP290(interface) ? k.cp290 : k.cm11a;
     return kRejected;
 }
 
@@ -71,22 +71,22 @@ std::optional<int16_t> UnitOf(std::string_view field) {
 }
 
 // Only the dim-like functions take a level, and each interface has its own range.
-bool LevelOk(CommandSet Interface, int16_t Cmd, int16_t Level) {
-    if (Level == -1)
+bool LevelOk(CommandSet interface, int16_t cmd, int16_t level) {
+    if (level == -1)
         return true;
-    if (IsCP290(Interface))
-        return (Cmd == cp290::Dim || Cmd == cp290::XLightOn || Cmd == cp290::AllLightsOff) &&
-               Level >= 0 && Level <= 15;
-    return (Cmd == x10::Dim || Cmd == x10::Bright) && Level >= 0 && Level <= 22;
+    if (IsCP290(interface))
+        return (cmd == cp290::Dim || cmd == cp290::XLightOn || cmd == cp290::AllLightsOff) &&
+               level >= 0 && level <= 15;
+    return (cmd == x10::Dim || cmd == x10::Bright) && level >= 0 && level <= 22;
 }
 
 // Without a unit only the whole-house functions make sense.
-bool UnitRequirementOk(CommandSet Interface, int16_t Unit, int16_t Cmd) {
-    if (Unit != -1)
+bool UnitRequirementOk(CommandSet interface, int16_t unit, int16_t cmd) {
+    if (unit != -1)
         return true;
     const int16_t allLightsOff =
-        IsCP290(Interface) ? int16_t{cp290::AllLightsOff} : int16_t{x10::AllLightsOff};
-    return Cmd == x10::AllUnitsOff || Cmd == x10::AllLightsOn || Cmd == allLightsOff;
+        IsCP290(interface) ? int16_t{cp290::AllLightsOff} : int16_t{x10::AllLightsOff};
+    return cmd == x10::AllUnitsOff || cmd == x10::AllLightsOn || cmd == allLightsOff;
 }
 
 std::optional<X10Command> Parse(std::string_view text, CommandSet commands) {

@@ -36,8 +36,8 @@ struct UnitBytes {
 };
 
 // One unit as a bitmap; a command without a unit addresses unit 2.
-UnitBytes UnitBitmap(int16_t Unit) {
-    int u = CheckedIndex(Unit == -1 ? 1 : Unit, "unit");
+UnitBytes UnitBitmap(int16_t unit) {
+    int u = CheckedIndex(unit == -1 ? 1 : unit, "unit");
     UnitBytes b;
     if (u < 8)
         b.units1to8 = 1 << (7 - u);
@@ -46,11 +46,11 @@ UnitBytes UnitBitmap(int16_t Unit) {
     return b;
 }
 
-int DayBitmap(int16_t DayOfWeek) {
-    if (DayOfWeek < 1 || DayOfWeek > 7)
+int DayBitmap(int16_t dayOfWeek) {
+    if (dayOfWeek < 1 || dayOfWeek > 7)
         throw RunError(errnum::InvalidArgument,
-                       "Invalid day of the week " + std::to_string(DayOfWeek));
-    return DayOfWeek == 1 ? 0x40 : 1 << (DayOfWeek - 2);
+                       "Invalid day of the week " + std::to_string(dayOfWeek));
+    return dayOfWeek == 1 ? 0x40 : 1 << (dayOfWeek - 2);
 }
 
 // Waits, processing no events, until the seconds of the PC clock no longer read 59.

@@ -29,7 +29,7 @@ Bytes CP290ClockReply(uint8_t hours, uint8_t minutes) {
 
 // The interface's clock as the given hours and minutes, in the reply of its model.
 void ScriptClockReply(MonitorWorld& w, int hours, int minutes) {
-    int16_t type = w.app.state.InterfaceType;
+    int16_t type = w.app.state.interfaceType;
     if (type == CP290) {
         w.serial.expect({0xFF, 0x04},
                         CP290ClockReply(static_cast<uint8_t>(hours), static_cast<uint8_t>(minutes)),

@@ -30,7 +30,7 @@ struct Cm17aWorld {
     Cm17aWorld() {
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
-        app.state.InterfaceType = CM17A;
+        app.state.interfaceType = CM17A;
     }
     // The line settings as "3 2 3 1 ...": bit 0 DTR, bit 1 RTS, as a line socket carries them.
     std::vector<int> settings() const {

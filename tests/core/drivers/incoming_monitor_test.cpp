@@ -246,7 +246,7 @@ TEST(Monitor, NothingWaitingOnACM11AShowsNothing) {
 
 TEST(Monitor, WithoutLoggingOnlyThePanelTellsOfTheTraffic) {
     MonitorWorld w;
-    w.app.state.LogIncomingTransmissions = false;
+    w.app.state.logIncomingTransmissions = false;
     w.waiting({0x33});
     ServeIncoming(w.app);
     EXPECT_EQ(w.app.status.panel(1), Done);
@@ -470,7 +470,7 @@ TEST(Monitor, TellsTheObserverTheTrafficThenTheText) {
         MonitorWorld w;
         Heard heard;
         w.app.incomingObserver = &heard.observer;
-        w.app.state.LogIncomingTransmissions = false; // told all the same
+        w.app.state.logIncomingTransmissions = false; // told all the same
         w.waiting({0x5A});
         w.serial.expect({0xC3}, {5, 0x04, 0x66, 0x6E, 0x64, 105}, 5);
         ServeIncoming(w.app);

@@ -77,10 +77,10 @@ protected:
 
     SerialIntegration() {
         State& s = app.state;
-        s.CommPort = 1;
-        s.WaitTime = 2; // ShortWait 1, LongWait 7: quick failures
-        s.ShortWait = 1;
-        s.LongWait = 7;
+        s.commPort = 1;
+        s.waitTime = 2; // ShortWait 1, LongWait 7: quick failures
+        s.shortWait = 1;
+        s.longWait = 7;
     }
     void TearDown() override { Session(app).close(); }
 
@@ -89,7 +89,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         sim = std::make_unique<SimProcess>(X10SIM_PATH, args);
         device = sim->devicePath();
-        app.state.InterfaceType = model == "cp290" ? CP290 : model == "cp10a" ? CP10A : CM11A;
+        app.state.interfaceType = model == "cp290" ? CP290 : model == "cp10a" ? CP10A : CM11A;
     }
     void fault(const std::string& f) {
         std::string answer = sim->command("fault " + f);
@@ -237,7 +237,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
           Case{"cm11a", "short", ReplyIncomplete}}) {
         SCOPED_TRACE(std::string(c.model) + " " + c.fault);
         start(c.model, {"--fault", c.fault});
-        if (app.state.InterfaceType == CP290) {
+        if (app.state.interfaceType == CP290) {
             EXPECT_EQ(cp290Send(0, 0, 2, -1), c.rc);
         } else {
             int16_t hours = -1, minutes = -1;
@@ -274,7 +274,7 @@ TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
     int16_t hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok); // WaitTime 2 covers a 1.5 s delay
     fault("none");
-    app.state.WaitTime = 1;
+    app.state.waitTime = 1;
     fault("late 1.5");
     EXPECT_EQ(cm11aStatus(hours, minutes), NoResponse);
     // The reply comes after the read gave up, and waits for whoever reads next.
@@ -286,7 +286,7 @@ TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
 
 TEST_F(SerialIntegration, DeviceVanishingMidExchangeEndsTheCommand) {
     start("cm11a", {"--fault", "late:5"});
-    app.state.ShortWait = 3;
+    app.state.shortWait = 3;
     QTimer::singleShot(1500, [this] { sim->signalAndWait(SIGKILL); });
     EXPECT_EQ(cm11aSend(0, 0, 2, -1), Result::RunTimeError(errnum::DeviceLost));
     EXPECT_FALSE(serial.isOpen());
@@ -351,7 +351,7 @@ TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
 // The device goes and comes back on the same path before the next command: that command opens it
 // afresh and succeeds.
 TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
-    app.state.ShortWait = 5; // a simulator just started may be slow on a busy machine
+    app.state.shortWait = 5; // a simulator just started may be slow on a busy machine
     startOnLink("cm11a");
     ASSERT_EQ(cm11aSend(0, 0, 2, -1), Ok);
     vanish();
@@ -363,7 +363,7 @@ TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
 
 TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
     device = "/dev/does-not-exist-domira";
-    app.state.InterfaceType = CM11A;
+    app.state.interfaceType = CM11A;
     int16_t hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Result::RunTimeError(errnum::PortNotOpen));
     EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
@@ -373,7 +373,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
 }
 
 TEST_F(SerialIntegration, PortWithoutDeviceIsReported) {
-    app.state.CommPort = 2;
+    app.state.commPort = 2;
     Session(app).open();
     EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);

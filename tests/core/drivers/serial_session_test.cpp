@@ -23,7 +23,7 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
         SCOPED_TRACE(c.type);
         Session(app).close();
         useInterface(c.type);
-        app.state.CommPort = 3;
+        app.state.commPort = 3;
         Session(app).open();
         EXPECT_TRUE(serial.isOpen());
         EXPECT_EQ(serial.settings(), c.settings);

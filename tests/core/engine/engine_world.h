@@ -135,7 +135,7 @@ struct EngineWorld : AppWorld {
         DeriveWaits(app.state);
         // One line per period, as the loop paces them without prompt starts; the tests of
         // prompt starts switch them on.
-        app.state.PromptStart = false;
+        app.state.promptStart = false;
         app.exitTimer->onTick = [this] { ExitTimerTick(app); };
         app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
     }
