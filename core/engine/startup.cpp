@@ -80,7 +80,7 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
         app.state.windowTop = s.savedTop;
         app.platform.ui.moveConfigWindow(s.savedLeft, s.savedTop);
     } else {
-        TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
+        WindowPosition at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
         app.state.windowLeft = at.left;
         app.state.windowTop = at.top;
     }
@@ -99,9 +99,9 @@ void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& 
     SayWhenHeardTrafficWaits(app);
 }
 
-TwipsPoint CentreWindow(Domira& app, int widthTwips, int heightTwips) {
-    TwipsPoint at = CentredPosition(app.platform.ui.screenWidthTwips(),
-                                    app.platform.ui.screenHeightTwips(), widthTwips, heightTwips);
+WindowPosition CentreWindow(Domira& app, int width, int height) {
+    WindowPosition at = CentredPosition(app.platform.ui.screenWidth(),
+                                        app.platform.ui.screenHeight(), width, height);
     app.platform.ui.moveConfigWindow(at.left, at.top);
     return at;
 }

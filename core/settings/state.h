@@ -54,7 +54,7 @@ struct State {
     int16_t defaultTop = 0;
     int16_t savedLeft = 0;
     int16_t savedTop = 0;
-    // Where the configuration window stands now, in twips, kept up to date by the window.
+    // Where the configuration window stands now, in layout units, kept up to date by the window.
     int windowLeft = DesignLeft;
     int windowTop = DesignTop;
 };

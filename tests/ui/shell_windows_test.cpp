@@ -406,5 +406,20 @@ TEST_F(Started, TheSessionEndingAtLogoutSavesTheSettings) {
     EXPECT_EQ(ops.calls.back(), "close");
 }
 
+TEST(Geometry, TwipsAndPixelsAtTheLogicalDpi) {
+    struct Row {
+        int twips;
+        double dpi;
+        int pixels;
+    };
+    for (Row r :
+         {Row{7680, 96, 512}, Row{6000, 96, 400}, Row{15, 96, 1}, Row{7, 96, 0}, Row{8, 96, 1},
+          Row{7680, 144, 768}, Row{4815, 96, 321}, Row{1860, 96, 124}, Row{7680, 120, 640}})
+        EXPECT_EQ(TwipsToPixels(r.twips, r.dpi), r.pixels) << r.twips << " at " << r.dpi;
+    EXPECT_EQ(PixelsToTwips(512, 96), 7680);
+    EXPECT_EQ(PixelsToTwips(67, 96), 1005);
+    EXPECT_EQ(PixelsToTwips(1, 144), 10);
+}
+
 } // namespace
 } // namespace domira::test

@@ -216,15 +216,15 @@ TEST_F(Startup, ProgramDirectoryGetsOneTrailingSeparator) {
     }
 }
 
-TEST_F(Startup, CentreWindowFallsBackTo100TwipsWhenTheWindowDoesNotFit) {
+TEST_F(Startup, CentreWindowFallsBackTo100UnitsWhenTheWindowDoesNotFit) {
     struct Row {
         int screenW, screenH, left, top;
     };
     for (Row r : {Row{28800, 16200, 10560, 5100}, Row{6000, 16200, 100, 5100},
                   Row{28800, 5000, 10560, 100}, Row{7800, 6150, 100, 100}}) {
-        ui.screenWidth = r.screenW;
-        ui.screenHeight = r.screenH;
-        TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
+        ui.screenW = r.screenW;
+        ui.screenH = r.screenH;
+        WindowPosition at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
         EXPECT_EQ(at.left, r.left) << r.screenW;
         EXPECT_EQ(at.top, r.top) << r.screenH;
         EXPECT_EQ(ui.movedLeft, r.left);

@@ -500,33 +500,18 @@ TEST_F(Window, HelpOpensThePageAndLeavesTheWindowAsItWas) {
 
 // --- geometry ---
 
-TEST(Geometry, TwipsAndPixelsAtTheLogicalDpi) {
-    struct Row {
-        int twips;
-        double dpi;
-        int pixels;
-    };
-    for (Row r :
-         {Row{7680, 96, 512}, Row{6000, 96, 400}, Row{15, 96, 1}, Row{7, 96, 0}, Row{8, 96, 1},
-          Row{7680, 144, 768}, Row{4815, 96, 321}, Row{1860, 96, 124}, Row{7680, 120, 640}})
-        EXPECT_EQ(TwipsToPixels(r.twips, r.dpi), r.pixels) << r.twips << " at " << r.dpi;
-    EXPECT_EQ(PixelsToTwips(512, 96), 7680);
-    EXPECT_EQ(PixelsToTwips(67, 96), 1005);
-    EXPECT_EQ(PixelsToTwips(1, 144), 10);
-}
-
-TEST(Geometry, CentringFallsBackTo100TwipsOnASmallScreen) {
+TEST(Geometry, CentringFallsBackTo100UnitsOnASmallScreen) {
     struct Row {
         double screenW, screenH;
         int left, top;
     };
     for (Row r : {Row{28800, 16200, 10560, 5100}, Row{6000, 16200, 100, 5100},
                   Row{28800, 5000, 10560, 100}, Row{7800, 6150, 100, 100}}) {
-        TwipsPoint at = CentredPosition(r.screenW, r.screenH, 7680, 6000);
+        WindowPosition at = CentredPosition(r.screenW, r.screenH, 7680, 6000);
         EXPECT_EQ(at.left, r.left) << r.screenW;
         EXPECT_EQ(at.top, r.top) << r.screenH;
     }
-    TwipsPoint splash = CentredPosition(19200, 12000, 4815, 1860);
+    WindowPosition splash = CentredPosition(19200, 12000, 4815, 1860);
     EXPECT_EQ(splash.left, 7193); // 7192.5: halves away from zero
     EXPECT_EQ(splash.top, 5070);
 }
