@@ -250,7 +250,7 @@ OptionControls OptionsPage::Impl::read() const {
     OptionControls c;
     for (size_t n = 1; n <= 8; ++n)
         if (optComm[n]->isChecked())
-            c.commPort = static_cast<int16_t>(n);
+            c.commPort = static_cast<int>(n);
     c.monopolize = chkMonopolize->isChecked();
     const auto models = AllInterfaceTraits();
     for (size_t i = 0; i < optInterface.size(); ++i)
@@ -331,7 +331,7 @@ void OptionsPage::showSettings() {
     // The rules follow the new values as after the user's clicks.
     d.monopolizeRule();
     d.clockRule();
-    const int16_t type = d.app.state.interfaceType;
+    const int type = d.app.state.interfaceType;
     if (FindTraits(type))
         d.interfaceRule(type);
 }

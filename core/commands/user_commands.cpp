@@ -61,7 +61,7 @@ Verdict ForCM11A(const std::string& function, CommandFields& f) {
 }
 
 // What the interface type makes of one line; the line is rewritten in place when it must be.
-Verdict Examine(std::string& line, int16_t interfaceType) {
+Verdict Examine(std::string& line, int interfaceType) {
     std::optional<CommandFields> split = SplitCommandLine(line);
     if (!split)
         return Verdict::Remove;
@@ -98,7 +98,7 @@ void RebuildTrayMenu(UserCommands& commands, bool showDescriptionOnly, UiSink& u
     ui.rebuildTrayMenu();
 }
 
-void DropIncompatibleUserCommands(UserCommands& commands, int16_t interfaceType) {
+void DropIncompatibleUserCommands(UserCommands& commands, int interfaceType) {
     // A new list built line by line: a removal can never make the next line be skipped.
     std::vector<std::string> kept;
     kept.reserve(commands.lines.size());

@@ -252,7 +252,7 @@ Result DispatchClockToPc(Domira& app) {
     return app.x10().readClock(true).result;
 }
 
-bool SetCommPort(Domira& app, int16_t commPort) {
+bool SetCommPort(Domira& app, int commPort) {
     if (commPort < 1 || commPort > 8)
         return false;
     app.state.commPort = commPort;

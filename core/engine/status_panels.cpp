@@ -15,7 +15,7 @@ bool ClockShown(const Domira& app) {
     return app.state.displayClock && TraitsOf(app.state.interfaceType).clockReadable;
 }
 
-std::string PortPanelText(int16_t commPort) {
+std::string PortPanelText(int commPort) {
     return "CommPort: " + SignedNumber(commPort);
 }
 

@@ -109,7 +109,7 @@ Build BuildFromSettings(Domira& app) {
     return b;
 }
 
-StoredSchedule RecordOf(const Build& b, int16_t interfaceType) {
+StoredSchedule RecordOf(const Build& b, int interfaceType) {
     StoredSchedule s;
     s.interfaceType = interfaceType;
     s.year = b.year;
@@ -185,7 +185,7 @@ std::optional<StoredSchedule> ParseStoredSchedule(std::string_view text) {
     StoredSchedule s;
     while (std::getline(in, line)) {
         if (line.rfind("interface ", 0) == 0) {
-            s.interfaceType = static_cast<int16_t>(std::atoi(line.c_str() + 10));
+            s.interfaceType = std::atoi(line.c_str() + 10);
         } else if (line.rfind("year ", 0) == 0) {
             s.year = std::atoi(line.c_str() + 5);
         } else if (line.rfind("image ", 0) == 0) {
@@ -337,7 +337,7 @@ void UpdateInterfaceClockOffset(Domira& app) {
     const int64_t now = zone.moment(DayNumber(local.year, local.month, local.day),
                                     local.hour * 3600 + local.minute * 60 + local.second);
     app.link.clockBehindMinutes =
-        static_cast<int16_t>((zone.offsetAt(now) - cm11a::StandardOffset(zone, local.year)) / 60);
+        static_cast<int>((zone.offsetAt(now) - cm11a::StandardOffset(zone, local.year)) / 60);
 }
 
 } // namespace domira

@@ -111,7 +111,7 @@ std::string TextOf(const State& s, const SettingKey& key) {
     case SettingType::Model:
         if (!s.unknownInterfaceWord.empty())
             return s.unknownInterfaceWord;
-        return InterfaceName(static_cast<int16_t>(value));
+        return InterfaceName(static_cast<int>(value));
     }
     return {};
 }

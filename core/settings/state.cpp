@@ -16,11 +16,11 @@ void SetDefaults(State& s, const std::string& programDirectory) {
 }
 
 void DeriveWaits(State& s) {
-    s.shortWait = static_cast<int16_t>(s.waitTime - 5 < 1 ? 1 : s.waitTime - 5);
-    s.longWait = static_cast<int16_t>(s.waitTime + 5);
+    s.shortWait = s.waitTime - 5 < 1 ? 1 : s.waitTime - 5;
+    s.longWait = s.waitTime + 5;
 }
 
-std::string InterfaceName(int16_t interfaceType) {
+std::string InterfaceName(int interfaceType) {
     const InterfaceTraits* traits = FindTraits(interfaceType);
     return traits ? traits->name : std::string();
 }

@@ -7,14 +7,14 @@
 
 namespace domira {
 
-constexpr int16_t DesignLeft = 2940;
-constexpr int16_t DesignTop = 2475;
+constexpr int DesignLeft = 2940;
+constexpr int DesignTop = 2475;
 
 // The settings and the shared run-time values, one record for the whole program.
 struct State {
     // Settings (kept in the settings file unless noted).
-    int16_t commPort = 0;
-    int16_t interfaceType = 0;
+    int commPort = 0;
+    int interfaceType = 0;
     // The settings file's Interface word when it names no model this build drives ("CM11"):
     // written back as it stood, so the user's line is not lost, until another model is chosen.
     std::string unknownInterfaceWord;
@@ -24,12 +24,12 @@ struct State {
     bool logIncomingTransmissions = false;
     bool logOutgoingTransmissions = false;
     bool displayClock = false;
-    int16_t clockRefreshRate = 0;
+    int clockRefreshRate = 0;
     bool persistentWindowPosition = false;
     bool rightClickToConfigure = false;
     bool showDescriptionOnly = false;
-    int32_t interval = 0; // never written back
-    int16_t waitTime = 0; // never written back
+    int interval = 0; // never written back
+    int waitTime = 0; // never written back
     // A line queued while the service loop is idle starts at once instead of at the next tick.
     bool promptStart = true; // never written back
     // Keep [Schedule] stored in an interface that runs timers itself, uploaded at start when it
@@ -37,8 +37,8 @@ struct State {
     bool storeSchedule = false;
 
     // Derived once at start from WaitTime.
-    int16_t shortWait = 0;
-    int16_t longWait = 0;
+    int shortWait = 0;
+    int longWait = 0;
 
     // Run-time values.
     bool suspended = false;
@@ -50,10 +50,10 @@ struct State {
     std::string programDirectory; // always ends in a separator
     std::string iniPath;
     std::string helpFilePath;
-    int16_t defaultLeft = 0;
-    int16_t defaultTop = 0;
-    int16_t savedLeft = 0;
-    int16_t savedTop = 0;
+    int defaultLeft = 0;
+    int defaultTop = 0;
+    int savedLeft = 0;
+    int savedTop = 0;
     // Where the configuration window stands now, in layout units, kept up to date by the window.
     int windowLeft = DesignLeft;
     int windowTop = DesignTop;
@@ -68,6 +68,6 @@ void SetDefaults(State& state, const std::string& programDirectory);
 void DeriveWaits(State& state);
 
 // "CP290", "CM11A", "CP10A"; empty for any other value.
-std::string InterfaceName(int16_t interfaceType);
+std::string InterfaceName(int interfaceType);
 
 } // namespace domira

@@ -7,7 +7,7 @@
 
 namespace domira {
 
-int RefreshButtonForRate(int16_t rate) {
+int RefreshButtonForRate(int rate) {
     for (size_t i = 0; i < RefreshRateButtons.size(); ++i)
         if (RefreshRateButtons[i] == rate)
             return static_cast<int>(i);
@@ -32,8 +32,8 @@ OptionControls ControlsFromSettings(const State& s, OptionControls c) {
 }
 
 OptionsChanges ApplyOptionControls(State& s, const OptionControls& c) {
-    const int16_t oldPort = s.commPort;
-    const int16_t oldInterface = s.interfaceType;
+    const int oldPort = s.commPort;
+    const int oldInterface = s.interfaceType;
     const bool oldClock = s.displayClock;
     OptionsChanges changes;
 
@@ -89,9 +89,9 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
         app.commandQueue.append("REFRESHCLOCK");
 }
 
-bool IncompatibleInterfaceChange(int16_t current, int chosen) {
+bool IncompatibleInterfaceChange(int current, int chosen) {
     const InterfaceTraits* from = FindTraits(current);
-    const InterfaceTraits* to = FindTraits(static_cast<int16_t>(chosen));
+    const InterfaceTraits* to = FindTraits(static_cast<int>(chosen));
     if (!from || !to)
         return chosen != current && (chosen == 0 || current == 0);
     return from->commands != to->commands;

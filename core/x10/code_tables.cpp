@@ -52,12 +52,12 @@ void FillHouseCodeTable(HouseCodeTableT& houseCodeTable) {
     houseCodeTable = kHouseCodes;
 }
 
-int16_t X10UnitCode(const HouseCodeTableT& houseCodeTable, int16_t unitIndex) {
-    return static_cast<int16_t>(houseCodeTable.at(unitIndex) / 16);
+int X10UnitCode(const HouseCodeTableT& houseCodeTable, int unitIndex) {
+    return houseCodeTable.at(unitIndex) / 16;
 }
 
-int16_t CM11AAddressByte(const HouseCodeTableT& houseCodeTable, int16_t house, int16_t unit) {
-    return static_cast<int16_t>(houseCodeTable.at(house) + X10UnitCode(houseCodeTable, unit));
+int CM11AAddressByte(const HouseCodeTableT& houseCodeTable, int house, int unit) {
+    return houseCodeTable.at(house) + X10UnitCode(houseCodeTable, unit);
 }
 
 std::string HouseLetter(int houseCode) {
@@ -78,11 +78,11 @@ std::string CP290ReportName(int code) {
     return std::string(kCP290ReportNames[code]);
 }
 
-int16_t CP290FunctionHighBits(int16_t cmd, int16_t level) {
-    const int16_t sent = level < 0 ? 0 : level;
+int CP290FunctionHighBits(int cmd, int level) {
+    const int sent = level < 0 ? 0 : level;
     switch (cmd) {
     case cp290::Dim:
-        return static_cast<int16_t>(15 - sent);
+        return 15 - sent;
     case cp290::XLightOn:
     case cp290::AllLightsOff:
         return sent;
@@ -91,18 +91,18 @@ int16_t CP290FunctionHighBits(int16_t cmd, int16_t level) {
     }
 }
 
-int16_t CP290FunctionByte(int16_t cmd, int16_t level) {
-    return static_cast<int16_t>(CP290FunctionHighBits(cmd, level) * 16 + cmd);
+int CP290FunctionByte(int cmd, int level) {
+    return CP290FunctionHighBits(cmd, level) * 16 + cmd;
 }
 
-int16_t CM11AFunctionHeader(int16_t amount) {
-    const int16_t sent = amount < 0 ? 0 : amount;
-    return static_cast<int16_t>(sent * 8 + cm11a::FunctionHeader);
+int CM11AFunctionHeader(int amount) {
+    const int sent = amount < 0 ? 0 : amount;
+    return sent * 8 + cm11a::FunctionHeader;
 }
 
-int16_t BrightnessSteps(int16_t byte) {
+int BrightnessSteps(int byte) {
     // Integer form of byte * 22 / 210 rounded to nearest; no byte lies exactly halfway.
-    return static_cast<int16_t>((byte * 22 + 105) / 210);
+    return (byte * 22 + 105) / 210;
 }
 
 } // namespace domira

@@ -12,12 +12,12 @@ namespace domira {
 
 namespace {
 
-constexpr int16_t kRejected = -1;
+constexpr int kRejected = -1;
 
 struct Keyword {
     std::string_view text;
-    int16_t cp290; // CP290's own numbering
-    int16_t cm11a; // X10 function code, CM11A and CP10A
+    int cp290; // CP290's own numbering
+    int cm11a; // X10 function code, CM11A and CP10A
 };
 
 constexpr std::array<Keyword, 20> kKeywords = {{
@@ -47,7 +47,7 @@ bool IsCP290(CommandSet interface) {
     return interface == CommandSet::Cp290;
 }
 
-int16_t FunctionCode(std::string_view field, CommandSet interface) {
+int FunctionCode(std::string_view field, CommandSet interface) {
     const std::string upper = AsciiUpper(field);
     for (const Keyword& k : kKeywords)
         if (k.text == upper)
@@ -55,23 +55,23 @@ int16_t FunctionCode(std::string_view field, CommandSet interface) {
     return kRejected;
 }
 
-std::optional<int16_t> HouseOf(std::string_view field) {
+std::optional<int> HouseOf(std::string_view field) {
     if (field.empty())
         return std::nullopt;
-    auto house = static_cast<int16_t>(static_cast<unsigned char>(field[0]) - 65);
+    int house = static_cast<unsigned char>(field[0]) - 65;
     return house >= 0 && house <= 15 ? std::optional(house) : std::nullopt;
 }
 
 // -1 for no unit.
-std::optional<int16_t> UnitOf(std::string_view field) {
+std::optional<int> UnitOf(std::string_view field) {
     if (field.empty())
-        return int16_t{-1};
-    int16_t unit = RoundTo16(NumericValue(field) - 1);
+        return int{-1};
+    int unit = RoundTo16(NumericValue(field) - 1);
     return unit >= 0 && unit <= 15 ? std::optional(unit) : std::nullopt;
 }
 
 // Only the dim-like functions take a level, and each interface has its own range.
-bool LevelOk(CommandSet interface, int16_t cmd, int16_t level) {
+bool LevelOk(CommandSet interface, int cmd, int level) {
     if (level == -1)
         return true;
     if (IsCP290(interface))
@@ -81,11 +81,10 @@ bool LevelOk(CommandSet interface, int16_t cmd, int16_t level) {
 }
 
 // Without a unit only the whole-house functions make sense.
-bool UnitRequirementOk(CommandSet interface, int16_t unit, int16_t cmd) {
+bool UnitRequirementOk(CommandSet interface, int unit, int cmd) {
     if (unit != -1)
         return true;
-    const int16_t allLightsOff =
-        IsCP290(interface) ? int16_t{cp290::AllLightsOff} : int16_t{x10::AllLightsOff};
+    const int allLightsOff = IsCP290(interface) ? int{cp290::AllLightsOff} : int{x10::AllLightsOff};
     return cmd == x10::AllUnitsOff || cmd == x10::AllLightsOn || cmd == allLightsOff;
 }
 
@@ -93,8 +92,8 @@ std::optional<X10Command> Parse(std::string_view text, CommandSet commands) {
     std::optional<CommandFields> f = SplitCommandLine(text);
     if (!f)
         return std::nullopt;
-    std::optional<int16_t> house = HouseOf(f->House);
-    std::optional<int16_t> unit = house ? UnitOf(f->Unit) : std::nullopt;
+    std::optional<int> house = HouseOf(f->House);
+    std::optional<int> unit = house ? UnitOf(f->Unit) : std::nullopt;
     if (!unit)
         return std::nullopt;
     X10Command c{*house, *unit};

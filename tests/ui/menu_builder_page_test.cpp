@@ -21,7 +21,7 @@ namespace domira::test {
 namespace {
 
 struct Builder : PageWorld<MenuBuilderPage>, ::testing::Test {
-    void open(std::vector<std::string> lines, int16_t kind = CP290) {
+    void open(std::vector<std::string> lines, int kind = CP290) {
         app.state.interfaceType = kind;
         app.userCommands.lines = std::move(lines);
         makePage();
@@ -142,7 +142,7 @@ TEST_F(Builder, TheDesignLabelsHoldUntilTheFirstChange) {
 }
 
 struct ToggleCase {
-    int16_t kind;
+    int kind;
     std::array<bool, BuilderOptionCount> enabled;
 };
 
@@ -165,7 +165,7 @@ TEST_F(Builder, ToggleEnablesTheOptionsOfTheInterface) {
 
 TEST_F(Builder, DimAtTheTopOfTheSliderPerInterface) {
     struct Row {
-        int16_t kind;
+        int kind;
         int top;
         const char* label;
         const char* line;

@@ -123,7 +123,7 @@ TEST_F(Options, EveryModelOfTheTableIsOfferedInAPlaceOfItsOwn) {
 
 TEST_F(Options, RefreshRatesAndTheirButtons) {
     struct Row {
-        int16_t rate;
+        int rate;
         int button;
     };
     for (Row r : {Row{1, 0}, Row{5, 1}, Row{10, 2}, Row{0, 3}}) {
@@ -165,7 +165,7 @@ TEST_F(Options, ClockDisplayEnablesTheRefreshFrameAndKeepsItsChoice) {
 }
 
 struct InterfaceCase {
-    int16_t current;
+    int current;
     int chosen;
     bool warns;
 };

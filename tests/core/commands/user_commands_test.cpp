@@ -151,7 +151,7 @@ TEST_F(UserCommandsTest, AFullQueueIsReportedAndKeptAsItWas) {
 
 struct ScrubCase {
     const char* what;
-    int16_t interfaceType;
+    int interfaceType;
     Lines before, after;
 };
 

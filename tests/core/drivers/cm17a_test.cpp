@@ -110,7 +110,7 @@ TEST(Cm17a, APortOpenedBeforeTheFirstCommandIsResetAtTheOpen) {
 }
 
 TEST(Cm17a, WhatRfCannotSayIsRefusedWithNothingOnTheLines) {
-    for (int16_t function : {x10::AllUnitsOff, x10::AllLightsOn, x10::StatusRequest}) {
+    for (int function : {x10::AllUnitsOff, x10::AllLightsOn, x10::StatusRequest}) {
         Cm17aWorld w;
         EXPECT_EQ(w.app.x10().send({0, 0, function, -1}), ReplyIncomplete) << function;
         EXPECT_TRUE(w.serial.lineChanges().empty());

@@ -67,8 +67,8 @@ protected:
         s.longWait = 20;
     }
 
-    void useInterface(int16_t type) { app.state.interfaceType = type; }
-    void useWaitTime(int16_t seconds) {
+    void useInterface(int type) { app.state.interfaceType = type; }
+    void useWaitTime(int seconds) {
         app.state.waitTime = seconds;
         app.state.shortWait = seconds > 6 ? seconds - 5 : 1;
         app.state.longWait = seconds + 5;

@@ -164,7 +164,7 @@ TEST(Monitor, WaitingPollBytesAreDiscardedBeforeEachAnswer) {
 // --- single bytes that start incoming data ----------------------------------------------
 
 struct ByteCase {
-    int16_t interfaceType;
+    int interfaceType;
     uint8_t byte;
     std::string text;
     Bytes written;
@@ -268,7 +268,7 @@ TEST(Monitor, AnUnusablePortIsLeftAlone) {
 // --- run-time errors --------------------------------------------------------------------
 
 TEST(Monitor, ALostDeviceIsReportedAsARunTimeError) {
-    for (int16_t type : {CP290, CM11A}) {
+    for (int type : {CP290, CM11A}) {
         MonitorWorld w(type);
         w.waiting({0x5A});
         w.serial.disappear(0);
@@ -362,7 +362,7 @@ TEST(Monitor, CP290WaitLetsEventsRunAndCanLoseItsPortToThem) {
 // --- decoding a CP290 report ------------------------------------------------------------
 
 struct DecodeCase {
-    int16_t b7, b8, b9;
+    int b7, b8, b9;
     std::string text;
 };
 
@@ -420,7 +420,7 @@ bool KnownText(const std::string& text) {
 TEST(Monitor, RandomTrafficNeverBreaksTheMonitor) {
     std::mt19937 random(20261111);
     auto byte = [&] { return static_cast<uint8_t>(random() % 256); };
-    for (int16_t type : {CM11A, CP10A}) {
+    for (int type : {CM11A, CP10A}) {
         MonitorWorld w(type);
         w.app.link.monitoredHouseCode = type == CM11A ? 0x60 : -1;
         w.app.link.statusValue = 0;

@@ -31,7 +31,7 @@ struct World {
     Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
-    explicit World(int16_t kind) {
+    explicit World(int kind) {
         links.add(linkname::Serial, serial);
         links.add(linkname::Usb, usb);
         SetDefaults(app.state, "/nonexistent/domira/");

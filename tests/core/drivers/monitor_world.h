@@ -44,7 +44,7 @@ struct MonitorWorld {
     Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
-    explicit MonitorWorld(int16_t interfaceType = CM11A) {
+    explicit MonitorWorld(int interfaceType = CM11A) {
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
         app.state.interfaceType = interfaceType;

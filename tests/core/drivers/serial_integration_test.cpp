@@ -100,15 +100,13 @@ protected:
         EXPECT_TRUE(sim->waitPrefix(eventPrefix, std::chrono::seconds(3))) << eventPrefix;
         return RxLines(*sim);
     }
-    Result cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    Result cm11aSend(int house, int unit, int cmd, int level) {
         return Send(app, house, unit, cmd, level);
     }
-    Result cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    Result cp290Send(int house, int unit, int cmd, int level) {
         return Send(app, house, unit, cmd, level);
     }
-    Result cm11aStatus(int16_t& hours, int16_t& minutes) {
-        return ReadStatus(app, false, hours, minutes);
-    }
+    Result cm11aStatus(int& hours, int& minutes) { return ReadStatus(app, false, hours, minutes); }
 
     std::unique_ptr<SimProcess> sim;
     std::string device;
@@ -152,7 +150,7 @@ TEST_F(SerialIntegration, CP10AOnA1) {
 TEST_F(SerialIntegration, CP290Commands) {
     struct Case {
         const char* name;
-        int16_t house, unit, cmd, level;
+        int house, unit, cmd, level;
         const char* message;
         const char* event;
     };
@@ -171,7 +169,7 @@ TEST_F(SerialIntegration, CP290Commands) {
 TEST_F(SerialIntegration, CP290SetClockSunday0730) {
     start("cp290");
     Result rc;
-    int16_t day = 1, hours = 7, minutes = 30;
+    int day = 1, hours = 7, minutes = 30;
     rc = Cp290(app).setClockTo(day, hours, minutes);
     EXPECT_EQ(rc, Ok);
     EXPECT_TRUE(sim->waitPrefix("clock set 07:30:00 day 0x40"));
@@ -181,7 +179,7 @@ TEST_F(SerialIntegration, CP290SetClockSunday0730) {
 TEST_F(SerialIntegration, CP290ClockRequest) {
     start("cp290");
     Result rc;
-    int16_t day = -1, hours = -1, minutes = -1;
+    int day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(hours, 15);
@@ -190,7 +188,7 @@ TEST_F(SerialIntegration, CP290ClockRequest) {
 
 TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
     start("cm11a", {"--house", "B"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -206,7 +204,7 @@ TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
 
 TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
     start("cp10a", {"--cp10a-status", "3C"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(app.link.statusValue, 0x3C);
     Result rc = app.x10().setClock();
@@ -240,7 +238,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
         if (app.state.interfaceType == CP290) {
             EXPECT_EQ(cp290Send(0, 0, 2, -1), c.rc);
         } else {
-            int16_t hours = -1, minutes = -1;
+            int hours = -1, minutes = -1;
             EXPECT_EQ(cm11aStatus(hours, minutes), c.rc);
             EXPECT_EQ(hours, -1);
         }
@@ -252,7 +250,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
 TEST_F(SerialIntegration, CP290PowerFailureStatusGivesInterfacePowerfail) {
     start("cp290", {"--fault", "status0"});
     Result rc;
-    int16_t day = -1, hours = -1, minutes = -1;
+    int day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, InterfacePowerfail);
     EXPECT_EQ(hours, -1);
@@ -260,7 +258,7 @@ TEST_F(SerialIntegration, CP290PowerFailureStatusGivesInterfacePowerfail) {
 
 TEST_F(SerialIntegration, EchoingPortIsDetected) {
     start("cm11a", {"--fault", "echo"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -271,7 +269,7 @@ TEST_F(SerialIntegration, EchoingPortIsDetected) {
 
 TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
     start("cm11a", {"--fault", "late:1.5"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok); // WaitTime 2 covers a 1.5 s delay
     fault("none");
     app.state.waitTime = 1;
@@ -364,7 +362,7 @@ TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
 TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
     device = "/dev/does-not-exist-domira";
     app.state.interfaceType = CM11A;
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Result::RunTimeError(errnum::PortNotOpen));
     EXPECT_EQ(app.link.portError, serialerr::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);

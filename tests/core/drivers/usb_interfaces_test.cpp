@@ -29,7 +29,7 @@ protected:
     Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
-    void use(int16_t model) {
+    void use(int model) {
         State& s = app.state;
         s.interfaceType = model;
         s.monopolizeCommPort = true;
@@ -57,7 +57,7 @@ protected:
 };
 
 struct Model {
-    int16_t kind;
+    int kind;
     const char* name;
 };
 const Model Models[] = {{CM15A, "CM15A"}, {CM19A, "CM19A"}};
@@ -186,7 +186,7 @@ TEST_F(UsbInterfaceTest, ACm19aWhoseStartFailsIsReportedOnce) {
 TEST_F(UsbInterfaceTest, RepeatsOfOneRfMessageAreOneEvent) {
     struct Case {
         const char* name;
-        int16_t model;
+        int model;
         Bytes report;
         size_t events;
     };

@@ -20,7 +20,7 @@ struct Processor : EngineWorld, ::testing::Test {
 // One line each: what the label, the log and the panel show afterwards.
 struct Case {
     const char* line;
-    int16_t interface;
+    int interface;
     const char* label;
     const char* log; // after the time stamp; "<none>" when nothing was logged
     Result rc;

@@ -65,7 +65,7 @@ public:
             throw RunError(ops_.throwOnWaiting, "Device error");
         return ops_.waiting;
     }
-    int16_t portError() const override { return memory_.portError; }
+    int portError() const override { return memory_.portError; }
     void clearPortError() override { memory_.portError = 0; }
     std::string serveIncoming() override {
         ops_.calls.push_back("inbound");

@@ -61,7 +61,7 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
     struct Row {
         const char* ini; // nullptr: no settings file
         bool displayClock, logOutgoing;
-        int16_t shortWait, longWait, savedLeft;
+        int shortWait, longWait, savedLeft;
         std::vector<std::string> queued;
     };
     const Row rows[] = {
@@ -107,12 +107,11 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
 TEST_F(Startup, AnUnknownInterfaceWordIsReportedRunsAsTheDefaultAndIsKept) {
     struct Row {
         const char* word;
-        std::optional<int16_t> chosen; // applied in the Options before the end
+        std::optional<int> chosen; // applied in the Options before the end
         const char* written;
     };
-    for (const Row& r :
-         {Row{"CM11", {}, "CM11"}, Row{"cm11a", {}, "cm11a"}, Row{"CM11", int16_t{CP290}, "CM11"},
-          Row{"CM11", int16_t{CM11A}, "CM11A"}}) {
+    for (const Row& r : {Row{"CM11", {}, "CM11"}, Row{"cm11a", {}, "cm11a"},
+                         Row{"CM11", int{CP290}, "CM11"}, Row{"CM11", int{CM11A}, "CM11A"}}) {
         EngineWorld fresh;
         RecordingHooks freshHooks;
         const std::string ini = folder + "/Domira.INI";
@@ -196,7 +195,7 @@ TEST_F(Startup, HearingFromTheStartOrALineThatSaysWhyNot) {
 
 TEST_F(Startup, DerivesTheWaits) {
     struct Row {
-        int16_t wait, shortWait, longWait;
+        int wait, shortWait, longWait;
     };
     for (Row r :
          {Row{1, 1, 6}, Row{5, 1, 10}, Row{6, 1, 11}, Row{15, 10, 20}, Row{119, 114, 124}}) {

@@ -243,7 +243,7 @@ TEST_F(Panels, ClicksShowThePortOrOfferARefresh) {
 
 TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
     struct Row {
-        int16_t interfaceType;
+        int interfaceType;
         std::string clockPanel; // after a clock reading that showed a time
     };
     for (const Row& r :
@@ -380,7 +380,7 @@ TEST_F(Window, AboutBuildsItsTextEachTimeItIsSelected) {
 TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
     struct Row {
         bool displayClock;
-        int16_t rate;
+        int rate;
         size_t refreshes;
     };
     for (Row r : {Row{true, 0, 1}, Row{true, 5, 0}, Row{false, 0, 0}}) {
