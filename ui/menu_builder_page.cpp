@@ -71,8 +71,8 @@ struct MenuBuilderPage::Impl {
     // The lines the list widget shows, byte for byte (a line from an old settings file need not
     // be UTF-8, so the widget's own texts cannot stand for them).
     std::vector<std::string> shown;
-    std::string BuilderMode;
-    bool LimitWarningShown = false;
+    std::string builderMode;
+    bool limitWarningShown = false;
 
     void build();
     void buildList();
@@ -254,7 +254,7 @@ void MenuBuilderPage::Impl::buttonClicked(int index) {
 }
 
 void MenuBuilderPage::Impl::doNew() {
-    BuilderMode = "ADD";
+    builderMode = "ADD";
     enableListButtons(false);
     builder->enableCommandBuilder(true);
     builder->preset(true);
@@ -269,7 +269,7 @@ void MenuBuilderPage::Impl::doEdit() {
     }
     if (app.userCommands.lines[static_cast<size_t>(row)] == PlaceholderLine)
         builder->preset(false);
-    BuilderMode = "EDIT";
+    builderMode = "EDIT";
     enableListButtons(false);
     builder->enableCommandBuilder(true);
     builder->focusFirstControl();
@@ -340,15 +340,15 @@ void MenuBuilderPage::Impl::builderButton(int index) {
 }
 
 void MenuBuilderPage::Impl::storeLine() {
-    if (LimitNoticeDue(app.userCommands.lines.size(), LimitWarningShown)) {
-        LimitWarningShown = true;
+    if (LimitNoticeDue(app.userCommands.lines.size(), limitWarningShown)) {
+        limitWarningShown = true;
         app.platform.ui.messageBox(LimitNoticeText, LimitNoticeTitle, MsgIcon::Information,
                                    MsgButtons::Ok);
     }
     const std::string line = builder->composeLine();
     int row = selectedRow();
     // An edited line whose row has gone (the list was rewritten meanwhile) is kept as a new one.
-    if (BuilderMode == "ADD" || row < 0)
+    if (builderMode == "ADD" || row < 0)
         insertLine(static_cast<int>(app.userCommands.lines.size()), line);
     else
         replaceLine(row, line);

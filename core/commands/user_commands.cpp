@@ -26,12 +26,12 @@ std::string Caption(const std::string& line, bool descriptionOnly) {
     if (!descriptionOnly)
         return line;
     std::optional<CommandFields> f = SplitCommandLine(line);
-    return !f || f->Desc.empty() ? "No Description" : f->Desc;
+    return !f || f->desc.empty() ? "No Description" : f->desc;
 }
 
 std::string Rewritten(const CommandFields& f) {
-    std::string line = f.Desc + "~" + f.House + "~" + f.Unit + "~" + f.Cmd;
-    return f.Level.empty() ? line : line + "~" + f.Level;
+    std::string line = f.desc + "~" + f.house + "~" + f.unit + "~" + f.cmd;
+    return f.level.empty() ? line : line + "~" + f.level;
 }
 
 enum class Verdict { Keep, Remove, Rewrite };
@@ -39,12 +39,12 @@ enum class Verdict { Keep, Remove, Rewrite };
 Verdict ForCP290(const std::string& function, CommandFields& f) {
     if (function == "BRIGHTEN" || function == "STATUS REQUEST")
         return Verdict::Remove;
-    if (function == "DIM" && NumericValue(f.Level) > 16) {
-        f.Level = "16";
+    if (function == "DIM" && NumericValue(f.level) > 16) {
+        f.level = "16";
         return Verdict::Rewrite;
     }
     if (function == "ALL LIGHTS OFF") {
-        f.Level = "1";
+        f.level = "1";
         return Verdict::Rewrite;
     }
     return Verdict::Keep;
@@ -54,7 +54,7 @@ Verdict ForCM11A(const std::string& function, CommandFields& f) {
     if (function == "X-LIGHT ON" || function == "FADE OFF")
         return Verdict::Remove;
     if (function == "ALL LIGHTS OFF") {
-        f.Level.clear();
+        f.level.clear();
         return Verdict::Rewrite;
     }
     return Verdict::Keep;
@@ -66,7 +66,7 @@ Verdict Examine(std::string& line, int interfaceType) {
     if (!split)
         return Verdict::Remove;
     CommandFields& f = *split;
-    std::string function = AsciiUpper(f.Cmd);
+    std::string function = AsciiUpper(f.cmd);
     if (function == "ON" || function == "OFF" || function == "ALL LIGHTS ON" ||
         function == "ALL UNITS OFF")
         return Verdict::Keep;

@@ -153,19 +153,19 @@ LoadedLine LoadLine(std::string_view line, int interfaceType, int sliderMaximum)
     if (!split)
         return out;
     const CommandFields& f = *split;
-    out.desc = f.Desc;
+    out.desc = f.desc;
 
-    if (f.House.empty())
+    if (f.house.empty())
         return out;
-    int house = 80 - static_cast<unsigned char>(f.House[0]);
+    int house = 80 - static_cast<unsigned char>(f.house[0]);
     if (house < 0 || house > 15)
         return out;
     out.house = house;
 
     int unit = 15;
-    if (!f.Unit.empty()) {
+    if (!f.unit.empty()) {
         try {
-            unit = RoundTo16(16.0 - NumericValue(f.Unit));
+            unit = RoundTo16(16.0 - NumericValue(f.unit));
         } catch (const RunError&) {
             return out;
         }
@@ -174,11 +174,11 @@ LoadedLine LoadLine(std::string_view line, int interfaceType, int sliderMaximum)
     }
     out.unit = unit;
 
-    std::string cmd = AsciiUpper(f.Cmd);
+    std::string cmd = AsciiUpper(f.cmd);
     out.option = OptionForCommand(cmd);
     bool takesLevel = cmd == "DIM" || cmd == "BRIGHTEN" || cmd == "X-LIGHT ON" ||
                       (cmd == "ALL LIGHTS OFF" && IsCp290Kind(interfaceType));
-    out.slider = takesLevel ? SliderForLevel(f.Level, sliderMaximum) : 0;
+    out.slider = takesLevel ? SliderForLevel(f.level, sliderMaximum) : 0;
     out.valid = true;
     return out;
 }

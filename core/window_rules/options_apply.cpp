@@ -42,7 +42,7 @@ OptionsChanges ApplyOptionControls(State& s, const OptionControls& c) {
     s.monopolizeCommPort = c.monopolize;
     if (c.interfaceKind)
         s.interfaceType = *c.interfaceKind;
-    changes.PortChanged = s.commPort != oldPort || s.interfaceType != oldInterface;
+    changes.portChanged = s.commPort != oldPort || s.interfaceType != oldInterface;
     // The user chose a model: the word the file held is no longer theirs.
     if (s.interfaceType != oldInterface)
         s.unknownInterfaceWord.clear();
@@ -72,7 +72,7 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
     State& s = app.state;
     if (changes.moveToDefault)
         window.moveWindow(s.defaultLeft, s.defaultTop);
-    if (changes.PortChanged) {
+    if (changes.portChanged) {
         app.x10().close();
         // A failed open of the old port must not block the new one.
         app.link.portError = 0;

@@ -36,7 +36,7 @@ OptionControls ControlsFromSettings(const State& state, OptionControls current);
 
 // What applying the controls changed, for the follow-up.
 struct OptionsChanges {
-    bool PortChanged = false;   // port or interface
+    bool portChanged = false;   // port or interface
     bool moveToDefault = false; // persistent window position switched off
     bool clockSwitchedOff = false;
     bool clockSwitchedOn = false;

@@ -92,15 +92,15 @@ std::optional<X10Command> Parse(std::string_view text, CommandSet commands) {
     std::optional<CommandFields> f = SplitCommandLine(text);
     if (!f)
         return std::nullopt;
-    std::optional<int> house = HouseOf(f->House);
-    std::optional<int> unit = house ? UnitOf(f->Unit) : std::nullopt;
+    std::optional<int> house = HouseOf(f->house);
+    std::optional<int> unit = house ? UnitOf(f->unit) : std::nullopt;
     if (!unit)
         return std::nullopt;
     X10Command c{*house, *unit};
-    c.function = FunctionCode(f->Cmd, commands);
+    c.function = FunctionCode(f->cmd, commands);
     if (c.function == kRejected)
         return std::nullopt;
-    c.level = RoundTo16(NumericValue(f->Level) - 1);
+    c.level = RoundTo16(NumericValue(f->level) - 1);
     if (!LevelOk(commands, c.function, c.level) || !UnitRequirementOk(commands, c.unit, c.function))
         return std::nullopt;
     return c;
