@@ -169,7 +169,7 @@ void ConnectBus(domira::BusService& bus, domira::Domira& app) {
     };
     bus.currentLabel = [&app] { return app.status.label(); };
     bus.currentInterface = [&app] {
-        const domira::InterfaceTraits* traits = domira::FindTraits(app.state.InterfaceType);
+        const domira::InterfaceTraits* traits = domira::FindTraits(app.state.interfaceType);
         return std::string(traits ? traits->name : "");
     };
     app.status.observeLabel([&bus](const std::string& text) { bus.labelChanged(text); });
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     domira::Domira* appRef = nullptr;
     // Port n is the device named in [Ports] of the settings file, read when the port opens.
     domira::QtSerialPort serial(
-        [&appRef](int port) { return domira::DeviceForPort(appRef->state.IniPath, port); });
+        [&appRef](int port) { return domira::DeviceForPort(appRef->state.iniPath, port); });
     // Headless there is no shell at all: no widget is made, boxes go to standard error.
     domira::ConsoleUi console;
     domira::NoWindowHooks noWindows;
@@ -277,12 +277,12 @@ int main(int argc, char** argv) {
 #endif
     // The USB interface named in [Ports], read at every open as the serial port's device is.
     domira::QtUsbDevice usb([&appRef] {
-        domira::UsbPortSetting p = domira::UsbForPorts(appRef->state.IniPath);
+        domira::UsbPortSetting p = domira::UsbForPorts(appRef->state.iniPath);
         return domira::UsbChoice{p.device, p.traceFile};
     });
     // An RF receiver's own serial port: the device of [RF] Port.
     domira::QtSerialPort rfSerial(
-        [&appRef](int) { return domira::ReadRfReceiverSettings(appRef->state.IniPath).port; });
+        [&appRef](int) { return domira::ReadRfReceiverSettings(appRef->state.iniPath).port; });
     domira::LinkTable links(domira::linkname::Serial, serial);
     links.add(domira::linkname::RfSerial, rfSerial);
     links.add(domira::linkname::Usb, usb);
@@ -322,14 +322,14 @@ int main(int argc, char** argv) {
     }
 #endif
     domira::MainStartSequence(app, *window, programDirectory);
-    app.state.PortDirectivesClearPortError = run.headless;
+    app.state.portDirectivesClearPortError = run.headless;
     // Each day's random moves follow from a seed of this run: none can be foreseen.
     uint64_t seed = 0;
     const std::string seedBytes = domira::RandomBytes(sizeof seed);
     std::memcpy(&seed, seedBytes.data(), sizeof seed);
-    app.schedule.start(domira::ProfileFile(app.state.IniPath), wallAlarm, timeZone, seed);
+    app.schedule.start(domira::ProfileFile(app.state.iniPath), wallAlarm, timeZone, seed);
     domira::RfReceiver rfReceiver(app, rfSerial);
-    rfReceiver.start(domira::ReadRfReceiverSettings(app.state.IniPath));
+    rfReceiver.start(domira::ReadRfReceiverSettings(app.state.iniPath));
     // With [MQTT] Host set, the hub gets the modules; the connection never holds up the start.
     domira::OnDemandMqttClient mqttClient;
     domira::mqtt::ApplicationBridge mqtt(app, mqttClient);
@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
         if (run.headless && !mqtt.enabled()) {
             std::fprintf(stderr, "%s%s: %s, and no [MQTT] Host in %s: nothing to serve\n",
                          domira::PriorityPrefix(domira::Priority::Error, journal).c_str(),
-                         ProgramName, bus.problem().c_str(), app.state.IniPath.c_str());
+                         ProgramName, bus.problem().c_str(), app.state.iniPath.c_str());
             return NothingToServe;
         }
         std::fprintf(stderr, "%s%s: %s; running without the command interface%s\n",
@@ -353,9 +353,9 @@ int main(int argc, char** argv) {
     page.start();
     // An installed program keeps its help page in the data folder, not beside itself.
     QString installedHelp = QCoreApplication::applicationDirPath() + "/../share/domira/Domira.html";
-    if (!QFileInfo::exists(QString::fromStdString(app.state.HelpFilePath)) &&
+    if (!QFileInfo::exists(QString::fromStdString(app.state.helpFilePath)) &&
         QFileInfo::exists(installedHelp))
-        app.state.HelpFilePath = QFileInfo(installedHelp).canonicalFilePath().toStdString();
+        app.state.helpFilePath = QFileInfo(installedHelp).canonicalFilePath().toStdString();
     // Logout, shutdown and Ctrl+C end the program the orderly way: settings saved.
     domira::InstallShutdownSignals([&app] { domira::ExitSequence(app); });
     // The bus name is claimed and the settings are read: systemd may start what depends on us.

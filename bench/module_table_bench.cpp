@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     start = Steady::now();
     // A command performed is what the CM11A's driver tells the table it put on the line.
     for (long i = 0; i < rounds; ++i) {
-        X10Command c{static_cast<int16_t>(i % 4), static_cast<int16_t>(i % 16),
-                     static_cast<int16_t>(i % 3 ? x10::Bright : x10::Off), 3};
+        X10Command c{static_cast<int>(i % 4), static_cast<int>(i % 16),
+                     static_cast<int>(i % 3 ? x10::Bright : x10::Off), 3};
         table.sent(Cm11aSentEvents(c));
     }
     double sent = NsPer(Steady::now() - start, rounds);

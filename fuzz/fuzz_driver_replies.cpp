@@ -10,14 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     domira::fuzz::World w;
-    int16_t kind = static_cast<int16_t>(data[0] % 3);
-    w.app.state.InterfaceType = kind;
+    int kind = static_cast<int>(data[0] % 3);
+    w.app.state.interfaceType = kind;
     w.app.link.monitoredHouseCode = (data[0] & 8) ? 0x60 : -1;
     w.app.link.statusValue = (data[0] & 16) ? 0x2A : -1;
     w.serial.arrive(std::vector<uint8_t>(data + 1, data + size), 0, (data[0] & 32) ? 200 : 0);
     domira::Result rc;
-    int16_t house = data[0] % 16, unit = (data[0] >> 4) - 1, cmd = 2, level = -1;
-    int16_t h = 0, m = 0, dow = 0;
+    int house = data[0] % 16, unit = (data[0] >> 4) - 1, cmd = 2, level = -1;
+    int h = 0, m = 0, dow = 0;
     try {
         if (kind == 0) {
             rc = domira::test::Send(w.app, house, unit, cmd, level);

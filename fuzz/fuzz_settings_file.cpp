@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     domira::ReadSettings(second.app.state, second.app.userCommands, saved);
     const auto& a = first.app.state;
     const auto& b = second.app.state;
-    if (a.CommPort != b.CommPort || a.InterfaceType != b.InterfaceType ||
-        a.ClockRefreshRate != b.ClockRefreshRate ||
+    if (a.commPort != b.commPort || a.interfaceType != b.interfaceType ||
+        a.clockRefreshRate != b.clockRefreshRate ||
         first.app.userCommands.lines.size() < second.app.userCommands.lines.size())
         __builtin_trap();
     return 0;

@@ -19,7 +19,7 @@ struct World {
 
     World() {
         SetDefaults(app.state, "/nonexistent/");
-        app.state.WaitTime = 2;
+        app.state.waitTime = 2;
         DeriveWaits(app.state);
     }
 };

@@ -28,10 +28,10 @@ public:
     virtual void logChanged() = 0;
     virtual void removeTrayIcon() = 0;
     virtual void closeHelp() = 0;
-    // Configuration window geometry, in twips.
-    virtual void moveConfigWindow(int leftTwips, int topTwips) = 0;
-    virtual int screenWidthTwips() = 0;
-    virtual int screenHeightTwips() = 0;
+    // Configuration window geometry, in the layout's units (what the settings file stores).
+    virtual void moveConfigWindow(int left, int top) = 0;
+    virtual int screenWidth() = 0;
+    virtual int screenHeight() = 0;
 };
 
 // A sink that shows nothing, answers every box with OK or No.
@@ -50,8 +50,8 @@ public:
     void removeTrayIcon() override {}
     void closeHelp() override {}
     void moveConfigWindow(int, int) override {}
-    int screenWidthTwips() override { return 1920 * 15; }
-    int screenHeightTwips() override { return 1080 * 15; }
+    int screenWidth() override { return 1920 * 15; }
+    int screenHeight() override { return 1080 * 15; }
 };
 
 } // namespace domira

@@ -104,7 +104,7 @@ constexpr std::array<OptionPlace, BuilderOptionCount> OptionPlaces{{
 
 } // namespace
 
-CommandBuilderPanel::CommandBuilderPanel(const int16_t& interfaceType, QWidget* parent)
+CommandBuilderPanel::CommandBuilderPanel(const int& interfaceType, QWidget* parent)
     : QGroupBox(QStringLiteral("Command Builder"), parent), interfaceType_(interfaceType) {
     setObjectName(QStringLiteral("frmCommandBuilder0"));
     frames_[0] = this;

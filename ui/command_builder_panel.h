@@ -23,7 +23,7 @@ namespace domira {
 class CommandBuilderPanel : public QGroupBox {
 public:
     // interfaceType is read each time a rule needs it (it changes when the Options page applies).
-    CommandBuilderPanel(const int16_t& interfaceType, QWidget* parent = nullptr);
+    CommandBuilderPanel(const int& interfaceType, QWidget* parent = nullptr);
 
     void enableCommandBuilder(bool enable);
     bool builderEnabled() const { return enabled_; }
@@ -60,7 +60,7 @@ private:
 
     static constexpr int DescriptionTypingLimit = 20;
 
-    const int16_t& interfaceType_;
+    const int& interfaceType_;
     bool enabled_ = true;
     std::array<QGroupBox*, 6> frames_{};
     std::array<QScrollBar*, 2> vslCB_{};

@@ -73,7 +73,7 @@ ConfigWindow::ConfigWindow(Domira& app) : QDialog(nullptr), app_(app) {
         staStatus_->setPanelText(n, app.status.panel(n));
     staStatus_->onPanelClick = [this](int n) { StatusPanelClick(app_, n); };
 
-    moveToTwips(app.state.WindowLeft, app.state.WindowTop);
+    moveToTwips(app.state.windowLeft, app.state.windowTop);
 }
 
 ConfigWindow::~ConfigWindow() {
@@ -96,8 +96,8 @@ void ConfigWindow::setTabCaptions(const std::string& captions) {
 }
 
 void ConfigWindow::moveToTwips(int leftTwips, int topTwips) {
-    app_.state.WindowLeft = leftTwips;
-    app_.state.WindowTop = topTwips;
+    app_.state.windowLeft = leftTwips;
+    app_.state.windowTop = topTwips;
     move(ToPixels(leftTwips), ToPixels(topTwips));
 }
 
@@ -189,10 +189,10 @@ void ConfigWindow::moveEvent(QMoveEvent* event) {
 void ConfigWindow::recordPosition() {
     // Kept in twips; a position that still rounds to the same pixel keeps its exact value.
     QPoint at = pos();
-    if (ToPixels(app_.state.WindowLeft) != at.x())
-        app_.state.WindowLeft = ToTwips(at.x());
-    if (ToPixels(app_.state.WindowTop) != at.y())
-        app_.state.WindowTop = ToTwips(at.y());
+    if (ToPixels(app_.state.windowLeft) != at.x())
+        app_.state.windowLeft = ToTwips(at.x());
+    if (ToPixels(app_.state.windowTop) != at.y())
+        app_.state.windowTop = ToTwips(at.y());
 }
 
 } // namespace domira

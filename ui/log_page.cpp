@@ -54,14 +54,14 @@ LogPage::LogPage(Domira& app, QWidget* parent) : QWidget(parent), app_(app) {
     Describe(logList_, QStringLiteral("Transmission log"),
              QStringLiteral("The commands sent and the transmissions heard, oldest first"));
 
-    lblDDEStatus_ = new QLabel(this);
-    lblDDEStatus_->setObjectName("lblDDEStatus");
-    lblDDEStatus_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lblDDEStatus_->setTextFormat(Qt::PlainText);
-    lblDDEStatus_->setIndent(3);
-    lblDDEStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    PlaceTwips(lblDDEStatus_, 90, 3900, 7395, 315);
-    Describe(lblDDEStatus_, QString(), QStringLiteral("The latest status text"));
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName("lblDDEStatus");
+    statusLabel_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setIndent(3);
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    PlaceTwips(statusLabel_, 90, 3900, 7395, 315);
+    Describe(statusLabel_, QString(), QStringLiteral("The latest status text"));
     statusLabelChanged(app.status.label());
 
     copy_ = new QPushButton("Copy Log to Clipboard", this);
@@ -92,11 +92,11 @@ void LogPage::logChanged() {
 }
 
 void LogPage::statusLabelChanged(const std::string& text) {
-    lblDDEStatus_->setText(QString::fromStdString(text));
-    lblDDEStatus_->setAccessibleName(text.empty() ? QStringLiteral("Status")
-                                                  : QString::fromStdString(text));
+    statusLabel_->setText(QString::fromStdString(text));
+    statusLabel_->setAccessibleName(text.empty() ? QStringLiteral("Status")
+                                                 : QString::fromStdString(text));
     // The label is the data item: show the new text at once, also inside a reply wait.
-    lblDDEStatus_->repaint();
+    statusLabel_->repaint();
 }
 
 void LogPage::LogButtonClick(int index) {

@@ -29,7 +29,7 @@ private:
     int shown_ = 0;
 };
 
-// The "Log" page: the transmission log, the status label lblDDEStatus under it, and the
+// The "Log" page: the transmission log, the status label under it, and the
 // buttons cmdLog 0 "Copy Log to Clipboard" and 1 "Clear Log".
 class LogPage : public QWidget {
 public:
@@ -39,14 +39,14 @@ public:
     void LogButtonClick(int index);
 
     QListView* list() const { return logList_; }
-    QLabel* statusLabel() const { return lblDDEStatus_; }
+    QLabel* statusLabel() const { return statusLabel_; }
     QPushButton* button(int index) const { return index == 0 ? copy_ : clear_; }
 
 private:
     Domira& app_;
     LogModel* model_;
     QListView* logList_;
-    QLabel* lblDDEStatus_;
+    QLabel* statusLabel_;
     QPushButton* copy_;
     QPushButton* clear_;
     bool scrollPending_ = false;

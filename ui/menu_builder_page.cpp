@@ -71,8 +71,8 @@ struct MenuBuilderPage::Impl {
     // The lines the list widget shows, byte for byte (a line from an old settings file need not
     // be UTF-8, so the widget's own texts cannot stand for them).
     std::vector<std::string> shown;
-    std::string BuilderMode;
-    bool LimitWarningShown = false;
+    std::string builderMode;
+    bool limitWarningShown = false;
 
     void build();
     void buildList();
@@ -110,7 +110,7 @@ void MenuBuilderPage::Impl::build() {
     buildList();
     buildButtons();
     buildPopup();
-    builder = new CommandBuilderPanel(app.state.InterfaceType, &page);
+    builder = new CommandBuilderPanel(app.state.interfaceType, &page);
     PlaceTwips(builder, 2850, 30, 4650, 4740);
     builder->onButton = [this](int i) { builderButton(i); };
     builder->enableCommandBuilder(false);
@@ -254,7 +254,7 @@ void MenuBuilderPage::Impl::buttonClicked(int index) {
 }
 
 void MenuBuilderPage::Impl::doNew() {
-    BuilderMode = "ADD";
+    builderMode = "ADD";
     enableListButtons(false);
     builder->enableCommandBuilder(true);
     builder->preset(true);
@@ -269,7 +269,7 @@ void MenuBuilderPage::Impl::doEdit() {
     }
     if (app.userCommands.lines[static_cast<size_t>(row)] == PlaceholderLine)
         builder->preset(false);
-    BuilderMode = "EDIT";
+    builderMode = "EDIT";
     enableListButtons(false);
     builder->enableCommandBuilder(true);
     builder->focusFirstControl();
@@ -281,7 +281,7 @@ void MenuBuilderPage::Impl::doCut() {
         app.platform.ui.beep();
         return;
     }
-    app.state.CutBuffer = app.userCommands.lines[static_cast<size_t>(row)];
+    app.state.cutBuffer = app.userCommands.lines[static_cast<size_t>(row)];
     buttons[Paste]->setEnabled(true);
     removeLine(row);
     if (row > 0)
@@ -293,7 +293,7 @@ void MenuBuilderPage::Impl::doCut() {
 void MenuBuilderPage::Impl::doPaste() {
     int row = selectedRow();
     insertLine(row >= 0 ? row : static_cast<int>(app.userCommands.lines.size()),
-               app.state.CutBuffer);
+               app.state.cutBuffer);
 }
 
 void MenuBuilderPage::Impl::doTest() {
@@ -317,7 +317,7 @@ void MenuBuilderPage::Impl::loadSelectedLine() {
         return;
     const std::string line = app.userCommands.lines[static_cast<size_t>(row)];
     const LoadedLine loaded =
-        LoadLine(line, app.state.InterfaceType, BrightnessMaximum(app.state.InterfaceType));
+        LoadLine(line, app.state.interfaceType, BrightnessMaximum(app.state.interfaceType));
     builder->load(loaded);
     if (loaded.valid || line == PlaceholderLine)
         return;
@@ -340,15 +340,15 @@ void MenuBuilderPage::Impl::builderButton(int index) {
 }
 
 void MenuBuilderPage::Impl::storeLine() {
-    if (LimitNoticeDue(app.userCommands.lines.size(), LimitWarningShown)) {
-        LimitWarningShown = true;
+    if (LimitNoticeDue(app.userCommands.lines.size(), limitWarningShown)) {
+        limitWarningShown = true;
         app.platform.ui.messageBox(LimitNoticeText, LimitNoticeTitle, MsgIcon::Information,
                                    MsgButtons::Ok);
     }
     const std::string line = builder->composeLine();
     int row = selectedRow();
     // An edited line whose row has gone (the list was rewritten meanwhile) is kept as a new one.
-    if (BuilderMode == "ADD" || row < 0)
+    if (builderMode == "ADD" || row < 0)
         insertLine(static_cast<int>(app.userCommands.lines.size()), line);
     else
         replaceLine(row, line);
@@ -359,7 +359,7 @@ void MenuBuilderPage::Impl::enableListButtons(bool enable) {
     frmMenuBuilder1->setEnabled(enable);
     for (QPushButton* button : buttons)
         button->setEnabled(enable);
-    if (app.state.CutBuffer.empty() && buttons[Paste]->isEnabledTo(&page))
+    if (app.state.cutBuffer.empty() && buttons[Paste]->isEnabledTo(&page))
         buttons[Paste]->setEnabled(false);
     window.setOkCancelEnabled(enable);
     for (int tab = 1; tab <= 3; ++tab)
@@ -378,7 +378,7 @@ MenuBuilderPage::~MenuBuilderPage() {
 }
 
 void MenuBuilderPage::windowOpening() {
-    impl_->builder->setSliderMaximum(BrightnessMaximum(impl_->app.state.InterfaceType));
+    impl_->builder->setSliderMaximum(BrightnessMaximum(impl_->app.state.interfaceType));
     impl_->syncList();
     if (impl_->selectedRow() >= 0)
         impl_->loadSelectedLine();

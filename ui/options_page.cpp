@@ -250,7 +250,7 @@ OptionControls OptionsPage::Impl::read() const {
     OptionControls c;
     for (size_t n = 1; n <= 8; ++n)
         if (optComm[n]->isChecked())
-            c.commPort = static_cast<int16_t>(n);
+            c.commPort = static_cast<int>(n);
     c.monopolize = chkMonopolize->isChecked();
     const auto models = AllInterfaceTraits();
     for (size_t i = 0; i < optInterface.size(); ++i)
@@ -302,7 +302,7 @@ void OptionsPage::Impl::clockRule() {
 
 // A disabled Menu Builder page marks a pending change of interface kind for the window's OK.
 void OptionsPage::Impl::interfaceRule(int chosen) {
-    if (!IncompatibleInterfaceChange(app.state.InterfaceType, chosen)) {
+    if (!IncompatibleInterfaceChange(app.state.interfaceType, chosen)) {
         if (!window.tabEnabled(0))
             window.setTabEnabled(0, true);
         return;
@@ -331,7 +331,7 @@ void OptionsPage::showSettings() {
     // The rules follow the new values as after the user's clicks.
     d.monopolizeRule();
     d.clockRule();
-    const int16_t type = d.app.state.InterfaceType;
+    const int type = d.app.state.interfaceType;
     if (FindTraits(type))
         d.interfaceRule(type);
 }

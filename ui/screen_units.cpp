@@ -1,7 +1,5 @@
 #include "ui/screen_units.h"
 
-#include "core/engine/window_geometry.h"
-
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace domira {
 
@@ -23,6 +22,20 @@ double ScreenDpi() {
 QSize ScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(1920, 1080);
+}
+
+namespace {
+
+constexpr int TwipsPerInch = 1440;
+
+} // namespace
+
+int TwipsToPixels(int twips, double dpi) {
+    return static_cast<int>(std::lround(twips * dpi / TwipsPerInch));
+}
+
+int PixelsToTwips(int pixels, double dpi) {
+    return static_cast<int>(std::lround(pixels * TwipsPerInch / dpi));
 }
 
 int ToPixels(int twips) {

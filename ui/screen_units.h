@@ -15,6 +15,11 @@ double ScreenDpi();
 // The primary screen's size in pixels; 1920 by 1080 when there is no screen.
 QSize ScreenSize();
 
+// The layout is drawn in twips (1/1440 inch), shown at the screen's logical DPI: 15 twips a
+// pixel at 96 DPI.
+int TwipsToPixels(int twips, double dpi);
+int PixelsToTwips(int pixels, double dpi);
+
 int ToPixels(int twips);
 int ToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);

@@ -137,10 +137,10 @@ void Shell::moveConfigWindow(int leftTwips, int topTwips) {
         window_->moveToTwips(leftTwips, topTwips);
 }
 
-int Shell::screenWidthTwips() {
+int Shell::screenWidth() {
     return ToTwips(ScreenSize().width());
 }
-int Shell::screenHeightTwips() {
+int Shell::screenHeight() {
     return ToTwips(ScreenSize().height());
 }
 

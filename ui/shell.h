@@ -43,8 +43,8 @@ public:
     void removeTrayIcon() override;
     void closeHelp() override;
     void moveConfigWindow(int leftTwips, int topTwips) override;
-    int screenWidthTwips() override;
-    int screenHeightTwips() override;
+    int screenWidth() override;
+    int screenHeight() override;
 
     // MainWindowHooks
     void setCaption(const std::string& caption) override;

@@ -25,8 +25,8 @@ Splash::Splash() : QSplashScreen(SplashPicture()) {
 
 void Splash::showNow() {
     const QSize screenSize = ScreenSize();
-    TwipsPoint at = CentredPosition(ToTwips(screenSize.width()), ToTwips(screenSize.height()),
-                                    SplashWidth, SplashHeight);
+    WindowPosition at = CentredPosition(ToTwips(screenSize.width()), ToTwips(screenSize.height()),
+                                        SplashWidth, SplashHeight);
     move(ToPixels(at.left), ToPixels(at.top));
     show();
     repaint();

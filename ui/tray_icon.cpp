@@ -142,7 +142,7 @@ void TrayIcon::bringConfigWindowToTop() {
 }
 
 void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
-    TrayClick message = TrayMessageFor(reason, app_.state.Suspended);
+    TrayClick message = TrayMessageFor(reason, app_.state.suspended);
     if (message == TrayClick::None)
         return;
     bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;

@@ -22,55 +22,56 @@ std::string Caption(const std::string& line, bool descriptionOnly) {
     if (!descriptionOnly)
         return line;
     std::optional<CommandFields> f = SplitCommandLine(line);
-    return !f || f->Desc.empty() ? "No Description" : f->Desc;
+    return !f || f->desc.empty() ? "No Description" : f->desc;
 }
 
 std::string Rewritten(const CommandFields& f) {
-    std::string line = f.Desc + "~" + f.House + "~" + f.Unit + "~" + f.Cmd;
-    return f.Level.empty() ? line : line + "~" + f.Level;
+    std::string line = f.desc + "~" + f.house + "~" + f.unit + "~" + f.cmd;
+    return f.level.empty() ? line : line + "~" + f.level;
 }
 
 enum class Verdict { Keep, Remove, Rewrite };
 
-Verdict ForCP290(const std::string& F, CommandFields& f) {
-    if (F == "BRIGHTEN" || F == "STATUS REQUEST")
+Verdict ForCP290(const std::string& function, CommandFields& f) {
+    if (function == "BRIGHTEN" || function == "STATUS REQUEST")
         return Verdict::Remove;
-    if (F == "DIM" && NumericValue(f.Level) > 16) {
-        f.Level = "16";
+    if (function == "DIM" && NumericValue(f.level) > 16) {
+        f.level = "16";
         return Verdict::Rewrite;
     }
-    if (F == "ALL LIGHTS OFF") {
-        f.Level = "1";
+    if (function == "ALL LIGHTS OFF") {
+        f.level = "1";
         return Verdict::Rewrite;
     }
     return Verdict::Keep;
 }
 
-Verdict ForCM11A(const std::string& F, CommandFields& f) {
-    if (F == "X-LIGHT ON" || F == "FADE OFF")
+Verdict ForCM11A(const std::string& function, CommandFields& f) {
+    if (function == "X-LIGHT ON" || function == "FADE OFF")
         return Verdict::Remove;
-    if (F == "ALL LIGHTS OFF") {
-        f.Level.clear();
+    if (function == "ALL LIGHTS OFF") {
+        f.level.clear();
         return Verdict::Rewrite;
     }
     return Verdict::Keep;
 }
 
 // What the interface type makes of one line; the line is rewritten in place when it must be.
-Verdict Examine(std::string& line, int16_t interfaceType) {
+Verdict Examine(std::string& line, int interfaceType) {
     std::optional<CommandFields> split = SplitCommandLine(line);
     if (!split)
         return Verdict::Remove;
     CommandFields& f = *split;
-    std::string F = AsciiUpper(f.Cmd);
-    if (F == "ON" || F == "OFF" || F == "ALL LIGHTS ON" || F == "ALL UNITS OFF")
+    std::string function = AsciiUpper(f.cmd);
+    if (function == "ON" || function == "OFF" || function == "ALL LIGHTS ON" ||
+        function == "ALL UNITS OFF")
         return Verdict::Keep;
     Verdict verdict = Verdict::Keep;
     const InterfaceTraits* traits = FindTraits(interfaceType);
     if (traits && traits->commands == CommandSet::Cp290)
-        verdict = ForCP290(F, f);
+        verdict = ForCP290(function, f);
     else if (traits && traits->commands == CommandSet::Cm11a)
-        verdict = ForCM11A(F, f);
+        verdict = ForCM11A(function, f);
     if (verdict == Verdict::Rewrite)
         line = Rewritten(f);
     return verdict;
@@ -93,7 +94,7 @@ void RebuildTrayMenu(UserCommands& commands, bool showDescriptionOnly, UiSink& u
     ui.rebuildTrayMenu();
 }
 
-void DropIncompatibleUserCommands(UserCommands& commands, int16_t interfaceType) {
+void DropIncompatibleUserCommands(UserCommands& commands, int interfaceType) {
     // A new list built line by line: a removal can never make the next line be skipped.
     std::vector<std::string> kept;
     kept.reserve(commands.lines.size());

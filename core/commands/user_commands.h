@@ -24,7 +24,7 @@ struct UserCommands {
 void RebuildTrayMenu(UserCommands& commands, bool showDescriptionOnly, UiSink& ui);
 
 // Drops or rewrites every line that the given interface kind cannot perform.
-void DropIncompatibleUserCommands(UserCommands& commands, int16_t interfaceType);
+void DropIncompatibleUserCommands(UserCommands& commands, int interfaceType);
 
 // The user chose tray entry `index`: its line goes to the queue.
 void UserCommandClick(UserCommands& commands, LineTaker& queue, UiSink& ui, int index);

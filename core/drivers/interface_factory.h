@@ -19,12 +19,12 @@ namespace domira {
 // program runs.
 struct DriverSettings {
     // The serial port number 1..8 (CommPort).
-    int16_t port = 1;
+    int port = 1;
     // Reply waits in seconds: the usual, the short (acknowledgements) and the long (the power
     // line's transmission).
-    int16_t waitTime = 15;
-    int16_t shortWait = 10;
-    int16_t longWait = 20;
+    int waitTime = 15;
+    int shortWait = 10;
+    int longWait = 20;
     // The houses whose RF commands the interface relays to the power line ("A,B").
     std::string rfRelay;
 };
@@ -34,10 +34,10 @@ struct DriverSettings {
 // follows a pulled adapter at once, not at the next command.
 class PortProblemNumber {
 public:
-    PortProblemNumber(int16_t number = 0) : number_(number) {}
+    PortProblemNumber(int number = 0) : number_(number) {}
     PortProblemNumber(const PortProblemNumber& other) : number_(other.number_) {}
     PortProblemNumber& operator=(const PortProblemNumber& other) { return *this = other.number_; }
-    PortProblemNumber& operator=(int16_t number) {
+    PortProblemNumber& operator=(int number) {
         if (number == number_)
             return *this;
         number_ = number;
@@ -45,12 +45,12 @@ public:
             onChange(number);
         return *this;
     }
-    operator int16_t() const { return number_; }
+    operator int() const { return number_; }
 
-    std::function<void(int16_t number)> onChange;
+    std::function<void(int number)> onChange;
 
 private:
-    int16_t number_;
+    int number_;
 };
 
 // What the program keeps of an interface across drivers: the link's problem and what a status
@@ -63,19 +63,19 @@ struct InterfaceMemory {
     // asking why their command was refused.
     std::string portProblem;
     // Learnt from a status read, -1 until then: the monitored house code, the CP10A's value.
-    int16_t monitoredHouseCode = -1;
-    int16_t statusValue = -1;
+    int monitoredHouseCode = -1;
+    int statusValue = -1;
     // Minutes the interface's clock is kept behind the PC's local time: 60 while a schedule
     // stored in the interface runs by its local standard time and daylight saving is on. Its
     // clock is set that far back and read back that far forward.
-    int16_t clockBehindMinutes = 0;
+    int clockBehindMinutes = 0;
 };
 
-// An error number as portError keeps it. A number that would read as "no error" (0 or below, or
-// beyond 16 bits) must still refuse further work, so it becomes DeviceLost.
-inline int16_t PortErrorNumber(int number) {
-    return number > 0 && number <= 32767 ? static_cast<int16_t>(number)
-                                         : static_cast<int16_t>(errnum::DeviceLost);
+// An error number as portError keeps it, 1..32767 as run-time error numbers are. A number
+// outside (0 or below would read as "no error") must still refuse further work, so it becomes
+// DeviceLost.
+inline int PortErrorNumber(int number) {
+    return number > 0 && number <= 32767 ? number : static_cast<int>(errnum::DeviceLost);
 }
 
 // What a driver is given: the platform's links (it takes its own by name), the clock and the

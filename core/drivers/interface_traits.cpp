@@ -41,7 +41,7 @@ std::span<const InterfaceTraits> AllInterfaceTraits() {
     return Table;
 }
 
-const InterfaceTraits* FindTraits(int16_t kind) {
+const InterfaceTraits* FindTraits(int kind) {
     for (const InterfaceTraits& t : Table)
         if (t.kind == kind)
             return &t;
@@ -59,13 +59,13 @@ const InterfaceTraits* FindTraitsByName(const std::string& name) {
 // The numbers are the settings' and the Options page's order: row i is model i.
 constexpr bool InKindOrder() {
     for (size_t i = 0; i < std::size(Table); ++i)
-        if (Table[i].kind != static_cast<int16_t>(i))
+        if (Table[i].kind != static_cast<int>(i))
             return false;
     return true;
 }
 static_assert(InKindOrder());
 
-const InterfaceTraits& TraitsOf(int16_t kind) {
+const InterfaceTraits& TraitsOf(int kind) {
     const InterfaceTraits* t = FindTraits(kind);
     return t ? *t : Table[0];
 }

@@ -11,7 +11,7 @@ namespace domira {
 
 // The models Domira drives; the Interface setting and the Options page's radio buttons keep this
 // order, so a new model takes the next number.
-enum InterfaceKind : int16_t { CP290 = 0, CM11A = 1, CP10A = 2, CM15A = 3, CM19A = 4, CM17A = 5 };
+enum InterfaceKind : int { CP290 = 0, CM11A = 1, CP10A = 2, CM15A = 3, CM19A = 4, CM17A = 5 };
 
 // What one model of X10 interface is and can do. Everything outside a model's driver asks this
 // row instead of testing the model.
@@ -28,7 +28,7 @@ struct InterfaceTraits {
     LinkKind linkKind;
     // A serial link's line settings; empty for other links.
     const char* lineSettings;
-    // A USB link's device; 0 for other links.
+    // A USB link's device, the descriptor's 16-bit ids; 0 for other links.
     uint16_t usbVendor;
     uint16_t usbProduct;
     // What it puts on the power line and the air, and what it hears of them. A model that hears
@@ -49,17 +49,17 @@ struct InterfaceTraits {
     // The language of its commands.
     CommandSet commands;
     // The largest level a command may give: 15 absolute, or 22 dim steps.
-    int16_t levelMaximum;
+    int levelMaximum;
 };
 
 // Every model, in InterfaceKind order.
 std::span<const InterfaceTraits> AllInterfaceTraits();
 // The row of a model; nullptr for a number that names none.
-const InterfaceTraits* FindTraits(int16_t kind);
+const InterfaceTraits* FindTraits(int kind);
 // The row of a model by its name, case-insensitive ("cm11a"); nullptr when none has it.
 const InterfaceTraits* FindTraitsByName(const std::string& name);
 // The row of a model; a number that names none reads as the CP290, the default model.
-const InterfaceTraits& TraitsOf(int16_t kind);
+const InterfaceTraits& TraitsOf(int kind);
 
 // Whether it hears anything at all, so that there is incoming traffic to watch for.
 inline bool HearsAnything(const InterfaceTraits& t) {

@@ -12,7 +12,7 @@ namespace domira {
 
 // How an interface operation or a queue line ended, when it was not a run-time error. The
 // values are the numbers users see in the status panel (" completed rc=N").
-enum ResultCode : int16_t {
+enum ResultCode : int {
     Ok = 0,
     SyntaxError = -1,
     // A failure that is no numbered run-time error: out of memory, a fault of the program.

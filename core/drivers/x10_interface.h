@@ -18,9 +18,9 @@ namespace domira {
 // A clock read from an interface: its result and, when that is Ok, the time it showed.
 struct ClockReading {
     Result result;
-    int16_t dayOfWeek = 0; // 1 = Sunday .. 7 = Saturday; 0 when the model keeps no weekday
-    int16_t hours = 0;
-    int16_t minutes = 0;
+    int dayOfWeek = 0; // 1 = Sunday .. 7 = Saturday; 0 when the model keeps no weekday
+    int hours = 0;
+    int minutes = 0;
 };
 
 // What one command put on the line: its address, then its function; nothing for a command that
@@ -78,7 +78,7 @@ public:
     virtual bool isOpen() = 0;
     // Bytes the interface sent of its own accord and not yet served.
     virtual int waitingCount() = 0;
-    virtual int16_t portError() const = 0;
+    virtual int portError() const = 0;
     // After the port setting changed, or the user asked to try again.
     virtual void clearPortError() = 0;
 

@@ -40,11 +40,9 @@ public:
     void logChanged() override { ui_.logChanged(); }
     void removeTrayIcon() override { ui_.removeTrayIcon(); }
     void closeHelp() override { ui_.closeHelp(); }
-    void moveConfigWindow(int leftTwips, int topTwips) override {
-        ui_.moveConfigWindow(leftTwips, topTwips);
-    }
-    int screenWidthTwips() override { return ui_.screenWidthTwips(); }
-    int screenHeightTwips() override { return ui_.screenHeightTwips(); }
+    void moveConfigWindow(int left, int top) override { ui_.moveConfigWindow(left, top); }
+    int screenWidth() override { return ui_.screenWidth(); }
+    int screenHeight() override { return ui_.screenHeight(); }
 
 private:
     struct Box {

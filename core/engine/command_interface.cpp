@@ -45,20 +45,20 @@ void ToggleSuspend(Domira& app, LogSource source) {
     SetSuspended(app, app.suspendChecked, source);
 }
 
-void SetSuspended(Domira& app, bool Suspend, LogSource source) {
+void SetSuspended(Domira& app, bool suspend, LogSource source) {
     State& s = app.state;
-    s.Suspended = Suspend;
-    app.serviceLoop.setTicking(!Suspend);
-    if (Suspend)
+    s.suspended = suspend;
+    app.serviceLoop.setTicking(!suspend);
+    if (suspend)
         app.x10().close();
-    std::string text = Suspend ? "SUSPEND;OK" : "UNSUSPEND;OK";
+    std::string text = suspend ? "SUSPEND;OK" : "UNSUSPEND;OK";
     app.status.setLabel(text);
-    if (s.LogOutgoingTransmissions)
+    if (s.logOutgoingTransmissions)
         app.transmissionLog.write(source, text);
-    if (Suspend && app.platform.ui.configWindowVisible())
+    if (suspend && app.platform.ui.configWindowVisible())
         app.platform.ui.hideConfigWindow();
     // What was queued meanwhile starts now, as a line queued while idle does.
-    if (!Suspend && !app.commandQueue.empty())
+    if (!suspend && !app.commandQueue.empty())
         RequestPromptTick(app);
 }
 

@@ -42,6 +42,6 @@ bool ExecuteFromBus(Domira& app, const std::string& command,
 void ToggleSuspend(Domira& app, LogSource source = LogSource::Bus);
 
 // true suspends interface communications, false resumes them.
-void SetSuspended(Domira& app, bool Suspend, LogSource source = LogSource::Bus);
+void SetSuspended(Domira& app, bool suspend, LogSource source = LogSource::Bus);
 
 } // namespace domira

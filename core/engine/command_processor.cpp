@@ -64,16 +64,16 @@ void Sync(Line& l, const std::string&) {
     l.prePoll();
     l.status = "Synchronize Interface Clock to PC Clock";
     if (app.x10().clockSettable()) {
-        app.state.ClockSyncInProgress = true;
+        app.state.clockSyncInProgress = true;
         app.status.setPanel(1, "Setting Interface Clock...");
         try {
             l.rc = SyncInterfaceClock(app);
         } catch (...) {
-            app.state.ClockSyncInProgress = false;
+            app.state.clockSyncInProgress = false;
             throw;
         }
         l.status += ResultSuffix(l.rc);
-        app.state.ClockSyncInProgress = false;
+        app.state.clockSyncInProgress = false;
         l.show();
         return;
     }
@@ -94,12 +94,12 @@ void SyncPc(Line& l, const std::string&) {
 }
 
 void Suspend(Domira& app, LogSource source) {
-    if (!app.state.Suspended)
+    if (!app.state.suspended)
         ToggleSuspend(app, source);
 }
 
 void Unsuspend(Domira& app, LogSource source) {
-    if (app.state.Suspended)
+    if (app.state.suspended)
         ToggleSuspend(app, source);
 }
 
@@ -112,7 +112,7 @@ void ReleasePort(Line& l, const std::string&) {
 }
 
 void ClearPortErrorWithoutWindows(Domira& app) {
-    if (app.state.PortDirectivesClearPortError)
+    if (app.state.portDirectivesClearPortError)
         app.link.portError = 0;
 }
 
@@ -139,8 +139,8 @@ void Interface(Line& l, const std::string& value) {
     DropQueuedCommands(app);
     l.status = l.text + ";OK";
     l.show();
-    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     app.x10().close();
 }
 
@@ -187,7 +187,7 @@ constexpr Directive DirectiveTable[] = {
 void PerformX10Command(Line& l) {
     Domira& app = l.app;
     std::optional<X10Command> command =
-        ParseX10Command(l.text, TraitsOf(app.state.InterfaceType).commands);
+        ParseX10Command(l.text, TraitsOf(app.state.interfaceType).commands);
     if (command) {
         l.prePoll();
         app.holdSentTraffic();
@@ -297,7 +297,7 @@ void ProcessCommand(Domira& app, const QueuedLine& queued) {
     if (!failed && !PortKeptOpen(app))
         app.x10().close();
     app.status.setPanel(1, l.text + " completed rc=" + std::to_string(l.rc.number()));
-    if (app.state.LogOutgoingTransmissions)
+    if (app.state.logOutgoingTransmissions)
         app.transmissionLog.write(source, l.status, queued.origin);
 }
 
@@ -313,19 +313,19 @@ Result DispatchClockToPc(Domira& app) {
     return app.x10().readClock(true).result;
 }
 
-bool SetCommPort(Domira& app, int16_t CommPort) {
-    if (CommPort < 1 || CommPort > 8)
+bool SetCommPort(Domira& app, int commPort) {
+    if (commPort < 1 || commPort > 8)
         return false;
-    app.state.CommPort = CommPort;
+    app.state.commPort = commPort;
     return true;
 }
 
-bool SetInterface(Domira& app, const std::string& Interface) {
-    const InterfaceTraits* traits = FindTraitsByName(Interface);
+bool SetInterface(Domira& app, const std::string& interface) {
+    const InterfaceTraits* traits = FindTraitsByName(interface);
     if (!traits)
         return false;
-    app.state.InterfaceType = traits->kind;
-    app.state.UnknownInterfaceWord.clear();
+    app.state.interfaceType = traits->kind;
+    app.state.unknownInterfaceWord.clear();
     app.x10();
     return true;
 }

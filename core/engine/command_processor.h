@@ -39,8 +39,8 @@ void ProcessCommand(Domira& app, const QueuedLine& line);
 // Sends one command through the current interface; PortProblem while the port has one.
 Result DispatchSend(Domira& app, const X10Command& command);
 Result DispatchClockToPc(Domira& app);
-bool SetCommPort(Domira& app, int16_t CommPort);
-bool SetInterface(Domira& app, const std::string& Interface);
+bool SetCommPort(Domira& app, int commPort);
+bool SetInterface(Domira& app, const std::string& interface);
 
 // The status text suffix of a result (";OK", ";Error  13", ...): the one place a result
 // becomes the text the label, the log and the bus show.

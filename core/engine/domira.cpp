@@ -13,9 +13,9 @@ Domira::Domira(Platform& p)
                                                         boxes,
                                                         [this] {
                                                             return DriverSettings{
-                                                                state.CommPort, state.WaitTime,
-                                                                state.ShortWait, state.LongWait,
-                                                                state.RfRelay};
+                                                                state.commPort, state.waitTime,
+                                                                state.shortWait, state.longWait,
+                                                                state.rfRelay};
                                                         },
                                                         link},
       noiseLines_(p.timers, NoiseLinesPerWindow, NoiseWindowMs, "Heard: ",
@@ -27,7 +27,7 @@ Domira::Domira(Platform& p)
     commandQueue.onAppended = [this] { RequestPromptTick(*this); };
     // A port problem is a device that cannot answer, whoever found it and however idle the
     // program is.
-    link.portError.onChange = [this](int16_t number) {
+    link.portError.onChange = [this](int number) {
         if (number > 0)
             tellAnswered(false);
     };
@@ -45,7 +45,7 @@ void Domira::RfHeard(const rf::RfMessage& m, bool onPowerLine) {
     // A remote's button that stayed in the air is an event for the hub's triggers, no state.
     if (m.kind != rf::RfMessage::Kind::Standard || onPowerLine || !modules.table().onFunctionHeard)
         return;
-    static constexpr int16_t Functions[] = {x10::On, x10::Off, x10::Dim, x10::Bright};
+    static constexpr int Functions[] = {x10::On, x10::Off, x10::Dim, x10::Bright};
     const rf::StandardCommand& c = m.standard;
     modules.table().onFunctionHeard(c.house, c.unit > 0 ? c.unit - 1 : -1,
                                     Functions[static_cast<int>(c.function)]);
@@ -66,7 +66,7 @@ void Domira::logHeard(LogSource source, const std::string& text) {
 }
 
 X10Interface& Domira::x10() {
-    const InterfaceTraits& wanted = TraitsOf(state.InterfaceType);
+    const InterfaceTraits& wanted = TraitsOf(state.interfaceType);
     if (!interface_ || &interface_->traits() != &wanted)
         replaceInterface(wanted);
     return *interface_;

@@ -35,9 +35,9 @@ void ServeIncoming(Domira& app) {
     app.status.setPanel(1, DoneText);
     if (app.incomingObserver && app.incomingObserver->onText)
         app.incomingObserver->onText(text);
-    if (app.state.LogIncomingTransmissions) {
+    if (app.state.logIncomingTransmissions) {
         app.status.setLabel(text);
-        LogSource source = InterfaceSource(app.state.InterfaceType);
+        LogSource source = InterfaceSource(app.state.interfaceType);
         // What an RF transceiver hears is anyone's to send: its noise is rate-limited.
         if (app.x10().traits().hearsRf)
             app.logHeard(source, text);

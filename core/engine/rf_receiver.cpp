@@ -156,14 +156,14 @@ void RfReceiver::serve() {
             continue;
         if (app_.incomingObserver && app_.incomingObserver->onText)
             app_.incomingObserver->onText(h.text);
-        if (app_.state.LogIncomingTransmissions) {
+        if (app_.state.logIncomingTransmissions) {
             app_.status.setLabel(h.text);
             app_.logHeard(LogSource::RfReceiver, h.text);
         }
         if (h.rf)
             app_.RfHeard(*h.rf, false);
     }
-    if (served.dropped > 0 && app_.state.LogIncomingTransmissions) {
+    if (served.dropped > 0 && app_.state.logIncomingTransmissions) {
         std::string text = rf::UndecodedText(served.droppedSample);
         if (served.dropped > RfServed::SampleBytes)
             text += " (" + std::to_string(served.dropped) + " bytes dropped)";

@@ -15,7 +15,7 @@ namespace {
 
 // Counts towards the next automatic clock refresh.
 void CountRefreshTime(Domira& app) {
-    if (app.state.ClockRefreshRate > 0)
+    if (app.state.clockRefreshRate > 0)
         app.serviceLoop.countRefreshTime(app.serviceLoop.period());
 }
 
@@ -50,12 +50,12 @@ TickWork PollIncoming(Domira& app) {
 }
 
 bool RefreshesClock(const Domira& app) {
-    return ClockShown(app) && app.state.ClockRefreshRate > 0;
+    return ClockShown(app) && app.state.clockRefreshRate > 0;
 }
 
 void ScheduleRefresh(Domira& app) {
     const State& s = app.state;
-    if (RefreshesClock(app) && app.serviceLoop.refreshElapsedMs() / 60000 >= s.ClockRefreshRate) {
+    if (RefreshesClock(app) && app.serviceLoop.refreshElapsedMs() / 60000 >= s.clockRefreshRate) {
         app.serviceLoop.setRefreshElapsedMs(app.serviceLoop.period());
         app.commandQueue.append("REFRESHCLOCK");
     }
@@ -84,12 +84,12 @@ bool PortToReopen(Domira& app) {
 // is due, or until work wakes it. Strict pacing (no prompt starts) keeps its ticks.
 void SleepIfIdle(Domira& app) {
     ServiceLoop& loop = app.serviceLoop;
-    if (!app.state.PromptStart || !loop.running() || loop.busy() || loop.promptPending() ||
+    if (!app.state.promptStart || !loop.running() || loop.busy() || loop.promptPending() ||
         !app.commandQueue.empty() || IncomingWaits(app) || PortToReopen(app))
         return;
     int dueInMs = 0;
     if (RefreshesClock(app)) {
-        int64_t left = int64_t{app.state.ClockRefreshRate} * 60000 - loop.refreshElapsedMs();
+        int64_t left = int64_t{app.state.clockRefreshRate} * 60000 - loop.refreshElapsedMs();
         // Whole periods, as the ticks it stands for would have counted.
         int64_t periods = left <= 0 ? 1 : (left + loop.period() - 1) / loop.period();
         dueInMs = static_cast<int>(
@@ -101,23 +101,23 @@ void SleepIfIdle(Domira& app) {
 } // namespace
 
 bool PortKeptOpen(const Domira& app) {
-    return app.state.MonopolizeCommPort ||
-           TraitsOf(app.state.InterfaceType).linkKind == LinkKind::Usb;
+    return app.state.monopolizeCommPort ||
+           TraitsOf(app.state.interfaceType).linkKind == LinkKind::Usb;
 }
 
 bool WatchingIncoming(const Domira& app) {
-    const InterfaceTraits& traits = TraitsOf(app.state.InterfaceType);
+    const InterfaceTraits& traits = TraitsOf(app.state.interfaceType);
     // A model that hears nothing has nothing to wait for.
     if (!HearsAnything(traits))
         return false;
     if (traits.linkKind == LinkKind::Usb)
         return true;
-    return app.state.MonopolizeCommPort && app.state.LogIncomingTransmissions;
+    return app.state.monopolizeCommPort && app.state.logIncomingTransmissions;
 }
 
 void RequestPromptTick(Domira& app) {
     ServiceLoop& loop = app.serviceLoop;
-    if (!app.state.PromptStart || loop.busy() || !loop.running() || loop.promptPending())
+    if (!app.state.promptStart || loop.busy() || !loop.running() || loop.promptPending())
         return;
     loop.setPromptPending(true);
     app.platform.pump.post([&app] {

@@ -23,11 +23,11 @@ namespace {
 // for the service).
 void ReportUnknownInterface(Domira& app) {
     const State& s = app.state;
-    if (s.UnknownInterfaceWord.empty())
+    if (s.unknownInterfaceWord.empty())
         return;
-    const std::string text = "Interface=" + s.UnknownInterfaceWord +
+    const std::string text = "Interface=" + s.unknownInterfaceWord +
                              " names no interface Domira drives; using the " +
-                             TraitsOf(s.InterfaceType).name;
+                             TraitsOf(s.interfaceType).name;
     app.status.setPanel(1, text);
     app.transmissionLog.write(LogSource::Program, text);
     std::fprintf(stderr, "Domira: %s\n", text.c_str());
@@ -37,10 +37,10 @@ void ReportUnknownInterface(Domira& app) {
 // traffic is heard only then; whoever set up modules, a hub or the web page for it would
 // otherwise wait for it in silence.
 void SayWhenHeardTrafficWaits(Domira& app) {
-    const InterfaceTraits& traits = TraitsOf(app.state.InterfaceType);
+    const InterfaceTraits& traits = TraitsOf(app.state.interfaceType);
     if (traits.linkKind != LinkKind::Serial || !HearsAnything(traits) || WatchingIncoming(app))
         return;
-    ProfileFile file(app.state.IniPath);
+    ProfileFile file(app.state.iniPath);
     bool wanted = !file.keys("Modules").empty() ||
                   !file.read("MQTT", "Host").value_or("").empty() ||
                   !file.read("Web", "Listen").value_or("").empty();
@@ -55,53 +55,53 @@ void SayWhenHeardTrafficWaits(Domira& app) {
 
 void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& programDirectory) {
     State& s = app.state;
-    s.DefaultLeft = DesignLeft;
-    s.DefaultTop = DesignTop;
-    app.state.WindowLeft = DesignLeft;
-    app.state.WindowTop = DesignTop;
+    s.defaultLeft = DesignLeft;
+    s.defaultTop = DesignTop;
+    app.state.windowLeft = DesignLeft;
+    app.state.windowTop = DesignTop;
     window.setCaption(std::string("Domira") + " ~ " + "Domira");
     SetDefaults(s, programDirectory);
-    s.IniPath = SettingsPathFor(s.ProgramDirectory);
+    s.iniPath = SettingsPathFor(s.programDirectory);
     window.selectFirstTab();
     window.addTrayIcon();
     ReadSettings(app.state, app.userCommands);
     DeriveWaits(s);
     ReportUnknownInterface(app);
-    app.modules.start(ProfileFile(s.IniPath), [&app](const std::string& problem) {
+    app.modules.start(ProfileFile(s.iniPath), [&app](const std::string& problem) {
         app.transmissionLog.write(LogSource::Program, problem);
     });
     window.setTabCaptions("Menu Builder|Log|Options|About");
-    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+    DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
     window.setupOptionControls();
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     window.disableCommandBuilder();
-    if (s.PersistentWindowPosition) {
-        app.state.WindowLeft = s.SavedLeft;
-        app.state.WindowTop = s.SavedTop;
-        app.platform.ui.moveConfigWindow(s.SavedLeft, s.SavedTop);
+    if (s.persistentWindowPosition) {
+        app.state.windowLeft = s.savedLeft;
+        app.state.windowTop = s.savedTop;
+        app.platform.ui.moveConfigWindow(s.savedLeft, s.savedTop);
     } else {
-        TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
-        app.state.WindowLeft = at.left;
-        app.state.WindowTop = at.top;
+        WindowPosition at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
+        app.state.windowLeft = at.left;
+        app.state.windowTop = at.top;
     }
     ShowInterfaceInClockPanel(app);
-    if (ClockShown(app) && s.ClockRefreshRate != 0)
+    if (ClockShown(app) && s.clockRefreshRate != 0)
         app.commandQueue.append("REFRESHCLOCK");
     LoadStoredSchedule(app);
     UploadScheduleIfChanged(app);
-    app.status.setPanel(3, PortPanelText(s.CommPort));
+    app.status.setPanel(3, PortPanelText(s.commPort));
     app.exitTimer->onTick = [&app] { ExitTimerTick(app); };
     app.serviceLoop.onTick = [&app](TickKind kind) { ServiceTick(app, kind); };
-    app.serviceLoop.start(s.Interval);
+    app.serviceLoop.start(s.interval);
     // A kept-open port is open from the start, so the first traffic heard is not missed.
     if (PortKeptOpen(app))
         app.x10().open();
     SayWhenHeardTrafficWaits(app);
 }
 
-TwipsPoint CentreWindow(Domira& app, int widthTwips, int heightTwips) {
-    TwipsPoint at = CentredPosition(app.platform.ui.screenWidthTwips(),
-                                    app.platform.ui.screenHeightTwips(), widthTwips, heightTwips);
+WindowPosition CentreWindow(Domira& app, int width, int height) {
+    WindowPosition at = CentredPosition(app.platform.ui.screenWidth(),
+                                        app.platform.ui.screenHeight(), width, height);
     app.platform.ui.moveConfigWindow(at.left, at.top);
     return at;
 }

@@ -23,9 +23,9 @@ public:
 // The main start sequence; programDirectory is the folder of the program file.
 void MainStartSequence(Domira& app, MainWindowHooks& window, const std::string& programDirectory);
 
-// Places a window of the given size (twips) in the middle of the screen, 100 twips from the
-// edges when it does not fit. Returns where it went.
-TwipsPoint CentreWindow(Domira& app, int widthTwips, int heightTwips);
+// Places a window of the given size (layout units) in the middle of the screen, 100 units from
+// the edges when it does not fit. Returns where it went.
+WindowPosition CentreWindow(Domira& app, int width, int height);
 
 // Unload request: the exit sequence. Never returns.
 [[noreturn]] void UnloadRequest(Domira& app);

@@ -6,16 +6,16 @@
 namespace domira {
 
 void ShowInterfaceInClockPanel(Domira& app) {
-    std::string name = InterfaceName(app.state.InterfaceType);
+    std::string name = InterfaceName(app.state.interfaceType);
     if (!name.empty())
         app.status.setPanel(2, name);
 }
 
 bool ClockShown(const Domira& app) {
-    return app.state.DisplayClock && TraitsOf(app.state.InterfaceType).clockReadable;
+    return app.state.displayClock && TraitsOf(app.state.interfaceType).clockReadable;
 }
 
-std::string PortPanelText(int16_t commPort) {
+std::string PortPanelText(int commPort) {
     return "CommPort: " + SignedNumber(commPort);
 }
 

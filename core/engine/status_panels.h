@@ -15,6 +15,6 @@ void ShowInterfaceInClockPanel(Domira& app);
 bool ClockShown(const Domira& app);
 
 // "CommPort: " + the port in signed-number form ("CommPort:  1").
-std::string PortPanelText(int16_t commPort);
+std::string PortPanelText(int commPort);
 
 } // namespace domira

@@ -58,7 +58,7 @@ void Log(Domira& app, const std::string& text) {
 // An entry's command as the interface can run it: an X10 command line, or a user command
 // that is one. A directive or anything else runs on the PC only.
 std::optional<X10Command> CommandOf(const Domira& app, const std::string& command) {
-    const CommandSet set = TraitsOf(app.state.InterfaceType).commands;
+    const CommandSet set = TraitsOf(app.state.interfaceType).commands;
     std::string text = UpperCommand(command);
     if (text.find(',') != std::string::npos) {
         std::replace(text.begin(), text.end(), ',', '~');
@@ -81,7 +81,7 @@ struct Build {
 
 Build BuildFromSettings(Domira& app) {
     Build b;
-    ProfileFile settings(app.state.IniPath);
+    ProfileFile settings(app.state.iniPath);
     auto problem = [&app](const std::string& text) { Log(app, text); };
     std::optional<Location> location = ReadLocation(settings, problem);
     std::vector<cm11a::StorableEntry> storable;
@@ -109,7 +109,7 @@ Build BuildFromSettings(Domira& app) {
     return b;
 }
 
-StoredSchedule RecordOf(const Build& b, int16_t interfaceType) {
+StoredSchedule RecordOf(const Build& b, int interfaceType) {
     StoredSchedule s;
     s.interfaceType = interfaceType;
     s.year = b.year;
@@ -129,7 +129,7 @@ StoredSchedule RecordOf(const Build& b, int16_t interfaceType) {
 
 void Save(Domira& app, const StoredSchedule& stored) {
     std::string problem;
-    if (!ReplaceFile(StoredSchedulePath(app.state.IniPath), StoredScheduleText(stored), problem))
+    if (!ReplaceFile(StoredSchedulePath(app.state.iniPath), StoredScheduleText(stored), problem))
         Log(app, "The stored schedule's record was not saved: " + problem);
 }
 
@@ -185,7 +185,7 @@ std::optional<StoredSchedule> ParseStoredSchedule(std::string_view text) {
     StoredSchedule s;
     while (std::getline(in, line)) {
         if (line.rfind("interface ", 0) == 0) {
-            s.interfaceType = static_cast<int16_t>(std::atoi(line.c_str() + 10));
+            s.interfaceType = std::atoi(line.c_str() + 10);
         } else if (line.rfind("year ", 0) == 0) {
             s.year = std::atoi(line.c_str() + 5);
         } else if (line.rfind("image ", 0) == 0) {
@@ -214,13 +214,13 @@ std::optional<StoredSchedule> ParseStoredSchedule(std::string_view text) {
 }
 
 void LoadStoredSchedule(Domira& app) {
-    BoundedRead file = ReadBoundedFile(StoredSchedulePath(app.state.IniPath), MaxStoredFileBytes);
+    BoundedRead file = ReadBoundedFile(StoredSchedulePath(app.state.iniPath), MaxStoredFileBytes);
     if (file.status != BoundedRead::Status::Read)
         return;
     if (std::optional<StoredSchedule> s = ParseStoredSchedule(file.text))
         app.storedSchedule = std::move(*s);
     else
-        Log(app, "The stored schedule's record " + StoredSchedulePath(app.state.IniPath) +
+        Log(app, "The stored schedule's record " + StoredSchedulePath(app.state.iniPath) +
                      " is damaged: every entry runs on the PC until the next upload");
 }
 
@@ -229,7 +229,7 @@ namespace {
 // Another model chosen since: what the old one holds runs on the PC again.
 bool Holding(const Domira& app) {
     return !app.storedSchedule.empty() &&
-           app.storedSchedule.interfaceType == app.state.InterfaceType;
+           app.storedSchedule.interfaceType == app.state.interfaceType;
 }
 
 } // namespace
@@ -265,7 +265,7 @@ UploadOutcome UploadSchedule(Domira& app) {
         }
         return {rc, UploadText + ": stopped, the interface holds part of it" + ResultSuffix(rc)};
     }
-    app.storedSchedule = RecordOf(b, app.state.InterfaceType);
+    app.storedSchedule = RecordOf(b, app.state.interfaceType);
     Save(app, app.storedSchedule);
     // Its timers run by its clock, which is now kept in standard time.
     UpdateInterfaceClockOffset(app);
@@ -283,7 +283,7 @@ UploadOutcome UploadSchedule(Domira& app) {
 }
 
 void UploadScheduleIfChanged(Domira& app) {
-    if (!app.state.StoreSchedule || app.x10().programCapacity() <= 0)
+    if (!app.state.storeSchedule || app.x10().programCapacity() <= 0)
         return;
     Build b = BuildFromSettings(app);
     if (Holding(app) && b.image.bytes == app.storedSchedule.image &&
@@ -294,14 +294,14 @@ void UploadScheduleIfChanged(Domira& app) {
 
 void RenewStoredScheduleForTheYear(Domira& app) {
     StoredSchedule& s = app.storedSchedule;
-    if (!app.state.StoreSchedule || !Holding(app) || s.renewalQueued ||
+    if (!app.state.storeSchedule || !Holding(app) || s.renewalQueued ||
         app.platform.clock.now().year <= s.year)
         return;
     s.renewalQueued = app.commandQueue.append(UploadScheduleDirective, CommandSource::Program);
 }
 
 void ScheduleEntrySwitched(Domira& app, const std::string& name, bool on) {
-    if (app.state.StoreSchedule) {
+    if (app.state.storeSchedule) {
         UploadScheduleIfChanged(app);
         return;
     }
@@ -337,7 +337,7 @@ void UpdateInterfaceClockOffset(Domira& app) {
     const int64_t now = zone.moment(DayNumber(local.year, local.month, local.day),
                                     local.hour * 3600 + local.minute * 60 + local.second);
     app.link.clockBehindMinutes =
-        static_cast<int16_t>((zone.offsetAt(now) - cm11a::StandardOffset(zone, local.year)) / 60);
+        static_cast<int>((zone.offsetAt(now) - cm11a::StandardOffset(zone, local.year)) / 60);
 }
 
 } // namespace domira

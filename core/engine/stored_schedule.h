@@ -22,7 +22,7 @@ inline constexpr const char* UploadScheduleDirective = "UPLOADSCHEDULE";
 // the interface runs by itself.
 struct StoredSchedule {
     int year = 0;
-    int16_t interfaceType = -1; // the Interface setting it was stored through
+    int interfaceType = -1; // the Interface setting it was stored through
     std::vector<uint8_t> image;
     struct Entry {
         std::string name;

@@ -48,7 +48,7 @@ std::string LogTag(LogSource source, const std::string& origin) {
         break;
     }
     // An interface speaks by its model's name.
-    const InterfaceTraits* traits = FindTraits(static_cast<int16_t>(source));
+    const InterfaceTraits* traits = FindTraits(static_cast<int>(source));
     return traits ? std::string(" [") + traits->name + "] " : std::string();
 }
 

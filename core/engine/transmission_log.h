@@ -16,7 +16,7 @@ namespace domira {
 
 // Who a log line speaks of: an interface by its model's number (InterfaceSource; the three named
 // here are for tests), the program, a command from the bus, from MQTT or from the web page.
-enum class LogSource : int16_t {
+enum class LogSource : int {
     Cp290 = 0,
     Cm11a = 1,
     Cp10a = 2,
@@ -31,7 +31,7 @@ enum class LogSource : int16_t {
 };
 
 // The source of a line about the given interface kind.
-inline LogSource InterfaceSource(int16_t interfaceType) {
+inline LogSource InterfaceSource(int interfaceType) {
     return static_cast<LogSource>(interfaceType);
 }
 

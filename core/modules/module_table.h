@@ -101,7 +101,7 @@ public:
 
 private:
     struct HouseAddressing {
-        uint16_t units = 0; // bit n: unit index n is addressed
+        uint16_t units = 0; // one bit for each of the house's 16 units: bit n, unit index n
         bool functionSeen = false;
     };
 

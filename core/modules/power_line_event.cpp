@@ -10,11 +10,11 @@ namespace {
 
 // What a CP290 report's function code is on the power line. Its X-Light ON is a lamp turned
 // on; its (Fade) OFF ends off like any OFF.
-constexpr std::array<int16_t, 8> kCP290ReportFunctions = {
-    x10::AllUnitsOff, x10::AllLightsOn, x10::On,           x10::Off,
-    x10::Dim,         x10::On,          x10::AllLightsOff, x10::AllLightsOff};
+constexpr std::array<int, 8> kCP290ReportFunctions = {x10::AllUnitsOff,  x10::AllLightsOn, x10::On,
+                                                      x10::Off,          x10::Dim,         x10::On,
+                                                      x10::AllLightsOff, x10::AllLightsOff};
 
-int16_t Slot(std::span<const int16_t> slots, int n, int k) {
+int Slot(std::span<const int> slots, int n, int k) {
     if (k < 0 || k >= n || k >= static_cast<int>(slots.size()))
         return -1;
     return slots[static_cast<size_t>(k)];
@@ -25,31 +25,31 @@ int16_t Slot(std::span<const int16_t> slots, int n, int k) {
 PowerLineEvent PowerLineEvent::address(int house, int unit) {
     PowerLineEvent e;
     e.kind = Kind::Address;
-    e.house = static_cast<int16_t>(house);
-    e.unit = static_cast<int16_t>(unit);
+    e.house = static_cast<int>(house);
+    e.unit = static_cast<int>(unit);
     return e;
 }
 
 PowerLineEvent PowerLineEvent::functionFor(int house, int function, int dimAmount) {
     PowerLineEvent e;
     e.kind = Kind::Function;
-    e.house = static_cast<int16_t>(house);
-    e.function = static_cast<int16_t>(function);
-    e.dimAmount = static_cast<int16_t>(dimAmount);
+    e.house = static_cast<int>(house);
+    e.function = static_cast<int>(function);
+    e.dimAmount = static_cast<int>(dimAmount);
     return e;
 }
 
-int16_t HouseIndexOfCode(int code) {
+int HouseIndexOfCode(int code) {
     std::string letter = HouseLetter(code);
-    return letter == "?" ? int16_t{-1} : static_cast<int16_t>(letter[0] - 'A');
+    return letter == "?" ? int{-1} : static_cast<int>(letter[0] - 'A');
 }
 
-int16_t UnitIndexOfCode(int code) {
+int UnitIndexOfCode(int code) {
     // Unit n has the code of the n-th house letter.
     return HouseIndexOfCode(code);
 }
 
-std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n) {
+std::vector<PowerLineEvent> UploadEvents(std::span<const int> slots, int n) {
     std::vector<PowerLineEvent> events;
     const int mask = Slot(slots, n, 0);
     if (mask < 0)
@@ -69,10 +69,10 @@ std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n) 
             ++i;
             int amount = Slot(slots, n, i + 1);
             if (amount >= 0 && amount <= 210)
-                e.dimAmount = static_cast<int16_t>(amount);
+                e.dimAmount = static_cast<int>(amount);
         } else if (f == x10::ExtendedCode) {
             int unit = Slot(slots, n, i + 2);
-            e.extendedUnit = unit < 0 ? int16_t{-1} : UnitIndexOfCode(LowNibble(unit));
+            e.extendedUnit = unit < 0 ? int{-1} : UnitIndexOfCode(LowNibble(unit));
             e.extendedData = Slot(slots, n, i + 3);
             e.extendedCommand = Slot(slots, n, i + 4);
             i += 3;
@@ -83,7 +83,7 @@ std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n) 
     return events;
 }
 
-std::vector<PowerLineEvent> CP290ReportEvents(std::span<const int16_t> report) {
+std::vector<PowerLineEvent> CP290ReportEvents(std::span<const int> report) {
     std::vector<PowerLineEvent> events;
     if (report.size() < 10 || report[7] < 0)
         return events;

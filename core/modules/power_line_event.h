@@ -13,15 +13,15 @@ namespace domira {
 struct PowerLineEvent {
     enum class Kind { Address, Function };
     Kind kind = Kind::Address;
-    int16_t house = 0;
-    int16_t unit = 0;        // addresses
-    int16_t function = 0;    // functions: an x10::Function
-    int16_t dimAmount = -1;  // DIM and BRIGHT: how far, 0..210 the whole range; -1 when not known
-    int16_t cp290Level = -1; // a CP290 DIM: its absolute level 0..15; -1 otherwise
+    int house = 0;
+    int unit = 0;        // addresses
+    int function = 0;    // functions: an x10::Function
+    int dimAmount = -1;  // DIM and BRIGHT: how far, 0..210 the whole range; -1 when not known
+    int cp290Level = -1; // a CP290 DIM: its absolute level 0..15; -1 otherwise
     // An extended code: the unit it is for, its data and its command byte; -1 when not known.
-    int16_t extendedUnit = -1;
-    int16_t extendedData = -1;
-    int16_t extendedCommand = -1;
+    int extendedUnit = -1;
+    int extendedData = -1;
+    int extendedCommand = -1;
 
     static PowerLineEvent address(int house, int unit);
     static PowerLineEvent functionFor(int house, int function, int dimAmount = -1);
@@ -32,15 +32,15 @@ struct PowerLineEvent {
 // where nothing arrived. A missing byte names nothing, so it gives no event. A dim or bright
 // takes the byte after it (its amount), an extended code the three after it (unit, data,
 // command), whatever their mask bits say.
-std::vector<PowerLineEvent> UploadEvents(std::span<const int16_t> slots, int n);
+std::vector<PowerLineEvent> UploadEvents(std::span<const int> slots, int n);
 
 // The events of a 12-byte CP290 report of a transmitted command: an address for every unit in
 // its unit bits (functions that name units), then the function. A report does not carry the
 // level of a dim.
-std::vector<PowerLineEvent> CP290ReportEvents(std::span<const int16_t> report);
+std::vector<PowerLineEvent> CP290ReportEvents(std::span<const int> report);
 
 // House and unit index of a received 4-bit house or unit code.
-int16_t HouseIndexOfCode(int code);
-int16_t UnitIndexOfCode(int code);
+int HouseIndexOfCode(int code);
+int UnitIndexOfCode(int code);
 
 } // namespace domira

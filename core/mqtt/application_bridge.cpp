@@ -31,7 +31,7 @@ ModuleView ViewOf(const Module& module) {
 }
 
 ApplicationBridge::ApplicationBridge(Domira& app, MqttClient& client) : app_(app) {
-    MqttSettingsRead read = ReadMqttSettings(ProfileFile(app.state.IniPath));
+    MqttSettingsRead read = ReadMqttSettings(ProfileFile(app.state.iniPath));
     auto log = [&app](const std::string& line) {
         app.transmissionLog.write(LogSource::Mqtt, line);
     };
@@ -113,7 +113,7 @@ void ApplicationBridge::start() {
 }
 
 void ApplicationBridge::loadRecord() {
-    recordPath_ = RecordFilePath(app_.state.IniPath);
+    recordPath_ = RecordFilePath(app_.state.iniPath);
     BoundedRead file = ReadBoundedFile(recordPath_, MaxRecordFileBytes);
     if (file.status == BoundedRead::Status::Missing)
         return;
@@ -145,7 +145,7 @@ void ApplicationBridge::saveRecord() {
 
 // The interface may change at run time (a directive, the Options page); the dimming follows.
 void ApplicationBridge::updateInterface() {
-    const InterfaceTraits& traits = TraitsOf(app_.state.InterfaceType);
+    const InterfaceTraits& traits = TraitsOf(app_.state.interfaceType);
     bridge_->setInterface(traits.name, traits.commands == CommandSet::Cp290 ? DimScheme::Levels16
                                                                             : DimScheme::Steps22);
 }

@@ -87,7 +87,7 @@ std::optional<int64_t> ValueOf(const ProfileFile& ini, const SettingKey& key, co
 void ReadKey(const ProfileFile& ini, const SettingKey& key, State& s) {
     std::optional<int64_t> value = ValueOf(ini, key, s);
     if (key.type == SettingType::Model)
-        s.UnknownInterfaceWord = value ? "" : ini.read(MainSection, key.name).value_or("");
+        s.unknownInterfaceWord = value ? "" : ini.read(MainSection, key.name).value_or("");
     if (!value)
         return;
     std::visit(
@@ -105,13 +105,13 @@ std::string TextOf(const State& s, const SettingKey& key) {
     case SettingType::Integer:
         return std::to_string(value);
     case SettingType::Position:
-        return std::to_string(key.missingFrom == &State::DefaultLeft ? s.WindowLeft : s.WindowTop);
+        return std::to_string(key.missingFrom == &State::defaultLeft ? s.windowLeft : s.windowTop);
     case SettingType::Boolean:
         return value ? "True" : "False";
     case SettingType::Model:
-        if (!s.UnknownInterfaceWord.empty())
-            return s.UnknownInterfaceWord;
-        return InterfaceName(static_cast<int16_t>(value));
+        if (!s.unknownInterfaceWord.empty())
+            return s.unknownInterfaceWord;
+        return InterfaceName(static_cast<int>(value));
     }
     return {};
 }
@@ -127,8 +127,8 @@ void ReadCommands(const ProfileFile& ini, std::vector<std::string>& list) {
 } // namespace
 
 void ReadSettings(State& state, UserCommands& commands) {
-    RemoveStaleTemporaries(state.IniPath);
-    const ProfileFile ini(state.IniPath);
+    RemoveStaleTemporaries(state.iniPath);
+    const ProfileFile ini(state.iniPath);
     // Read as empty, and left alone at exit.
     if (ini.loadState() == ProfileFile::LoadState::Unreadable)
         std::fprintf(stderr, "Domira: settings not read, the defaults apply: %s\n",
@@ -141,12 +141,12 @@ void ReadSettings(State& state, UserCommands& commands, const ProfileFile& ini) 
         ReadKey(ini, key, state);
     ReadCommands(ini, commands.lines);
     // Not Domira's to write: [RF] is kept as it stands.
-    state.RfRelay = ini.read("RF", "Relay").value_or("");
+    state.rfRelay = ini.read("RF", "Relay").value_or("");
 }
 
 void SaveSettings(const State& state, const UserCommands& commands) {
     // Read afresh, so that what was edited by hand while the program ran is kept.
-    ProfileFile ini(state.IniPath);
+    ProfileFile ini(state.iniPath);
     WriteSettings(state, commands, ini);
     // Nobody is told (the settings of this run are lost), but the old file stays whole.
     if (!ini.save())

@@ -7,7 +7,7 @@ namespace domira {
 
 class ProfileFile;
 
-// Reads the settings and the user command list from state.IniPath, over the defaults.
+// Reads the settings and the user command list from state.iniPath, over the defaults.
 void ReadSettings(State& state, UserCommands& commands);
 
 // Writes them back; the file is replaced whole or not at all.

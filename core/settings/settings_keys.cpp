@@ -12,22 +12,22 @@ using enum SettingType;
 // clang-format off
 const std::array<SettingKey, 16> Keys{{
     // name                       type     field                             initial missing low  high     written
-    {"Interval",                 Integer, &State::Interval,                 1500,  1500,   1, 120000, false},
-    {"WaitTime",                 Integer, &State::WaitTime,                 15,    15,     1, 119,    false},
-    {"PromptStart",              Boolean, &State::PromptStart,              1,     1,      0, 1,      false},
-    {"StoreSchedule",            Boolean, &State::StoreSchedule,            0,     0,      0, 1,      false},
-    {"CommPort",                 Integer, &State::CommPort,                 1,     1,      1, 8},
-    {"MonopolizeCommPort",       Boolean, &State::MonopolizeCommPort,       {},    0,      0, 1},
-    {"Interface",                Model,   &State::InterfaceType,            CP290, CP290,  0, 0},
-    {"LogIncomingTransmissions", Boolean, &State::LogIncomingTransmissions, 0,     0,      0, 1},
-    {"LogOutgoingTransmissions", Boolean, &State::LogOutgoingTransmissions, 1,     0,      0, 1},
-    {"DisplayClock",             Boolean, &State::DisplayClock,             1,     0,      0, 1},
-    {"ClockRefreshRate",         Integer, &State::ClockRefreshRate,         0,     0,      0, 32767},
-    {"RightClickToConfigure",    Boolean, &State::RightClickToConfigure,    0,     0,      0, 1},
-    {"PersistentWindowPosition", Boolean, &State::PersistentWindowPosition, 0,     0,      0, 1},
-    {"ShowDescriptionOnly",      Boolean, &State::ShowDescriptionOnly,      0,     0,      0, 1},
-    {"Left",                     Position, &State::SavedLeft,               {},    0,      1, 32767, true, &State::DefaultLeft},
-    {"Top",                      Position, &State::SavedTop,                {},    0,      1, 32767, true, &State::DefaultTop},
+    {"Interval",                 Integer, &State::interval,                 1500,  1500,   1, 120000, false},
+    {"WaitTime",                 Integer, &State::waitTime,                 15,    15,     1, 119,    false},
+    {"PromptStart",              Boolean, &State::promptStart,              1,     1,      0, 1,      false},
+    {"StoreSchedule",            Boolean, &State::storeSchedule,            0,     0,      0, 1,      false},
+    {"CommPort",                 Integer, &State::commPort,                 1,     1,      1, 8},
+    {"MonopolizeCommPort",       Boolean, &State::monopolizeCommPort,       {},    0,      0, 1},
+    {"Interface",                Model,   &State::interfaceType,            CP290, CP290,  0, 0},
+    {"LogIncomingTransmissions", Boolean, &State::logIncomingTransmissions, 0,     0,      0, 1},
+    {"LogOutgoingTransmissions", Boolean, &State::logOutgoingTransmissions, 1,     0,      0, 1},
+    {"DisplayClock",             Boolean, &State::displayClock,             1,     0,      0, 1},
+    {"ClockRefreshRate",         Integer, &State::clockRefreshRate,         0,     0,      0, 32767},
+    {"RightClickToConfigure",    Boolean, &State::rightClickToConfigure,    0,     0,      0, 1},
+    {"PersistentWindowPosition", Boolean, &State::persistentWindowPosition, 0,     0,      0, 1},
+    {"ShowDescriptionOnly",      Boolean, &State::showDescriptionOnly,      0,     0,      0, 1},
+    {"Left",                     Position, &State::savedLeft,               {},    0,      1, 32767, true, &State::defaultLeft},
+    {"Top",                      Position, &State::savedTop,                {},    0,      1, 32767, true, &State::defaultTop},
 }};
 // clang-format on
 

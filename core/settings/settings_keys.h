@@ -24,7 +24,7 @@ enum class SettingType {
 struct SettingKey {
     const char* name;
     SettingType type;
-    std::variant<int16_t State::*, int32_t State::*, bool State::*> field;
+    std::variant<int State::*, bool State::*> field;
     // The value at start, before the file is read; none for a setting that keeps what it had.
     std::optional<int64_t> initial;
     // What a missing (or, for an integer, empty) key reads as.
@@ -33,7 +33,7 @@ struct SettingKey {
     // Written back at exit; the others are for those who edit the file by hand.
     bool written = true;
     // A position's default.
-    int16_t State::*missingFrom = nullptr;
+    int State::*missingFrom = nullptr;
 };
 
 // Every key, in the order a new file gets them.

@@ -7,56 +7,56 @@
 
 namespace domira {
 
-constexpr int16_t DesignLeft = 2940;
-constexpr int16_t DesignTop = 2475;
+constexpr int DesignLeft = 2940;
+constexpr int DesignTop = 2475;
 
 // The settings and the shared run-time values, one record for the whole program.
 struct State {
     // Settings (kept in the settings file unless noted).
-    int16_t CommPort = 0;
-    int16_t InterfaceType = 0;
+    int commPort = 0;
+    int interfaceType = 0;
     // The settings file's Interface word when it names no model this build drives ("CM11"):
     // written back as it stood, so the user's line is not lost, until another model is chosen.
-    std::string UnknownInterfaceWord;
+    std::string unknownInterfaceWord;
     // [RF] Relay: the houses whose RF commands the interface puts on the power line ("A,B").
-    std::string RfRelay;
-    bool MonopolizeCommPort = false;
-    bool LogIncomingTransmissions = false;
-    bool LogOutgoingTransmissions = false;
-    bool DisplayClock = false;
-    int16_t ClockRefreshRate = 0;
-    bool PersistentWindowPosition = false;
-    bool RightClickToConfigure = false;
-    bool ShowDescriptionOnly = false;
-    int32_t Interval = 0; // never written back
-    int16_t WaitTime = 0; // never written back
+    std::string rfRelay;
+    bool monopolizeCommPort = false;
+    bool logIncomingTransmissions = false;
+    bool logOutgoingTransmissions = false;
+    bool displayClock = false;
+    int clockRefreshRate = 0;
+    bool persistentWindowPosition = false;
+    bool rightClickToConfigure = false;
+    bool showDescriptionOnly = false;
+    int interval = 0; // never written back
+    int waitTime = 0; // never written back
     // A line queued while the service loop is idle starts at once instead of at the next tick.
-    bool PromptStart = true; // never written back
+    bool promptStart = true; // never written back
     // Keep [Schedule] stored in an interface that runs timers itself, uploaded at start when it
     // differs from what the interface holds. Never written back.
-    bool StoreSchedule = false;
+    bool storeSchedule = false;
 
     // Derived once at start from WaitTime.
-    int16_t ShortWait = 0;
-    int16_t LongWait = 0;
+    int shortWait = 0;
+    int longWait = 0;
 
     // Run-time values.
-    bool Suspended = false;
-    bool ClockSyncInProgress = false;
+    bool suspended = false;
+    bool clockSyncInProgress = false;
     // Without windows there is no Options page to clear a port error, so a successful COMMPORT=
     // or INTERFACE= directive does it instead (set by the program when it runs headless).
-    bool PortDirectivesClearPortError = false;
-    std::string CutBuffer;
-    std::string ProgramDirectory; // always ends in a separator
-    std::string IniPath;
-    std::string HelpFilePath;
-    int16_t DefaultLeft = 0;
-    int16_t DefaultTop = 0;
-    int16_t SavedLeft = 0;
-    int16_t SavedTop = 0;
-    // Where the configuration window stands now, in twips, kept up to date by the window.
-    int WindowLeft = DesignLeft;
-    int WindowTop = DesignTop;
+    bool portDirectivesClearPortError = false;
+    std::string cutBuffer;
+    std::string programDirectory; // always ends in a separator
+    std::string iniPath;
+    std::string helpFilePath;
+    int defaultLeft = 0;
+    int defaultTop = 0;
+    int savedLeft = 0;
+    int savedTop = 0;
+    // Where the configuration window stands now, in layout units, kept up to date by the window.
+    int windowLeft = DesignLeft;
+    int windowTop = DesignTop;
 };
 
 // Fills the record at start. programDirectory is the folder of the program file; it gets a
@@ -64,10 +64,10 @@ struct State {
 // caller does, see app/).
 void SetDefaults(State& state, const std::string& programDirectory);
 
-// ShortWait and LongWait from WaitTime, once, right after the settings file has been read.
+// shortWait and longWait from waitTime, once, right after the settings file has been read.
 void DeriveWaits(State& state);
 
 // "CP290", "CM11A", "CP10A"; empty for any other value.
-std::string InterfaceName(int16_t interfaceType);
+std::string InterfaceName(int interfaceType);
 
 } // namespace domira

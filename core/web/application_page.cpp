@@ -51,7 +51,7 @@ std::string LocalTime(const LocalDateTime& t) {
 } // namespace
 
 ApplicationPage::ApplicationPage(Domira& app, HttpServer& server) : app_(app), server_(server) {
-    WebSettingsRead read = ReadWebSettings(ProfileFile(app.state.IniPath));
+    WebSettingsRead read = ReadWebSettings(ProfileFile(app.state.iniPath));
     for (const std::string& problem : read.problems)
         log(problem);
     settings_ = read.settings;
@@ -210,17 +210,17 @@ std::string ApplicationPage::label() {
 
 std::string ApplicationPage::interfaceState() {
     const State& s = app_.state;
-    const InterfaceTraits& traits = TraitsOf(s.InterfaceType);
-    std::string text = InterfaceName(s.InterfaceType) + " on ";
+    const InterfaceTraits& traits = TraitsOf(s.interfaceType);
+    std::string text = InterfaceName(s.interfaceType) + " on ";
     if (traits.linkKind == LinkKind::Usb) {
         // The device as [Ports] USB names it: the first of its model, a bus path or serial
         // number, or the simulator's socket.
-        std::string device = UsbForPorts(s.IniPath).device;
+        std::string device = UsbForPorts(s.iniPath).device;
         text += device.empty() ? "USB" : device.starts_with("sim:") ? device : "USB " + device;
     } else {
-        text += "COM" + std::to_string(s.CommPort);
+        text += "COM" + std::to_string(s.commPort);
     }
-    if (s.Suspended)
+    if (s.suspended)
         text += ", suspended";
     else if (app_.link.portError > 0)
         text += ", port error " + std::to_string(app_.link.portError);
@@ -267,7 +267,7 @@ std::string ApplicationPage::setModule(const ModuleRequest& request) {
         return "only a lamp that dims has a level";
     mqtt::SetRequest wanted{request.on, request.level};
     // Levels are counted as the bridge counts them: by the interface's command set.
-    auto scheme = TraitsOf(app_.state.InterfaceType).commands == CommandSet::Cp290
+    auto scheme = TraitsOf(app_.state.interfaceType).commands == CommandSet::Cp290
                       ? mqtt::DimScheme::Levels16
                       : mqtt::DimScheme::Steps22;
     for (const std::string& command : mqtt::CommandsFor(mqtt::ViewOf(m), wanted, scheme))

@@ -14,12 +14,12 @@ namespace domira {
 
 namespace {
 
-bool IsCm11aKind(int16_t interfaceType) {
+bool IsCm11aKind(int interfaceType) {
     const InterfaceTraits* t = FindTraits(interfaceType);
     return t && t->commands == CommandSet::Cm11a;
 }
 
-bool IsCp290Kind(int16_t interfaceType) {
+bool IsCp290Kind(int interfaceType) {
     const InterfaceTraits* t = FindTraits(interfaceType);
     return t && t->commands == CommandSet::Cp290;
 }
@@ -32,7 +32,7 @@ int SliderForLevel(std::string_view level, int sliderMaximum) {
 
 } // namespace
 
-bool OptionAvailable(int option, int16_t interfaceType) {
+bool OptionAvailable(int option, int interfaceType) {
     // Over the air only a unit's ON and OFF and a house's DIM and BRIGHT can be said.
     if (const InterfaceTraits* t = FindTraits(interfaceType); t && SendsOnlyRf(*t))
         return option == OptOn || option == OptOff || option == OptDim || option == OptBrighten;
@@ -52,7 +52,7 @@ bool OptionAvailable(int option, int16_t interfaceType) {
     }
 }
 
-bool IsLevelOption(int option, int16_t interfaceType) {
+bool IsLevelOption(int option, int interfaceType) {
     if (IsCp290Kind(interfaceType))
         return option == OptDim || option == OptXLightOn || option == OptLightsOff;
     if (IsCm11aKind(interfaceType))
@@ -60,7 +60,7 @@ bool IsLevelOption(int option, int16_t interfaceType) {
     return false;
 }
 
-int BrightnessMaximum(int16_t interfaceType) {
+int BrightnessMaximum(int interfaceType) {
     const InterfaceTraits* t = FindTraits(interfaceType);
     return t ? t->levelMaximum : 15;
 }
@@ -73,7 +73,7 @@ std::string UnitLabelText(int value) {
     return " " + std::to_string(16 - value);
 }
 
-std::string BrightnessLabelText(int16_t interfaceType, int option, int sliderValue) {
+std::string BrightnessLabelText(int interfaceType, int option, int sliderValue) {
     std::string level = std::to_string(sliderValue + 1);
     if (IsCp290Kind(interfaceType) && option == OptDim) {
         std::array<char, 32> percent{};
@@ -86,7 +86,7 @@ std::string BrightnessLabelText(int16_t interfaceType, int option, int sliderVal
 }
 
 std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
-                        std::string_view unitLabel, int option, int16_t interfaceType,
+                        std::string_view unitLabel, int option, int interfaceType,
                         int sliderValue) {
     std::string line = std::string(desc) + "~" + std::string(houseLabel) + "~";
     std::string unit(unitLabel);
@@ -147,25 +147,25 @@ std::optional<int> OptionForCommand(std::string_view cmd) {
     return std::nullopt;
 }
 
-LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaximum) {
+LoadedLine LoadLine(std::string_view line, int interfaceType, int sliderMaximum) {
     LoadedLine out;
     std::optional<CommandFields> split = SplitCommandLine(line);
     if (!split)
         return out;
     const CommandFields& f = *split;
-    out.desc = f.Desc;
+    out.desc = f.desc;
 
-    if (f.House.empty())
+    if (f.house.empty())
         return out;
-    int house = 80 - static_cast<unsigned char>(f.House[0]);
+    int house = 80 - static_cast<unsigned char>(f.house[0]);
     if (house < 0 || house > 15)
         return out;
     out.house = house;
 
     int unit = 15;
-    if (!f.Unit.empty()) {
+    if (!f.unit.empty()) {
         try {
-            unit = RoundTo16(16.0 - NumericValue(f.Unit));
+            unit = RoundTo16(16.0 - NumericValue(f.unit));
         } catch (const RunError&) {
             return out;
         }
@@ -174,11 +174,11 @@ LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaxi
     }
     out.unit = unit;
 
-    std::string cmd = AsciiUpper(f.Cmd);
+    std::string cmd = AsciiUpper(f.cmd);
     out.option = OptionForCommand(cmd);
     bool takesLevel = cmd == "DIM" || cmd == "BRIGHTEN" || cmd == "X-LIGHT ON" ||
                       (cmd == "ALL LIGHTS OFF" && IsCp290Kind(interfaceType));
-    out.slider = takesLevel ? SliderForLevel(f.Level, sliderMaximum) : 0;
+    out.slider = takesLevel ? SliderForLevel(f.level, sliderMaximum) : 0;
     out.valid = true;
     return out;
 }

@@ -28,14 +28,14 @@ inline constexpr const char* PlaceholderLine = "Your Command Here";
 // Whether the option can be chosen with the interface (X-Light ON and Fade OFF only with a CP290,
 // Brighten only with the others, Status Request only where the power line carries the reply; an
 // interface that sends over the air only offers ON, OFF, Dim and Brighten).
-bool OptionAvailable(int option, int16_t interfaceType);
+bool OptionAvailable(int option, int interfaceType);
 
 // Whether the option takes a level with the interface: Dim, X-Light ON and Lights OFF with a
 // CP290; Dim and Brighten with a CM11A or CP10A.
-bool IsLevelOption(int option, int16_t interfaceType);
+bool IsLevelOption(int option, int interfaceType);
 
 // The brightness slider's maximum: 15 with a CP290, 22 with the others.
-int BrightnessMaximum(int16_t interfaceType);
+int BrightnessMaximum(int interfaceType);
 
 // The house label for scroll-bar value 0..15: "P" at the top (0) to "A" at the bottom (15).
 std::string HouseLabelText(int value);
@@ -45,13 +45,12 @@ std::string UnitLabelText(int value);
 
 // The brightness label for the selected option and the slider value ("8 = 46.7 %",
 // "23 Relative Step(s)", or empty).
-std::string BrightnessLabelText(int16_t interfaceType, int option, int sliderValue);
+std::string BrightnessLabelText(int interfaceType, int option, int sliderValue);
 
 // The line the builder stores, from its description, its two labels, the selected option and the
 // slider (level = slider value + 1).
 std::string ComposeLine(std::string_view desc, std::string_view houseLabel,
-                        std::string_view unitLabel, int option, int16_t interfaceType,
-                        int sliderValue);
+                        std::string_view unitLabel, int option, int interfaceType, int sliderValue);
 
 // "~" becomes "," and "=" becomes "-": a typed "~" would split the line and a "=" would make the
 // queued line a directive.
@@ -84,6 +83,6 @@ struct LoadedLine {
 
 // sliderMaximum bounds the level shown: a hand-edited level outside the slider's range shows at
 // the nearest end instead of discarding the line.
-LoadedLine LoadLine(std::string_view line, int16_t interfaceType, int sliderMaximum);
+LoadedLine LoadLine(std::string_view line, int interfaceType, int sliderMaximum);
 
 } // namespace domira

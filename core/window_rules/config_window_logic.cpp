@@ -14,8 +14,8 @@ namespace {
 void ApplyAndClose(Domira& app, ConfigWindowView& view, bool interfaceChangePending) {
     view.applyOptions();
     if (interfaceChangePending)
-        DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+        DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     // Only an idle port is released: a command still waiting for its reply (this click runs
     // nested inside its wait) closes the port itself when it ends.
     if (app.commandQueue.empty() && !PortKeptOpen(app) && !app.serviceLoop.busy())
@@ -44,7 +44,7 @@ void ShowAboutText(ConfigWindowView& view, const std::string& interfaceModel) {
 
 bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
     if (newPage == page::Options) {
-        if (app.state.ClockSyncInProgress) {
+        if (app.state.clockSyncInProgress) {
             app.platform.ui.beep();
             app.status.setPanel(1, SyncInProgressText);
             return true;
@@ -54,12 +54,12 @@ bool BeforePageChange(Domira& app, ConfigWindowView& view, int, int newPage) {
         app.status.setPanel(1, SuspendingText);
         return false;
     }
-    if (app.serviceLoop.resume(app.state.Interval)) {
+    if (app.serviceLoop.resume(app.state.interval)) {
         app.status.setHeld("");
         app.status.setPanel(1, ResumingText);
     }
     if (newPage == page::About)
-        ShowAboutText(view, InterfaceName(app.state.InterfaceType));
+        ShowAboutText(view, InterfaceName(app.state.interfaceType));
     return false;
 }
 
@@ -77,14 +77,14 @@ void OpenConfigWindow(Domira& app, ConfigWindowView& view) {
     SelectPage(app, view, page::MenuBuilder);
     view.menuBuilderOpening();
     app.userCommands.linesBeforeEdit = app.userCommands.lines;
-    if (ClockShown(app) && app.state.ClockRefreshRate == 0)
+    if (ClockShown(app) && app.state.clockRefreshRate == 0)
         app.commandQueue.append("REFRESHCLOCK");
     view.showWindow();
 }
 
 void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button) {
     if (button == WindowButton::Help) {
-        view.openHelp(app.state.HelpFilePath);
+        view.openHelp(app.state.helpFilePath);
         return;
     }
     bool pending = !view.pageEnabled(page::MenuBuilder);
@@ -94,7 +94,7 @@ void WindowButtonClick(Domira& app, ConfigWindowView& view, WindowButton button)
         ApplyAndClose(app, view, pending);
     else
         DiscardAndClose(app, view);
-    if (app.serviceLoop.resume(app.state.Interval))
+    if (app.serviceLoop.resume(app.state.interval))
         app.status.setHeld("");
     view.hideWindow();
 }

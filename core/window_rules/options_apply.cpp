@@ -7,7 +7,7 @@
 
 namespace domira {
 
-int RefreshButtonForRate(int16_t rate) {
+int RefreshButtonForRate(int rate) {
     for (size_t i = 0; i < RefreshRateButtons.size(); ++i)
         if (RefreshRateButtons[i] == rate)
             return static_cast<int>(i);
@@ -15,55 +15,55 @@ int RefreshButtonForRate(int16_t rate) {
 }
 
 OptionControls ControlsFromSettings(const State& s, OptionControls c) {
-    if (s.CommPort >= 1 && s.CommPort <= 8)
-        c.commPort = s.CommPort;
-    c.monopolize = s.MonopolizeCommPort;
-    if (FindTraits(s.InterfaceType))
-        c.interfaceKind = s.InterfaceType;
-    c.logIncoming = s.LogIncomingTransmissions;
-    c.logOutgoing = s.LogOutgoingTransmissions;
-    c.displayClock = s.DisplayClock;
-    if (RefreshButtonForRate(s.ClockRefreshRate) >= 0)
-        c.clockRefreshRate = s.ClockRefreshRate;
-    c.persistentPosition = s.PersistentWindowPosition;
-    c.rightClickToConfigure = s.RightClickToConfigure;
-    c.descriptionOnly = s.ShowDescriptionOnly;
+    if (s.commPort >= 1 && s.commPort <= 8)
+        c.commPort = s.commPort;
+    c.monopolize = s.monopolizeCommPort;
+    if (FindTraits(s.interfaceType))
+        c.interfaceKind = s.interfaceType;
+    c.logIncoming = s.logIncomingTransmissions;
+    c.logOutgoing = s.logOutgoingTransmissions;
+    c.displayClock = s.displayClock;
+    if (RefreshButtonForRate(s.clockRefreshRate) >= 0)
+        c.clockRefreshRate = s.clockRefreshRate;
+    c.persistentPosition = s.persistentWindowPosition;
+    c.rightClickToConfigure = s.rightClickToConfigure;
+    c.descriptionOnly = s.showDescriptionOnly;
     return c;
 }
 
 OptionsChanges ApplyOptionControls(State& s, const OptionControls& c) {
-    const int16_t oldPort = s.CommPort;
-    const int16_t oldInterface = s.InterfaceType;
-    const bool oldClock = s.DisplayClock;
+    const int oldPort = s.commPort;
+    const int oldInterface = s.interfaceType;
+    const bool oldClock = s.displayClock;
     OptionsChanges changes;
 
     if (c.commPort)
-        s.CommPort = *c.commPort;
-    s.MonopolizeCommPort = c.monopolize;
+        s.commPort = *c.commPort;
+    s.monopolizeCommPort = c.monopolize;
     if (c.interfaceKind)
-        s.InterfaceType = *c.interfaceKind;
-    changes.PortChanged = s.CommPort != oldPort || s.InterfaceType != oldInterface;
+        s.interfaceType = *c.interfaceKind;
+    changes.portChanged = s.commPort != oldPort || s.interfaceType != oldInterface;
     // The user chose a model: the word the file held is no longer theirs.
-    if (s.InterfaceType != oldInterface)
-        s.UnknownInterfaceWord.clear();
+    if (s.interfaceType != oldInterface)
+        s.unknownInterfaceWord.clear();
 
     // Taken whether enabled or not: a disabled Log Incoming still counts.
-    s.LogIncomingTransmissions = c.logIncoming;
-    s.LogOutgoingTransmissions = c.logOutgoing;
-    s.DisplayClock = c.displayClock;
+    s.logIncomingTransmissions = c.logIncoming;
+    s.logOutgoingTransmissions = c.logOutgoing;
+    s.displayClock = c.displayClock;
     // No button selected keeps a rate from the file that has none (2, say).
     if (c.clockRefreshRate)
-        s.ClockRefreshRate = *c.clockRefreshRate;
+        s.clockRefreshRate = *c.clockRefreshRate;
 
-    if (c.persistentPosition != s.PersistentWindowPosition) {
-        s.PersistentWindowPosition = c.persistentPosition;
-        changes.moveToDefault = !s.PersistentWindowPosition;
+    if (c.persistentPosition != s.persistentWindowPosition) {
+        s.persistentWindowPosition = c.persistentPosition;
+        changes.moveToDefault = !s.persistentWindowPosition;
     }
-    s.RightClickToConfigure = c.rightClickToConfigure;
-    s.ShowDescriptionOnly = c.descriptionOnly;
+    s.rightClickToConfigure = c.rightClickToConfigure;
+    s.showDescriptionOnly = c.descriptionOnly;
 
-    changes.clockSwitchedOff = oldClock && !s.DisplayClock;
-    changes.clockSwitchedOn = !oldClock && s.DisplayClock;
+    changes.clockSwitchedOff = oldClock && !s.displayClock;
+    changes.clockSwitchedOn = !oldClock && s.displayClock;
     return changes;
 }
 
@@ -71,12 +71,12 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
     const OptionsChanges changes = ApplyOptionControls(app.state, controls);
     State& s = app.state;
     if (changes.moveToDefault)
-        window.moveWindow(s.DefaultLeft, s.DefaultTop);
-    if (changes.PortChanged) {
+        window.moveWindow(s.defaultLeft, s.defaultTop);
+    if (changes.portChanged) {
         app.x10().close();
         // A failed open of the old port must not block the new one.
         app.link.portError = 0;
-        app.status.setPanel(3, PortPanelText(s.CommPort));
+        app.status.setPanel(3, PortPanelText(s.commPort));
         DropQueuedCommands(app);
         ShowInterfaceInClockPanel(app);
         // Learnt from the old interface; the new one has to report them afresh.
@@ -89,9 +89,9 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
         app.commandQueue.append("REFRESHCLOCK");
 }
 
-bool IncompatibleInterfaceChange(int16_t current, int chosen) {
+bool IncompatibleInterfaceChange(int current, int chosen) {
     const InterfaceTraits* from = FindTraits(current);
-    const InterfaceTraits* to = FindTraits(static_cast<int16_t>(chosen));
+    const InterfaceTraits* to = FindTraits(static_cast<int>(chosen));
     if (!from || !to)
         return chosen != current && (chosen == 0 || current == 0);
     return from->commands != to->commands;

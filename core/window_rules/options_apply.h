@@ -13,22 +13,22 @@ class WindowControls;
 // What the Options page's controls say. A choice of buttons none of which is selected is
 // empty.
 struct OptionControls {
-    std::optional<int16_t> commPort; // 1..8
+    std::optional<int> commPort; // 1..8
     bool monopolize = false;
-    std::optional<int16_t> interfaceKind; // an InterfaceKind
+    std::optional<int> interfaceKind; // an InterfaceKind
     bool logIncoming = false;
     bool logOutgoing = false;
     bool displayClock = false;
-    std::optional<int16_t> clockRefreshRate; // minutes; 0 refreshes on demand only
+    std::optional<int> clockRefreshRate; // minutes; 0 refreshes on demand only
     bool persistentPosition = false;
     bool rightClickToConfigure = false;
     bool descriptionOnly = false;
 };
 
 // The rates the refresh buttons stand for, in the buttons' order.
-inline constexpr std::array<int16_t, 4> RefreshRateButtons{1, 5, 10, 0};
+inline constexpr std::array<int, 4> RefreshRateButtons{1, 5, 10, 0};
 // Refresh button index for a rate in minutes, -1 for a rate that has no button.
-int RefreshButtonForRate(int16_t rate);
+int RefreshButtonForRate(int rate);
 
 // The controls after showSettings: `current` with every control set from the settings.
 // A port, interface or refresh rate without a button leaves those buttons as they were.
@@ -36,7 +36,7 @@ OptionControls ControlsFromSettings(const State& state, OptionControls current);
 
 // What applying the controls changed, for the follow-up.
 struct OptionsChanges {
-    bool PortChanged = false;   // port or interface
+    bool portChanged = false;   // port or interface
     bool moveToDefault = false; // persistent window position switched off
     bool clockSwitchedOff = false;
     bool clockSwitchedOn = false;
@@ -52,7 +52,7 @@ void ApplyOptions(Domira& app, WindowControls& window, const OptionControls& con
 
 // The interface rule: whether choosing interface `chosen` while the setting is `current` is a
 // change between the CP290 and the CM11A/CP10A kind, which asks for a scrub of the user commands.
-bool IncompatibleInterfaceChange(int16_t current, int chosen);
+bool IncompatibleInterfaceChange(int current, int chosen);
 
 inline constexpr const char* InterfaceWarningText =
     "Warning: Any X-10 Commands that you've defined\r\n"

@@ -20,7 +20,7 @@ void ShowPortState(Domira& app) {
 }
 
 void OfferClockRefresh(Domira& app) {
-    if (!app.state.DisplayClock) {
+    if (!app.state.displayClock) {
         app.platform.ui.messageBox("Clock Display is disabled.", InformationTitle, MsgIcon::None,
                                    MsgButtons::Ok);
         return;

@@ -34,7 +34,7 @@ PopupEnabling PopupEnablingFor(bool windowVisible, bool suspendChecked) {
 }
 
 void TrayMessage(Domira& app, TrayView& view, TrayClick message, bool shiftHeld) {
-    TrayContext context{app.state.Suspended, app.state.RightClickToConfigure, shiftHeld,
+    TrayContext context{app.state.suspended, app.state.rightClickToConfigure, shiftHeld,
                         app.platform.ui.configWindowVisible()};
     switch (RouteTrayMessage(message, context)) {
     case TrayAction::PopUp:

@@ -11,8 +11,8 @@ public:
     // Tabs by index: 0 Menu Builder, 1 Log, 2 Options, 3 About.
     virtual void setTabEnabled(int index, bool on) = 0;
     virtual bool tabEnabled(int index) const = 0;
-    // Moves the window, position in twips.
-    virtual void moveWindow(int leftTwips, int topTwips) = 0;
+    // Moves the window, position in layout units.
+    virtual void moveWindow(int left, int top) = 0;
 };
 
 } // namespace domira

@@ -48,16 +48,16 @@ template <size_t N> std::string Decode(const std::array<std::string_view, N>& ta
 
 } // namespace
 
-void FillHouseCodeTable(HouseCodeTableT& HouseCodeTable) {
-    HouseCodeTable = kHouseCodes;
+void FillHouseCodeTable(HouseCodeTableT& houseCodeTable) {
+    houseCodeTable = kHouseCodes;
 }
 
-int16_t X10UnitCode(const HouseCodeTableT& HouseCodeTable, int16_t UnitIndex) {
-    return static_cast<int16_t>(HouseCodeTable.at(UnitIndex) / 16);
+int X10UnitCode(const HouseCodeTableT& houseCodeTable, int unitIndex) {
+    return houseCodeTable.at(unitIndex) / 16;
 }
 
-int16_t CM11AAddressByte(const HouseCodeTableT& HouseCodeTable, int16_t House, int16_t Unit) {
-    return static_cast<int16_t>(HouseCodeTable.at(House) + X10UnitCode(HouseCodeTable, Unit));
+int CM11AAddressByte(const HouseCodeTableT& houseCodeTable, int house, int unit) {
+    return houseCodeTable.at(house) + X10UnitCode(houseCodeTable, unit);
 }
 
 std::string HouseLetter(int houseCode) {
@@ -78,31 +78,31 @@ std::string CP290ReportName(int code) {
     return std::string(kCP290ReportNames[code]);
 }
 
-int16_t CP290FunctionHighBits(int16_t Cmd, int16_t Level) {
-    int16_t level = Level < 0 ? 0 : Level;
-    switch (Cmd) {
+int CP290FunctionHighBits(int cmd, int level) {
+    const int sent = level < 0 ? 0 : level;
+    switch (cmd) {
     case cp290::Dim:
-        return static_cast<int16_t>(15 - level);
+        return 15 - sent;
     case cp290::XLightOn:
     case cp290::AllLightsOff:
-        return level;
+        return sent;
     default:
         return 0;
     }
 }
 
-int16_t CP290FunctionByte(int16_t Cmd, int16_t Level) {
-    return static_cast<int16_t>(CP290FunctionHighBits(Cmd, Level) * 16 + Cmd);
+int CP290FunctionByte(int cmd, int level) {
+    return CP290FunctionHighBits(cmd, level) * 16 + cmd;
 }
 
-int16_t CM11AFunctionHeader(int16_t Amount) {
-    int16_t amount = Amount < 0 ? 0 : Amount;
-    return static_cast<int16_t>(amount * 8 + cm11a::FunctionHeader);
+int CM11AFunctionHeader(int amount) {
+    const int sent = amount < 0 ? 0 : amount;
+    return sent * 8 + cm11a::FunctionHeader;
 }
 
-int16_t BrightnessSteps(int16_t Byte) {
+int BrightnessSteps(int byte) {
     // Integer form of byte * 22 / 210 rounded to nearest; no byte lies exactly halfway.
-    return static_cast<int16_t>((Byte * 22 + 105) / 210);
+    return (byte * 22 + 105) / 210;
 }
 
 } // namespace domira

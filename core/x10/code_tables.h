@@ -8,15 +8,15 @@ namespace domira {
 
 // House index 0..15 (A..P) to the house's 4-bit X10 code times 16. Unit index n has the code of
 // the n-th house letter, so the same table serves for units.
-using HouseCodeTableT = std::array<int16_t, 16>;
+using HouseCodeTableT = std::array<int, 16>;
 
-void FillHouseCodeTable(HouseCodeTableT& HouseCodeTable);
+void FillHouseCodeTable(HouseCodeTableT& houseCodeTable);
 
 // The 4-bit X10 code (0..15, not shifted) of unit index 0..15.
-int16_t X10UnitCode(const HouseCodeTableT& HouseCodeTable, int16_t UnitIndex);
+int X10UnitCode(const HouseCodeTableT& houseCodeTable, int unitIndex);
 
 // CM11A/CP10A address byte: house code in the high four bits, unit code in the low four.
-int16_t CM11AAddressByte(const HouseCodeTableT& HouseCodeTable, int16_t House, int16_t Unit);
+int CM11AAddressByte(const HouseCodeTableT& houseCodeTable, int house, int unit);
 
 // Received 4-bit codes to text; "?" for a value outside 0..15.
 std::string HouseLetter(int houseCode);
@@ -27,19 +27,19 @@ std::string FunctionName(int functionCode);
 // other value), which makes the whole report a transmission error.
 std::string CP290ReportName(int code);
 
-// High four bits of the CP290 function byte for CP290 code Cmd and level 0..15 (-1 counts as 0):
+// High four bits of the CP290 function byte for CP290 code cmd and level 0..15 (-1 counts as 0):
 // dim sends 15 - level, X-light-on and all-lights-off send the level, the rest send 0.
-int16_t CP290FunctionHighBits(int16_t Cmd, int16_t Level);
+int CP290FunctionHighBits(int cmd, int level);
 
-// The whole CP290 function byte: high bits as above, Cmd in the low four bits.
-int16_t CP290FunctionByte(int16_t Cmd, int16_t Level);
+// The whole CP290 function byte: high bits as above, cmd in the low four bits.
+int CP290FunctionByte(int cmd, int level);
 
 // CM11A/CP10A function header byte: dim amount 0..22 in bits 7..3, then 0b110. A missing amount
 // (-1) is sent as 0.
-int16_t CM11AFunctionHeader(int16_t Amount);
+int CM11AFunctionHeader(int amount);
 
 // Brightness byte 0..210 of incoming dim/bright traffic as dim steps 0..22, rounded to nearest.
-int16_t BrightnessSteps(int16_t Byte);
+int BrightnessSteps(int byte);
 
 // The two halves of a byte that carries a house code and a unit or function code.
 constexpr int HighNibble(int value) {

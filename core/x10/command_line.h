@@ -9,7 +9,7 @@ namespace domira {
 
 // The five fields of a user command line, "Desc~House~Unit~Cmd~Level".
 struct CommandFields {
-    std::string Desc, House, Unit, Cmd, Level;
+    std::string desc, house, unit, cmd, level;
 };
 
 // Field n (1-based) of a "~"-separated line: the exact text between two separators, empty when

@@ -12,12 +12,12 @@ namespace domira {
 
 namespace {
 
-constexpr int16_t kRejected = -1;
+constexpr int kRejected = -1;
 
 struct Keyword {
     std::string_view text;
-    int16_t cp290; // CP290's own numbering
-    int16_t cm11a; // X10 function code, CM11A and CP10A
+    int cp290; // CP290's own numbering
+    int cm11a; // X10 function code, CM11A and CP10A
 };
 
 constexpr std::array<Keyword, 20> kKeywords = {{
@@ -43,65 +43,64 @@ constexpr std::array<Keyword, 20> kKeywords = {{
     {"STATUSREQUEST", kRejected, x10::StatusRequest},
 }};
 
-bool IsCP290(CommandSet Interface) {
-    return Interface == CommandSet::Cp290;
+bool IsCP290(CommandSet interface) {
+    return interface == CommandSet::Cp290;
 }
 
-int16_t FunctionCode(std::string_view field, CommandSet Interface) {
+int FunctionCode(std::string_view field, CommandSet interface) {
     const std::string upper = AsciiUpper(field);
     for (const Keyword& k : kKeywords)
         if (k.text == upper)
-            return IsCP290(Interface) ? k.cp290 : k.cm11a;
+            return IsCP290(interface) ? k.cp290 : k.cm11a;
     return kRejected;
 }
 
-std::optional<int16_t> HouseOf(std::string_view field) {
+std::optional<int> HouseOf(std::string_view field) {
     if (field.empty())
         return std::nullopt;
-    auto house = static_cast<int16_t>(static_cast<unsigned char>(field[0]) - 65);
+    int house = static_cast<unsigned char>(field[0]) - 65;
     return house >= 0 && house <= 15 ? std::optional(house) : std::nullopt;
 }
 
 // -1 for no unit.
-std::optional<int16_t> UnitOf(std::string_view field) {
+std::optional<int> UnitOf(std::string_view field) {
     if (field.empty())
-        return int16_t{-1};
-    int16_t unit = RoundTo16(NumericValue(field) - 1);
+        return int{-1};
+    int unit = RoundTo16(NumericValue(field) - 1);
     return unit >= 0 && unit <= 15 ? std::optional(unit) : std::nullopt;
 }
 
 // Only the dim-like functions take a level, and each interface has its own range.
-bool LevelOk(CommandSet Interface, int16_t Cmd, int16_t Level) {
-    if (Level == -1)
+bool LevelOk(CommandSet interface, int cmd, int level) {
+    if (level == -1)
         return true;
-    if (IsCP290(Interface))
-        return (Cmd == cp290::Dim || Cmd == cp290::XLightOn || Cmd == cp290::AllLightsOff) &&
-               Level >= 0 && Level <= 15;
-    return (Cmd == x10::Dim || Cmd == x10::Bright) && Level >= 0 && Level <= 22;
+    if (IsCP290(interface))
+        return (cmd == cp290::Dim || cmd == cp290::XLightOn || cmd == cp290::AllLightsOff) &&
+               level >= 0 && level <= 15;
+    return (cmd == x10::Dim || cmd == x10::Bright) && level >= 0 && level <= 22;
 }
 
 // Without a unit only the whole-house functions make sense.
-bool UnitRequirementOk(CommandSet Interface, int16_t Unit, int16_t Cmd) {
-    if (Unit != -1)
+bool UnitRequirementOk(CommandSet interface, int unit, int cmd) {
+    if (unit != -1)
         return true;
-    const int16_t allLightsOff =
-        IsCP290(Interface) ? int16_t{cp290::AllLightsOff} : int16_t{x10::AllLightsOff};
-    return Cmd == x10::AllUnitsOff || Cmd == x10::AllLightsOn || Cmd == allLightsOff;
+    const int allLightsOff = IsCP290(interface) ? int{cp290::AllLightsOff} : int{x10::AllLightsOff};
+    return cmd == x10::AllUnitsOff || cmd == x10::AllLightsOn || cmd == allLightsOff;
 }
 
 std::optional<X10Command> Parse(std::string_view text, CommandSet commands) {
     std::optional<CommandFields> f = SplitCommandLine(text);
     if (!f)
         return std::nullopt;
-    std::optional<int16_t> house = HouseOf(f->House);
-    std::optional<int16_t> unit = house ? UnitOf(f->Unit) : std::nullopt;
+    std::optional<int> house = HouseOf(f->house);
+    std::optional<int> unit = house ? UnitOf(f->unit) : std::nullopt;
     if (!unit)
         return std::nullopt;
     X10Command c{*house, *unit};
-    c.function = FunctionCode(f->Cmd, commands);
+    c.function = FunctionCode(f->cmd, commands);
     if (c.function == kRejected)
         return std::nullopt;
-    c.level = RoundTo16(NumericValue(f->Level) - 1);
+    c.level = RoundTo16(NumericValue(f->level) - 1);
     if (!LevelOk(commands, c.function, c.level) || !UnitRequirementOk(commands, c.unit, c.function))
         return std::nullopt;
     return c;

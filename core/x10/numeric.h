@@ -9,8 +9,8 @@ namespace domira {
 // (sign, digits, fraction, exponent); 0 when the text does not begin with a number.
 double NumericValue(std::string_view text);
 
-// Nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives 4). A result outside
-// -32768..32767 throws RunError with errnum::Overflow.
+// Nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives 4). The numbers of a
+// command line are 16-bit: a result outside -32768..32767 throws RunError with errnum::Overflow.
 int16_t RoundTo16(double value);
 
 // Both in one: the 16-bit integer of a text.

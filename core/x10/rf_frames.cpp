@@ -7,8 +7,8 @@ namespace domira::rf {
 namespace {
 
 // RF house codes in the order of their four bits: nibble 0 is M, 6 is A (house indexes, A = 0).
-constexpr std::array<int16_t, 16> HouseOfNibble = {12, 13, 14, 15, 2,  3,  0, 1,
-                                                   4,  5,  6,  7,  10, 11, 8, 9};
+constexpr std::array<int, 16> HouseOfNibble = {12, 13, 14, 15, 2,  3,  0, 1,
+                                               4,  5,  6,  7,  10, 11, 8, 9};
 constexpr uint8_t UnitHighBit = 0x04; // in the house byte: units 9..16
 constexpr uint8_t OffBit = 0x20;
 constexpr uint8_t DimCode = 0x98;
@@ -61,7 +61,7 @@ constexpr std::array<SecurityRow, 29> SecurityTable = {{
     {0xC2, SecurityDevice::Remote, SecurityAction::LightsOff, false},
 }};
 
-int NibbleOfHouse(int16_t house) {
+int NibbleOfHouse(int house) {
     for (int n = 0; n < 16; ++n)
         if (HouseOfNibble[n] == house)
             return n;
@@ -80,7 +80,7 @@ std::optional<RfMessage> DecodeStandard(uint8_t house, uint8_t function) {
         return std::nullopt;
     int u = ((house & UnitHighBit) ? 8 : 0) | ((function & 0x40) ? 4 : 0) |
             ((function & 0x08) ? 2 : 0) | ((function & 0x10) ? 1 : 0);
-    m.standard.unit = static_cast<int16_t>(u + 1);
+    m.standard.unit = static_cast<int>(u + 1);
     m.standard.function = (function & OffBit) ? RfFunction::Off : RfFunction::On;
     return m;
 }

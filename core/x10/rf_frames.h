@@ -16,8 +16,8 @@ enum class RfFunction : uint8_t { On, Off, Dim, Bright };
 // A standard X10 RF command: house 0..15 (A..P), unit 1..16 for ON and OFF, 0 for DIM and
 // BRIGHT (they act on the house's last addressed unit, as on the power line).
 struct StandardCommand {
-    int16_t house = 0;
-    int16_t unit = 1;
+    int house = 0;
+    int unit = 1;
     RfFunction function = RfFunction::On;
     bool operator==(const StandardCommand&) const = default;
 };

@@ -6,7 +6,7 @@ namespace domira {
 
 namespace x10 {
 // X10 function codes as they travel on the power line (the CM11A's numbering).
-enum Function : int16_t {
+enum Function : int {
     AllUnitsOff = 0,
     AllLightsOn = 1,
     On = 2,
@@ -28,7 +28,7 @@ enum Function : int16_t {
 
 namespace cp290 {
 // The CP290's own numbering of the functions it sends.
-enum Function : int16_t {
+enum Function : int {
     AllUnitsOff = 0,
     AllLightsOn = 1,
     On = 2,
@@ -52,10 +52,10 @@ enum class CommandSet {
 // One parsed X10 command: house 0..15 (A..P), unit 0..15 or -1 (none), the function in its
 // command set's numbering, the level or dim steps, -1 when none was given.
 struct X10Command {
-    int16_t house = 0;
-    int16_t unit = -1;
-    int16_t function = 0;
-    int16_t level = -1;
+    int house = 0;
+    int unit = -1;
+    int function = 0;
+    int level = -1;
 };
 
 } // namespace domira

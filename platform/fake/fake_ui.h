@@ -26,7 +26,7 @@ public:
     bool trayIconRemoved = false;
     bool helpClosed = false;
     std::vector<std::string> labels; // every text the status label took
-    int screenWidth = 1920 * 15, screenHeight = 1080 * 15;
+    int screenW = 1920 * 15, screenH = 1080 * 15;
     int movedLeft = -1, movedTop = -1;
     // A desktop, where a box waits for its click; and what a test looks at while a box is up.
     bool desktop = true;
@@ -62,8 +62,8 @@ public:
         movedLeft = left;
         movedTop = top;
     }
-    int screenWidthTwips() override { return screenWidth; }
-    int screenHeightTwips() override { return screenHeight; }
+    int screenWidth() override { return screenW; }
+    int screenHeight() override { return screenH; }
 };
 
 } // namespace domira::fake

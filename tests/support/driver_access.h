@@ -21,11 +21,11 @@ inline Cp290Interface& Cp290(Domira& app) {
     return dynamic_cast<Cp290Interface&>(app.x10());
 }
 
-inline Result Send(Domira& app, int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+inline Result Send(Domira& app, int house, int unit, int cmd, int level) {
     return app.x10().send(X10Command{house, unit, cmd, level});
 }
 // A status or clock read, with the time it gave.
-inline Result ReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& minutes) {
+inline Result ReadStatus(Domira& app, bool setPcClock, int& hours, int& minutes) {
     ClockReading r = app.x10().readClock(setPcClock);
     if (r.result == Ok) {
         hours = r.hours;
@@ -33,8 +33,7 @@ inline Result ReadStatus(Domira& app, bool setPcClock, int16_t& hours, int16_t& 
     }
     return r.result;
 }
-inline Result ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16_t& hours,
-                         int16_t& minutes) {
+inline Result ReadStatus(Domira& app, bool setPcClock, int& dayOfWeek, int& hours, int& minutes) {
     ClockReading r = app.x10().readClock(setPcClock);
     if (r.result == Ok) {
         dayOfWeek = r.dayOfWeek;
@@ -45,10 +44,10 @@ inline Result ReadStatus(Domira& app, bool setPcClock, int16_t& dayOfWeek, int16
 }
 
 // What the interface of that model tells the module table for a command it performed.
-inline void CommandPerformed(ModuleTable& table, int16_t interfaceType, int house, int unit,
-                             int cmd, int level) {
-    X10Command c{static_cast<int16_t>(house), static_cast<int16_t>(unit), static_cast<int16_t>(cmd),
-                 static_cast<int16_t>(level)};
+inline void CommandPerformed(ModuleTable& table, int interfaceType, int house, int unit, int cmd,
+                             int level) {
+    X10Command c{static_cast<int>(house), static_cast<int>(unit), static_cast<int>(cmd),
+                 static_cast<int>(level)};
     for (const PowerLineEvent& e : interfaceType == CP290 ? Cp290SentEvents(c) : Cm11aSentEvents(c))
         table.sent(e);
 }

@@ -21,8 +21,8 @@ namespace domira::test {
 namespace {
 
 struct Builder : PageWorld<MenuBuilderPage>, ::testing::Test {
-    void open(std::vector<std::string> lines, int16_t kind = CP290) {
-        app.state.InterfaceType = kind;
+    void open(std::vector<std::string> lines, int kind = CP290) {
+        app.state.interfaceType = kind;
         app.userCommands.lines = std::move(lines);
         makePage();
         page->disableCommandBuilder();
@@ -142,7 +142,7 @@ TEST_F(Builder, TheDesignLabelsHoldUntilTheFirstChange) {
 }
 
 struct ToggleCase {
-    int16_t kind;
+    int kind;
     std::array<bool, BuilderOptionCount> enabled;
 };
 
@@ -165,7 +165,7 @@ TEST_F(Builder, ToggleEnablesTheOptionsOfTheInterface) {
 
 TEST_F(Builder, DimAtTheTopOfTheSliderPerInterface) {
     struct Row {
-        int16_t kind;
+        int kind;
         int top;
         const char* label;
         const char* line;
@@ -348,7 +348,7 @@ TEST_F(Builder, CutSelectsTheNeighbourAndLoadsIt) {
         open(Lines(c.lines));
         select(c.cut);
         cmd(2)->click();
-        EXPECT_EQ(app.state.CutBuffer, "L" + std::to_string(c.cut) + "~A~ 1~ON");
+        EXPECT_EQ(app.state.cutBuffer, "L" + std::to_string(c.cut) + "~A~ 1~ON");
         EXPECT_EQ(app.userCommands.lines, c.after);
         EXPECT_EQ(shown(), c.after);
         EXPECT_EQ(selected(), c.selectedAfter) << "cut " << c.cut << " of " << c.lines;
@@ -369,13 +369,13 @@ TEST_F(Builder, PasteAppendsWithoutSelectionAndKeepsTheBuffer) {
     cmd(3)->click();
     EXPECT_EQ(app.userCommands.lines, (std::vector<std::string>{"L0~A~ 1~ON", "L0~A~ 1~ON"}));
     EXPECT_EQ(shown(), app.userCommands.lines);
-    EXPECT_EQ(app.state.CutBuffer, "L0~A~ 1~ON");
+    EXPECT_EQ(app.state.cutBuffer, "L0~A~ 1~ON");
     EXPECT_EQ(ui.beeps, 0);
 }
 
 TEST_F(Builder, PasteInsertsInFrontOfTheSelectedLine) {
     open(Lines(3));
-    app.state.CutBuffer = "P~P~ 9~OFF";
+    app.state.cutBuffer = "P~P~ 9~OFF";
     cmd(3)->setEnabled(true);
     select(1);
     cmd(3)->click();
@@ -510,7 +510,7 @@ TEST_F(Builder, RightReleaseShowsThePopupWithPasteAsTheButton) {
 TEST_F(Builder, WindowOpeningSetsTheSliderForTheInterface) {
     open({}, CP290);
     EXPECT_EQ(slider()->maximum(), 15);
-    app.state.InterfaceType = CM11A;
+    app.state.interfaceType = CM11A;
     page->windowOpening();
     EXPECT_EQ(slider()->maximum(), 22);
 }

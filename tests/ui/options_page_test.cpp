@@ -17,8 +17,8 @@ namespace {
 
 struct Options : PageWorld<OptionsPage>, ::testing::Test {
     Options() {
-        app.state.DefaultLeft = DesignLeft;
-        app.state.DefaultTop = DesignTop;
+        app.state.defaultLeft = DesignLeft;
+        app.state.defaultTop = DesignTop;
     }
     void open() {
         makePage();
@@ -63,16 +63,16 @@ TEST_F(Options, AsDesignedLogIncomingAndTheRefreshFrameWaitForTheirRules) {
 
 TEST_F(Options, SetupControlsShowsEverySetting) {
     State& s = app.state;
-    s.CommPort = 5;
-    s.MonopolizeCommPort = true;
-    s.InterfaceType = CP10A;
-    s.LogIncomingTransmissions = true;
-    s.LogOutgoingTransmissions = false;
-    s.DisplayClock = true;
-    s.ClockRefreshRate = 10;
-    s.PersistentWindowPosition = true;
-    s.RightClickToConfigure = false;
-    s.ShowDescriptionOnly = true;
+    s.commPort = 5;
+    s.monopolizeCommPort = true;
+    s.interfaceType = CP10A;
+    s.logIncomingTransmissions = true;
+    s.logOutgoingTransmissions = false;
+    s.displayClock = true;
+    s.clockRefreshRate = 10;
+    s.persistentWindowPosition = true;
+    s.rightClickToConfigure = false;
+    s.showDescriptionOnly = true;
     open();
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ(port(n)->isChecked(), n == 5) << n;
@@ -113,7 +113,7 @@ TEST_F(Options, EveryModelOfTheTableIsOfferedInAPlaceOfItsOwn) {
                 << models[i].name << " on " << models[j].name;
         b->click();
         page->applySettings();
-        EXPECT_EQ(app.state.InterfaceType, models[i].kind);
+        EXPECT_EQ(app.state.interfaceType, models[i].kind);
         page->showSettings();
         EXPECT_TRUE(b->isChecked()) << models[i].name;
     }
@@ -124,36 +124,36 @@ TEST_F(Options, EveryModelOfTheTableIsOfferedInAPlaceOfItsOwn) {
 
 TEST_F(Options, RefreshRatesAndTheirButtons) {
     struct Row {
-        int16_t rate;
+        int rate;
         int button;
     };
     for (Row r : {Row{1, 0}, Row{5, 1}, Row{10, 2}, Row{0, 3}}) {
-        app.state.ClockRefreshRate = r.rate;
+        app.state.clockRefreshRate = r.rate;
         open();
         EXPECT_EQ(checkedRate(), r.button) << r.rate;
-        app.state.ClockRefreshRate = 99;
+        app.state.clockRefreshRate = 99;
         page->applySettings();
-        EXPECT_EQ(app.state.ClockRefreshRate, r.rate);
+        EXPECT_EQ(app.state.clockRefreshRate, r.rate);
     }
 }
 
 TEST_F(Options, UncheckingMonopolizeKeepsLogIncomingChecked) {
-    app.state.MonopolizeCommPort = true;
-    app.state.LogIncomingTransmissions = true;
+    app.state.monopolizeCommPort = true;
+    app.state.logIncomingTransmissions = true;
     open();
     monopolize()->click();
     EXPECT_FALSE(ifOpt(0)->isEnabled());
     EXPECT_TRUE(ifOpt(0)->isChecked());
     page->applySettings();
-    EXPECT_FALSE(app.state.MonopolizeCommPort);
-    EXPECT_TRUE(app.state.LogIncomingTransmissions);
+    EXPECT_FALSE(app.state.monopolizeCommPort);
+    EXPECT_TRUE(app.state.logIncomingTransmissions);
     monopolize()->click();
     EXPECT_TRUE(ifOpt(0)->isEnabled());
 }
 
 TEST_F(Options, ClockDisplayEnablesTheRefreshFrameAndKeepsItsChoice) {
-    app.state.DisplayClock = true;
-    app.state.ClockRefreshRate = 5;
+    app.state.displayClock = true;
+    app.state.clockRefreshRate = 5;
     open();
     ifOpt(2)->click();
     EXPECT_FALSE(refreshFrame()->isEnabled());
@@ -166,7 +166,7 @@ TEST_F(Options, ClockDisplayEnablesTheRefreshFrameAndKeepsItsChoice) {
 }
 
 struct InterfaceCase {
-    int16_t current;
+    int current;
     int chosen;
     bool warns;
 };
@@ -178,7 +178,7 @@ TEST_F(Options, InterfaceRuleWarnsOnlyBetweenTheKinds) {
           InterfaceCase{CM11A, CP10A, false}, InterfaceCase{CP10A, CM11A, false}}) {
         ui.boxes.clear();
         window.tabs[0] = true;
-        app.state.InterfaceType = c.current;
+        app.state.interfaceType = c.current;
         open();
         kind(c.chosen)->click();
         EXPECT_EQ(window.tabs[0], !c.warns) << c.current << " to " << c.chosen;
@@ -204,7 +204,7 @@ TEST_F(Options, BackToTheCurrentInterfaceChangesNothingAtOk) {
     kind(CM11A)->click();
     kind(CP290)->click();
     page->applySettings();
-    EXPECT_EQ(app.state.InterfaceType, CP290);
+    EXPECT_EQ(app.state.interfaceType, CP290);
     EXPECT_TRUE(ops.calls.empty());
     EXPECT_EQ(queue().size(), 3u);
 }
@@ -218,7 +218,7 @@ TEST_F(Options, PortChangeWithQueuedCommandsDropsThemAndResets) {
     app.status.setPanel(2, "CP290 Clock: 14:03");
     port(2)->click();
     page->applySettings();
-    EXPECT_EQ(app.state.CommPort, 2);
+    EXPECT_EQ(app.state.commPort, 2);
     EXPECT_EQ(ops.calls, std::vector<std::string>{"close"});
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ(app.status.panel(3), "CommPort:  2");
@@ -229,20 +229,20 @@ TEST_F(Options, PortChangeWithQueuedCommandsDropsThemAndResets) {
 }
 
 TEST_F(Options, InterfaceChangeWithinTheKindClosesAndPurges) {
-    app.state.InterfaceType = CM11A;
+    app.state.interfaceType = CM11A;
     open();
     queueThree();
     kind(CP10A)->click();
     EXPECT_TRUE(window.tabs[0]);
     page->applySettings();
-    EXPECT_EQ(app.state.InterfaceType, CP10A);
+    EXPECT_EQ(app.state.interfaceType, CP10A);
     EXPECT_EQ(ops.calls, std::vector<std::string>{"close"});
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ(app.status.panel(2), "CP10A");
 }
 
 TEST_F(Options, OtherSettingsNeitherCloseNorPurge) {
-    app.state.DisplayClock = true;
+    app.state.displayClock = true;
     open();
     queueThree();
     const std::string portPanel = app.status.panel(3);
@@ -252,18 +252,18 @@ TEST_F(Options, OtherSettingsNeitherCloseNorPurge) {
     general(1)->click();
     general(2)->click();
     page->applySettings();
-    EXPECT_EQ(app.state.ClockRefreshRate, 5);
-    EXPECT_TRUE(app.state.MonopolizeCommPort);
-    EXPECT_FALSE(app.state.LogOutgoingTransmissions);
-    EXPECT_TRUE(app.state.RightClickToConfigure);
-    EXPECT_TRUE(app.state.ShowDescriptionOnly);
+    EXPECT_EQ(app.state.clockRefreshRate, 5);
+    EXPECT_TRUE(app.state.monopolizeCommPort);
+    EXPECT_FALSE(app.state.logOutgoingTransmissions);
+    EXPECT_TRUE(app.state.rightClickToConfigure);
+    EXPECT_TRUE(app.state.showDescriptionOnly);
     EXPECT_TRUE(ops.calls.empty());
     EXPECT_EQ(queue().size(), 3u);
     EXPECT_EQ(app.status.panel(3), portPanel);
 }
 
 TEST_F(Options, ClockDisplaySwitch) {
-    app.state.DisplayClock = false;
+    app.state.displayClock = false;
     open();
     ifOpt(2)->click();
     page->applySettings();
@@ -277,7 +277,7 @@ TEST_F(Options, ClockDisplaySwitch) {
 }
 
 TEST_F(Options, ClockSwitchedOnWithAPortChangeSurvivesThePurge) {
-    app.state.DisplayClock = false;
+    app.state.displayClock = false;
     open();
     queueThree();
     port(3)->click();
@@ -287,17 +287,17 @@ TEST_F(Options, ClockSwitchedOnWithAPortChangeSurvivesThePurge) {
 }
 
 TEST_F(Options, PersistentPositionSwitchedOffMovesTheWindowHome) {
-    app.state.PersistentWindowPosition = true;
+    app.state.persistentWindowPosition = true;
     open();
     page->applySettings();
     EXPECT_TRUE(window.moves.empty());
     general(0)->click();
     page->applySettings();
-    EXPECT_FALSE(app.state.PersistentWindowPosition);
+    EXPECT_FALSE(app.state.persistentWindowPosition);
     EXPECT_EQ(window.moves, (std::vector<std::pair<int, int>>{{2940, 2475}}));
     general(0)->click();
     page->applySettings();
-    EXPECT_TRUE(app.state.PersistentWindowPosition);
+    EXPECT_TRUE(app.state.persistentWindowPosition);
     EXPECT_EQ(window.moves.size(), 1u);
 }
 
@@ -305,19 +305,19 @@ TEST_F(Options, RefreshRateWithoutAButtonSurvivesOk) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("domira-options-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    app.state.IniPath = (dir / "Domira.INI").string();
-    std::ofstream(app.state.IniPath) << "[Domira]\r\nClockRefreshRate=2\r\nDisplayClock=True\r\n";
+    app.state.iniPath = (dir / "Domira.INI").string();
+    std::ofstream(app.state.iniPath) << "[Domira]\r\nClockRefreshRate=2\r\nDisplayClock=True\r\n";
     ReadSettings(app.state, app.userCommands);
     std::filesystem::remove_all(dir);
-    ASSERT_EQ(app.state.ClockRefreshRate, 2);
+    ASSERT_EQ(app.state.clockRefreshRate, 2);
 
     open();
     EXPECT_EQ(checkedRate(), -1);
     page->applySettings();
-    EXPECT_EQ(app.state.ClockRefreshRate, 2);
+    EXPECT_EQ(app.state.clockRefreshRate, 2);
     rate(0)->click();
     page->applySettings();
-    EXPECT_EQ(app.state.ClockRefreshRate, 1);
+    EXPECT_EQ(app.state.clockRefreshRate, 1);
 }
 
 TEST_F(Options, SetupControlsUndoesEdits) {
@@ -346,7 +346,7 @@ TEST_F(Options, NoteIsBoldDarkRedAndBordered) {
 }
 
 TEST_F(Options, LayoutFollowsTheDesignAndIsTidy) {
-    app.state.MonopolizeCommPort = true;
+    app.state.monopolizeCommPort = true;
     open();
     page->show();
     if (page->logicalDpiY() == 96) {

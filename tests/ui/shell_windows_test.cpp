@@ -71,7 +71,7 @@ TEST_F(Windows, StartLeavesTheFixedSizeWindowHiddenWithItsCaptionTabsAndPanels) 
     EXPECT_EQ(panel(2), "CP290");
     EXPECT_EQ(panel(3), "CommPort:  1");
     // Centred on the screen, and kept in twips.
-    EXPECT_EQ(w.pos(), QPoint(ToPixels(app.state.WindowLeft), ToPixels(app.state.WindowTop)));
+    EXPECT_EQ(w.pos(), QPoint(ToPixels(app.state.windowLeft), ToPixels(app.state.windowTop)));
 }
 
 TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
@@ -114,8 +114,8 @@ TEST_F(Windows, TheWindowsOwnControlsAreTidy) {
 }
 
 TEST_F(Windows, ConfigureOpensOnMenuBuilderAndQueuesAnOnDemandRefresh) {
-    app.state.DisplayClock = true;
-    app.state.ClockRefreshRate = 0;
+    app.state.displayClock = true;
+    app.state.clockRefreshRate = 0;
     tabs().setCurrentIndex(3);
     tray().configure()->trigger();
     EXPECT_TRUE(window().isVisible());
@@ -131,24 +131,24 @@ TEST_F(Windows, TabClicksFollowThePageRules) {
     tabs().setCurrentIndex(3);
     EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(panel(1), "Resuming Interface Communications...");
-    EXPECT_EQ(window().aboutPage()->aboutText(), AboutText(InterfaceName(app.state.InterfaceType)));
+    EXPECT_EQ(window().aboutPage()->aboutText(), AboutText(InterfaceName(app.state.interfaceType)));
     EXPECT_EQ(
         window().aboutPage()->label()->text(),
         QString::fromStdString("  Domira ~ Domira v1.12\n  Build Date: 1998/11/11\n  Interface: " +
-                               InterfaceName(app.state.InterfaceType) + "\n"));
+                               InterfaceName(app.state.interfaceType) + "\n"));
 }
 
 TEST_F(Windows, OptionsTabIsRefusedDuringASync) {
     window().configure();
     tabs().setCurrentIndex(1);
-    app.state.ClockSyncInProgress = true;
+    app.state.clockSyncInProgress = true;
     tabs().setCurrentIndex(2);
     EXPECT_EQ(tabs().currentIndex(), 1);
     EXPECT_EQ(boxes.beeps, 1);
     EXPECT_EQ(panel(1), "Interface Clock Synchronization in Progress!");
     EXPECT_EQ(app.serviceLoop.period(), 1500);
     // Once the sync is over the page can be reached.
-    app.state.ClockSyncInProgress = false;
+    app.state.clockSyncInProgress = false;
     tabs().setCurrentIndex(2);
     EXPECT_EQ(tabs().currentIndex(), 2);
 }
@@ -166,7 +166,7 @@ TEST_F(Windows, CloseBoxActsAsOkAndTheProgramRunsOn) {
 
 TEST_F(Windows, TheInterfaceDirectiveScrubShowsInTheOpenMenuBuilder) {
     app.userCommands.lines = {"Lamp~A~1~ON", "Up~A~1~BRIGHTEN~3", "Ask~A~1~Status Request"};
-    app.state.InterfaceType = CM11A;
+    app.state.interfaceType = CM11A;
     window().configure();
     auto* list = window().menuBuilderPage()->findChild<QListWidget*>("userCommands");
     ASSERT_NE(list, nullptr);
@@ -201,8 +201,8 @@ TEST_F(Windows, SuspendHidesTheWindowAndReopeningResumesTheLoop) {
 }
 
 TEST_F(Windows, PanelsShowTheirTextsAndAClickAsksTheLogic) {
-    app.state.DisplayClock = true;
-    app.state.ClockRefreshRate = 0;
+    app.state.displayClock = true;
+    app.state.clockRefreshRate = 0;
     window().configure();
     app.status.setPanel(1, "Lamp~A~1~ON  in Progress...");
     EXPECT_EQ(panel(1), "Lamp~A~1~ON  in Progress...");
@@ -219,12 +219,12 @@ TEST_F(Windows, TheWindowRemembersWhereTheUserMovedIt) {
     window().moveToTwips(1000, 2000);
     window().show();
     // A position that still rounds to the same pixel keeps its exact twips.
-    EXPECT_EQ(app.state.WindowLeft, 1000);
-    EXPECT_EQ(app.state.WindowTop, 2000);
+    EXPECT_EQ(app.state.windowLeft, 1000);
+    EXPECT_EQ(app.state.windowTop, 2000);
     window().move(ToPixels(1000) + 10, ToPixels(2000) - 4);
     QApplication::processEvents();
-    EXPECT_EQ(app.state.WindowLeft, ToTwips(ToPixels(1000) + 10));
-    EXPECT_EQ(app.state.WindowTop, ToTwips(ToPixels(2000) - 4));
+    EXPECT_EQ(app.state.windowLeft, ToTwips(ToPixels(1000) + 10));
+    EXPECT_EQ(app.state.windowTop, ToTwips(ToPixels(2000) - 4));
 }
 
 // --- the tray menu ---
@@ -248,13 +248,13 @@ TEST_F(Windows, TrayMenuHasTheFixedEntriesWithConfigureAsDefault) {
 
 TEST_F(Windows, UserEntriesFollowTheListAndQueueTheirLines) {
     app.userCommands.lines = {"Lamp & TV~A~1~ON", "~B~2~OFF", "Hall~B~ 3~DIM~8"};
-    app.state.ShowDescriptionOnly = true;
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    app.state.showDescriptionOnly = true;
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     EXPECT_EQ(captions(), (Lines{"Lamp && TV", "No Description", "Hall"}));
     tray().userEntries()[2]->trigger();
     EXPECT_EQ(queue(), (Lines{"Hall~B~ 3~DIM~8"}));
     app.userCommands.lines.clear();
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     EXPECT_EQ(captions(), (Lines{"Your Command Here"}));
     tray().userEntries()[0]->trigger();
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(Windows, UserEntriesFollowTheListAndQueueTheirLines) {
 
 TEST_F(Windows, PopUpEnablingFollowsTheWindowAndTheSuspendMark) {
     app.userCommands.lines = {"Lamp~A~1~ON", "Fan~B~2~OFF"};
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     auto state = [this] {
         std::string s;
         for (QAction* a :
@@ -277,12 +277,12 @@ TEST_F(Windows, PopUpEnablingFollowsTheWindowAndTheSuspendMark) {
     tray().prepareMenu();
     EXPECT_EQ(state(), "111111");
     tray().suspend()->trigger();
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     EXPECT_TRUE(tray().suspend()->isChecked());
     tray().prepareMenu();
     EXPECT_EQ(state(), "001000");
     tray().suspend()->trigger();
-    EXPECT_FALSE(app.state.Suspended);
+    EXPECT_FALSE(app.state.suspended);
     EXPECT_FALSE(tray().suspend()->isChecked());
     window().configure();
     tray().prepareMenu();
@@ -378,7 +378,7 @@ TEST_F(Started, ASavedPositionIsUsedEvenOffTheScreen) {
     start("[Domira]\nPersistentWindowPosition=True\nLeft=30000\nTop=15\nInterface=CM11A\n"
           "CommPort=8\n");
     EXPECT_EQ(window().pos(), QPoint(ToPixels(30000), ToPixels(15)));
-    EXPECT_EQ(app.state.WindowLeft, 30000);
+    EXPECT_EQ(app.state.windowLeft, 30000);
     EXPECT_EQ(window().statusBar()->panelText(2), "CM11A");
     EXPECT_EQ(window().statusBar()->panelText(3), "CommPort:  8");
 }
@@ -404,6 +404,21 @@ TEST_F(Started, TheSessionEndingAtLogoutSavesTheSettings) {
     EXPECT_FALSE(window().isVisible());
     ASSERT_FALSE(ops.calls.empty());
     EXPECT_EQ(ops.calls.back(), "close");
+}
+
+TEST(Geometry, TwipsAndPixelsAtTheLogicalDpi) {
+    struct Row {
+        int twips;
+        double dpi;
+        int pixels;
+    };
+    for (Row r :
+         {Row{7680, 96, 512}, Row{6000, 96, 400}, Row{15, 96, 1}, Row{7, 96, 0}, Row{8, 96, 1},
+          Row{7680, 144, 768}, Row{4815, 96, 321}, Row{1860, 96, 124}, Row{7680, 120, 640}})
+        EXPECT_EQ(TwipsToPixels(r.twips, r.dpi), r.pixels) << r.twips << " at " << r.dpi;
+    EXPECT_EQ(PixelsToTwips(512, 96), 7680);
+    EXPECT_EQ(PixelsToTwips(67, 96), 1005);
+    EXPECT_EQ(PixelsToTwips(1, 144), 10);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ void PutElement(std::vector<std::uint8_t>& out, const MacroElement& e) {
 
 std::uint16_t DeviceBit(int unitIndex) {
     return static_cast<std::uint16_t>(
-        1u << X10UnitCode(Codes(), static_cast<int16_t>(Clamp(unitIndex, 0, 15))));
+        1u << X10UnitCode(Codes(), static_cast<int>(Clamp(unitIndex, 0, 15))));
 }
 
 Image BuildImage(const Program& p) {
@@ -125,7 +125,7 @@ Image BuildImage(const Program& p) {
                           : 0;
         out.push_back(static_cast<std::uint8_t>(
             HouseNibble(m.house) << 4 |
-            X10UnitCode(Codes(), static_cast<int16_t>(Clamp(m.unit, 0, 15)))));
+            X10UnitCode(Codes(), static_cast<int>(Clamp(m.unit, 0, 15)))));
         out.push_back(static_cast<std::uint8_t>((m.on ? 0x80 : 0) | ((pointer >> 8) & 0x0F)));
         out.push_back(static_cast<std::uint8_t>(pointer & 0xFF));
     }

@@ -22,10 +22,12 @@ constexpr int LongestDelay = 240;
 
 // One X10 function of a macro, sent to every unit of its device bitmap.
 struct MacroElement {
-    int house = 0;             // house index 0..15 (A..P)
-    int function = 0;          // X10 function code 0..15
-    std::uint16_t devices = 0; // bit n: the unit whose 4-bit X10 code is n; 0 sends no address
-    int dim = 0;               // dim and brighten: the amount, 0..22
+    int house = 0;    // house index 0..15 (A..P)
+    int function = 0; // X10 function code 0..15
+    // The element's two bitmap bytes: bit n is the unit whose 4-bit X10 code is n; 0 sends no
+    // address.
+    std::uint16_t devices = 0;
+    int dim = 0; // dim and brighten: the amount, 0..22
     bool brightenFirst = false;
     std::array<std::uint8_t, 3> extended{}; // extended code: unit, data, command
 };

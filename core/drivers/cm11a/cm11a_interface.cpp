@@ -21,7 +21,7 @@ constexpr int InterfaceReady = 0x55;
 constexpr int AddressAttempts = 4;
 constexpr int CM11AStatusRequest = 0x8B;
 constexpr int CP10AStatusRequest = 0x6B;
-constexpr int16_t EchoWaitSeconds = 2;
+constexpr int EchoWaitSeconds = 2;
 // The interface did not report itself ready after the address, so the command was not sent.
 // Like a reply cut short, the exchange never completed.
 constexpr ResultCode NotReadyResult = ReplyIncomplete;
@@ -69,7 +69,7 @@ std::string DecodeUpload(const ReplyBuffer& reply, int n) {
         if (f == x10::Dim || f == x10::Bright) {
             ++i;
             int brightness = UploadSlot(reply, n, i + 1);
-            text += SignedNumber(BrightnessSteps(static_cast<int16_t>(brightness))) + "~";
+            text += SignedNumber(BrightnessSteps(static_cast<int>(brightness))) + "~";
         } else if (f == x10::ExtendedCode) {
             // Unit, data and command follow; taking the command for an address would invent
             // a module and send the next function without address to it.
@@ -143,22 +143,22 @@ void Cm11aInterface::takeStatus(int offset, ClockReading& r) {
     const auto& reply = session_.reply().bytes;
     int m = reply[3 + offset];
     int h = reply[4 + offset];
-    r.hours = static_cast<int16_t>(h * 2);
+    r.hours = h * 2;
     if (m > 59) {
         ++r.hours;
-        r.minutes = static_cast<int16_t>(m - 60);
+        r.minutes = m - 60;
     } else {
-        r.minutes = static_cast<int16_t>(m);
+        r.minutes = m;
     }
     InterfaceMemory& learnt = session_.memory();
     if (int behind = learnt.clockBehindMinutes; behind != 0) {
         int minute = ((r.hours * 60 + r.minutes + behind) % 1440 + 1440) % 1440;
-        r.hours = static_cast<int16_t>(minute / 60);
-        r.minutes = static_cast<int16_t>(minute % 60);
+        r.hours = minute / 60;
+        r.minutes = minute % 60;
     }
     if (learnt.monitoredHouseCode != -1)
         return;
-    learnt.monitoredHouseCode = static_cast<int16_t>(reply[7 + offset] & 0xF0);
+    learnt.monitoredHouseCode = static_cast<int>(reply[7 + offset] & 0xF0);
     if (isCp10a())
         learnt.statusValue = reply[8 + offset];
 }
@@ -213,7 +213,7 @@ Result Cm11aInterface::setClockNow() {
 
 Result Cm11aInterface::sendDirect(const X10Command& c) {
     session_.open();
-    int16_t u = c.unit == -1 ? 0 : c.unit;
+    int u = c.unit == -1 ? 0 : c.unit;
     int header = (c.function == x10::Dim || c.function == x10::Bright)
                      ? CM11AFunctionHeader(c.level)
                      : CM11AFunctionHeader(-1);
@@ -271,7 +271,7 @@ Result Cm11aInterface::setClock() {
 }
 
 std::string Cm11aInterface::receiveUpload(int n) {
-    session_.startReply(static_cast<int16_t>(n));
+    session_.startReply(static_cast<int>(n));
     // A short upload decodes its missing slots as never received.
     session_.readReply(session_.settings().waitTime);
     if (events.heard)

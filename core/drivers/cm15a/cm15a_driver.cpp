@@ -12,7 +12,7 @@ bool IsReady(const UsbFrame& f) {
 }
 
 // A relayed dim or bright moves the lamp by what one press of a remote gives: two of the 22 steps.
-constexpr int16_t RfDimAmount = AmountOfSteps(2);
+constexpr int RfDimAmount = AmountOfSteps(2);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 // comes unasked: 0x5A and a power-line code, 0x5D and an RF report, 0xA5 when it wants its clock.
 namespace domira::cm15a {
 
+// The USB device descriptor's 16-bit ids.
 constexpr uint16_t VendorId = 0x0BC7;
 constexpr uint16_t ProductId = 0x0001;
 constexpr uint8_t Ready = 0x55;

@@ -13,6 +13,7 @@
 // over the air, gives no answer, and reports every RF message it hears as one IN transfer.
 namespace domira::cm19a {
 
+// The USB device descriptor's 16-bit ids.
 constexpr uint16_t VendorId = 0x0BC7;
 constexpr uint16_t ProductId = 0x0002;
 

@@ -26,9 +26,9 @@ constexpr int ReportWaitMs = 1000;
 
 // The power line's functions of the CP290's codes 0..7.
 // Fade off ends off, X-light on turns a lamp on: indexed by the CP290's codes.
-constexpr std::array<int16_t, 8> SentFunctions{x10::AllUnitsOff, x10::AllLightsOn, x10::On,
-                                               x10::Off,         x10::Off,         x10::Dim,
-                                               x10::On,          x10::AllLightsOff};
+constexpr std::array<int, 8> SentFunctions{x10::AllUnitsOff, x10::AllLightsOn, x10::On,
+                                           x10::Off,         x10::Off,         x10::Dim,
+                                           x10::On,          x10::AllLightsOff};
 
 struct UnitBytes {
     int units9to16 = 0;
@@ -36,8 +36,8 @@ struct UnitBytes {
 };
 
 // One unit as a bitmap; a command without a unit addresses unit 2.
-UnitBytes UnitBitmap(int16_t Unit) {
-    int u = CheckedIndex(Unit == -1 ? 1 : Unit, "unit");
+UnitBytes UnitBitmap(int unit) {
+    int u = CheckedIndex(unit == -1 ? 1 : unit, "unit");
     UnitBytes b;
     if (u < 8)
         b.units1to8 = 1 << (7 - u);
@@ -46,11 +46,11 @@ UnitBytes UnitBitmap(int16_t Unit) {
     return b;
 }
 
-int DayBitmap(int16_t DayOfWeek) {
-    if (DayOfWeek < 1 || DayOfWeek > 7)
+int DayBitmap(int dayOfWeek) {
+    if (dayOfWeek < 1 || dayOfWeek > 7)
         throw RunError(errnum::InvalidArgument,
-                       "Invalid day of the week " + std::to_string(DayOfWeek));
-    return DayOfWeek == 1 ? 0x40 : 1 << (DayOfWeek - 2);
+                       "Invalid day of the week " + std::to_string(dayOfWeek));
+    return dayOfWeek == 1 ? 0x40 : 1 << (dayOfWeek - 2);
 }
 
 // Waits, processing no events, until the seconds of the PC clock no longer read 59.
@@ -102,7 +102,7 @@ SentTraffic Cp290SentEvents(const X10Command& c) {
         return {};
     PowerLineEvent function = PowerLineEvent::functionFor(c.house, SentFunctions[c.function]);
     if (function.function == x10::Dim)
-        function.cp290Level = static_cast<int16_t>(std::clamp<int>(c.level, 0, CP290TopLevel));
+        function.cp290Level = static_cast<int>(std::clamp<int>(c.level, 0, CP290TopLevel));
     // Without a unit the CP290's unit bits name unit 2.
     return SentTraffic(PowerLineEvent::address(c.house, c.unit < 0 ? 1 : c.unit), function);
 }
@@ -153,7 +153,7 @@ ClockReading Cp290Interface::readClock(bool setPcClock) {
     return r;
 }
 
-Result Cp290Interface::setClockTo(int16_t dayOfWeek, int16_t hours, int16_t minutes) {
+Result Cp290Interface::setClockTo(int dayOfWeek, int hours, int minutes) {
     try {
         session_.open();
         session_.startReply(SetClockReplyLength);
@@ -191,9 +191,9 @@ Result Cp290Interface::setClock() {
         }
         // The CP290 clock has no seconds: its minute must start with the PC's.
         t = WaitOutSecond59(clock);
-        int16_t day = static_cast<int16_t>(t.weekday);
-        int16_t hours = static_cast<int16_t>(t.hour);
-        int16_t minutes = static_cast<int16_t>(t.minute);
+        int day = static_cast<int>(t.weekday);
+        int hours = static_cast<int>(t.hour);
+        int minutes = static_cast<int>(t.minute);
         return setClockTo(day, hours, minutes);
     } catch (const RunError& e) {
         return Result::RunTimeError(e);
@@ -221,7 +221,7 @@ std::string Cp290Interface::serveIncoming() {
     return text;
 }
 
-std::string DecodeCp290Report(std::span<const int16_t> slot) {
+std::string DecodeCp290Report(std::span<const int> slot) {
     try {
         if (slot.size() < ReportLength)
             return "Transmission Error";

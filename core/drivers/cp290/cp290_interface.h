@@ -22,7 +22,7 @@ public:
     std::string serveIncoming() override;
 
     // Sets the interface clock to this weekday (1 = Sunday) and time.
-    Result setClockTo(int16_t dayOfWeek, int16_t hours, int16_t minutes);
+    Result setClockTo(int dayOfWeek, int hours, int minutes);
 
 private:
     Result sendDirect(const X10Command& command);
@@ -36,7 +36,7 @@ void SendCp290Sync(SerialSession& session);
 // Whether the four reply bytes from slot start add up to the fifth.
 bool Cp290ChecksumOk(const ReplyBuffer& reply, int start);
 // The text of a 12-byte report of a transmitted command ("ON~A 1-3"), or "Transmission Error".
-std::string DecodeCp290Report(std::span<const int16_t> report);
+std::string DecodeCp290Report(std::span<const int> report);
 // " 1-3 5" for a string of 16 unit bits ("1110100000000000").
 std::string Cp290UnitList(const std::string& unitBits);
 

@@ -23,7 +23,7 @@ public:
     void close() override { session_.close(); }
     bool isOpen() override { return session_.isOpen(); }
     int waitingCount() override { return session_.waitingCount(); }
-    int16_t portError() const override { return session_.memory().portError; }
+    int portError() const override { return session_.memory().portError; }
     void clearPortError() override { session_.memory().portError = 0; }
 
     SerialSession& session() { return session_; }

@@ -21,7 +21,7 @@ SerialSession::SerialSession(SerialPort& port, const DriverContext& context,
                              std::string lineSettings)
     : port_(port), context_(context), lineSettings_(std::move(lineSettings)) {}
 
-void SerialSession::reportOpenFailure(int16_t number, const std::string& description) {
+void SerialSession::reportOpenFailure(int number, const std::string& description) {
     if (number == memory().portError)
         return;
     memory().portError = number;
@@ -69,7 +69,7 @@ void SerialSession::writeByte(int value) {
     port_.writeByte(static_cast<uint8_t>(value));
 }
 
-void SerialSession::startReply(int16_t expected) {
+void SerialSession::startReply(int expected) {
     reply_.expected = expected;
     reply_.received = 0;
     clearReply();
@@ -80,7 +80,7 @@ void SerialSession::clearReply() {
         reply_.bytes[i] = -1;
 }
 
-Result SerialSession::readReply(int16_t waitSeconds) {
+Result SerialSession::readReply(int waitSeconds) {
     try {
         const int64_t deadline = clock().monotonicMs() + int64_t{waitSeconds} * 1000;
         // A count outside the buffer ends the read; the result then tells what was received.
@@ -105,7 +105,7 @@ Result SerialSession::readReply(int16_t waitSeconds) {
     return Ok;
 }
 
-Result SerialSession::readOne(int16_t waitSeconds) {
+Result SerialSession::readOne(int waitSeconds) {
     reply_.received = 0;
     reply_.expected = 1;
     return readReply(waitSeconds);
@@ -117,7 +117,7 @@ void SerialSession::waitWithEvents(int ms) {
         pump().waitForEvents(static_cast<int>(left));
 }
 
-Result SerialSession::setPcTime(int16_t hours, int16_t minutes) {
+Result SerialSession::setPcTime(int hours, int minutes) {
     try {
         clock().setTimeOfDay(hours, minutes, clock().now().second);
         return Ok;
@@ -126,7 +126,7 @@ Result SerialSession::setPcTime(int16_t hours, int16_t minutes) {
     }
 }
 
-int16_t CheckedIndex(int16_t index, const char* what) {
+int CheckedIndex(int index, const char* what) {
     if (index < 0 || index > 15)
         throw RunError(errnum::InvalidArgument,
                        std::string("Invalid ") + what + " index " + std::to_string(index));

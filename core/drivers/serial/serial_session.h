@@ -14,9 +14,9 @@ namespace domira {
 // nothing has arrived since.
 struct ReplyBuffer {
     static constexpr int Slots = 21;
-    std::array<int16_t, Slots> bytes{};
-    int16_t expected = 0;
-    int16_t received = 0;
+    std::array<int, Slots> bytes{};
+    int expected = 0;
+    int received = 0;
 
     ReplyBuffer() { bytes.fill(-1); }
 };
@@ -40,22 +40,22 @@ public:
     void writeByte(int value);
 
     // Prepares the reply buffer for a read of `expected` bytes.
-    void startReply(int16_t expected);
+    void startReply(int expected);
     // Clears the slots of the expected reply.
     void clearReply();
     // Collects reply bytes until the expected number are there or waitSeconds passed, letting
     // events run meanwhile. Returns Ok, NoResponse (nothing came), ReplyIncomplete (too few
     // came) or the port's run-time error.
-    Result readReply(int16_t waitSeconds);
+    Result readReply(int waitSeconds);
     // One more byte into slot 0, without clearing the buffer.
-    Result readOne(int16_t waitSeconds);
+    Result readOne(int waitSeconds);
     ReplyBuffer& reply() { return reply_; }
     const ReplyBuffer& reply() const { return reply_; }
 
     // Lets events run for ms milliseconds, blocking between them; never spins.
     void waitWithEvents(int ms);
     // Sets the PC clock to the given time, keeping its seconds; Ok or the clock's run-time error.
-    Result setPcTime(int16_t hours, int16_t minutes);
+    Result setPcTime(int hours, int minutes);
 
     DriverSettings settings() const { return context_.settings(); }
     InterfaceMemory& memory() { return context_.memory; }
@@ -67,7 +67,7 @@ public:
     const std::string& lineSettings() const { return lineSettings_; }
 
 private:
-    void reportOpenFailure(int16_t number, const std::string& description);
+    void reportOpenFailure(int number, const std::string& description);
 
     SerialPort& port_;
     DriverContext context_;
@@ -76,6 +76,6 @@ private:
 };
 
 // A house or unit index 0..15; any other value is a fault of the caller (errnum::InvalidArgument).
-int16_t CheckedIndex(int16_t index, const char* what);
+int CheckedIndex(int index, const char* what);
 
 } // namespace domira

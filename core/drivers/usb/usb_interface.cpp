@@ -38,7 +38,7 @@ UsbInterface::~UsbInterface() {
 }
 
 void UsbInterface::takePortProblem(int number, const std::string& description, bool later) {
-    int16_t n = PortErrorNumber(number);
+    int n = PortErrorNumber(number);
     if (n == context_.memory.portError)
         return;
     context_.memory.portError = n;

@@ -26,7 +26,7 @@ public:
     void close() override;
     bool isOpen() override { return device_.isOpen(); }
     int waitingCount() override { return frames_.waiting(); }
-    int16_t portError() const override { return context_.memory.portError; }
+    int portError() const override { return context_.memory.portError; }
     void clearPortError() override { context_.memory.portError = 0; }
 
 protected:

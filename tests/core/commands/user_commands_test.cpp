@@ -66,8 +66,8 @@ TEST_F(UserCommandsTest, TrayCaptionsFollowTheList) {
     for (const auto& c : cases) {
         app.userCommands.trayCaptions = {"stale", "stale", "stale", "stale"};
         app.userCommands.lines = c.list;
-        app.state.ShowDescriptionOnly = c.descriptionOnly;
-        RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+        app.state.showDescriptionOnly = c.descriptionOnly;
+        RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
         EXPECT_EQ(app.userCommands.trayCaptions, c.captions);
         EXPECT_EQ(ui.trayRebuilds, ++rebuilds);
     }
@@ -76,14 +76,14 @@ TEST_F(UserCommandsTest, TrayCaptionsFollowTheList) {
 TEST_F(UserCommandsTest, EveryLineIsAnEntryAlsoPast64) {
     for (int i = 0; i < 70; ++i)
         app.userCommands.lines.push_back("L" + std::to_string(i) + "~A~ 1~ON");
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     EXPECT_EQ(app.userCommands.trayCaptions.size(), 70u);
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 69);
     EXPECT_EQ(queued(), Lines{"L69~A~ 1~ON"});
 }
 
 TEST_F(UserCommandsTest, ThePlaceholderQueuesNothing) {
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     expectPlaceholderBox();
     EXPECT_TRUE(app.commandQueue.empty());
@@ -91,8 +91,8 @@ TEST_F(UserCommandsTest, ThePlaceholderQueuesNothing) {
 
 TEST_F(UserCommandsTest, ADescriptionThatReadsLikeThePlaceholderActsAsOne) {
     app.userCommands.lines = {"Your Command Here~A~ 1~ON"};
-    app.state.ShowDescriptionOnly = true;
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    app.state.showDescriptionOnly = true;
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     expectPlaceholderBox();
     EXPECT_TRUE(app.commandQueue.empty());
@@ -100,7 +100,7 @@ TEST_F(UserCommandsTest, ADescriptionThatReadsLikeThePlaceholderActsAsOne) {
 
 TEST_F(UserCommandsTest, AClickQueuesItsLineUnchanged) {
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 1);
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 1);
@@ -110,7 +110,7 @@ TEST_F(UserCommandsTest, AClickQueuesItsLineUnchanged) {
 
 TEST_F(UserCommandsTest, WhileTheWindowShowsTheBackupListIsUsed) {
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "Lamp~A~ 1~ON"};
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     app.userCommands.linesBeforeEdit = app.userCommands.lines;
     ui.visible = true;
     app.userCommands.lines = {"Edited~A~ 2~OFF"}; // the builder's work in progress
@@ -123,7 +123,7 @@ TEST_F(UserCommandsTest, WhileTheWindowShowsTheBackupListIsUsed) {
 
 TEST_F(UserCommandsTest, AnEntryWithoutALineIsReportedAndQueuesNothing) {
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "Lamp~A~ 1~ON"};
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     for (int index : {2, -1}) {
         ui.boxes.clear();
         UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, index);
@@ -140,7 +140,7 @@ TEST_F(UserCommandsTest, AnEntryWithoutALineIsReportedAndQueuesNothing) {
 
 TEST_F(UserCommandsTest, AFullQueueIsReportedAndKeptAsItWas) {
     app.userCommands.lines = {"Lamp~A~ 1~ON"};
-    RebuildTrayMenu(app.userCommands, app.state.ShowDescriptionOnly, app.platform.ui);
+    RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     while (!app.commandQueue.full())
         app.commandQueue.append("REFRESHCLOCK");
     UserCommandClick(app.userCommands, app.commandQueue, app.platform.ui, 0);
@@ -151,7 +151,7 @@ TEST_F(UserCommandsTest, AFullQueueIsReportedAndKeptAsItWas) {
 
 struct ScrubCase {
     const char* what;
-    int16_t interfaceType;
+    int interfaceType;
     Lines before, after;
 };
 
@@ -207,9 +207,9 @@ TEST_F(UserCommandsTest, ScrubFitsTheListToTheInterface) {
          {"a~A~ 1~BRIGHTEN~5", "x~A~ 1~X-Light ON~3", "~B~~All Lights OFF~3~six"}},
     };
     for (const auto& c : cases) {
-        app.state.InterfaceType = c.interfaceType;
+        app.state.interfaceType = c.interfaceType;
         app.userCommands.lines = c.before;
-        DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+        DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
         EXPECT_EQ(app.userCommands.lines, c.after) << c.what;
     }
     EXPECT_EQ(ui.trayRebuilds, 0);
@@ -218,10 +218,10 @@ TEST_F(UserCommandsTest, ScrubFitsTheListToTheInterface) {
 TEST_F(UserCommandsTest, ScrubThereAndBack) {
     app.userCommands.lines = {"Hall~B~ 3~DIM~23", "Up~A~ 1~BRIGHTEN~5", "~C~~All Lights OFF",
                               "X~A~ 4~X-Light ON~3"};
-    app.state.InterfaceType = CP290;
-    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
-    app.state.InterfaceType = CM11A;
-    DropIncompatibleUserCommands(app.userCommands, app.state.InterfaceType);
+    app.state.interfaceType = CP290;
+    DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
+    app.state.interfaceType = CM11A;
+    DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
     EXPECT_EQ(app.userCommands.lines, (Lines{"Hall~B~ 3~DIM~16", "~C~~All Lights OFF"}));
 }
 

@@ -23,7 +23,7 @@ Bytes StatusReply(int length, uint8_t minutes, uint8_t halfHours, uint8_t house,
 
 class CM11ATest : public DriverTest {
 protected:
-    Result sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    Result sendDirect(int house, int unit, int cmd, int level) {
         return Send(app, house, unit, cmd, level);
     }
     // The interface's side of one command: checksum, ready, checksum, ready.
@@ -33,7 +33,7 @@ protected:
         serial.expect({header, function}, {static_cast<uint8_t>((header + function) & 0xFF)}, 10);
         serial.expect({0x00}, {0x55}, 500);
     }
-    Result status(bool sync, int16_t& hours, int16_t& minutes) {
+    Result status(bool sync, int& hours, int& minutes) {
         return ReadStatus(app, sync, hours, minutes);
     }
     Result setClock() { return app.x10().setClock(); }
@@ -44,7 +44,7 @@ protected:
 TEST_F(CM11ATest, CommandBytes) {
     struct Case {
         const char* name;
-        int16_t house, unit, cmd, level;
+        int house, unit, cmd, level;
         uint8_t address, header, function;
     };
     std::vector<Case> cases = {
@@ -169,14 +169,14 @@ TEST_F(CM11ATest, DeviceErrorsAreTheResultCallerFaultsReachTheCaller) {
 TEST_F(CM11ATest, StatusGivesTheInterfaceTime) {
     struct Case {
         uint8_t minutes, halfHours;
-        int16_t hours, mins;
+        int hours, mins;
     };
     for (const Case& c :
          {Case{75, 7, 15, 15}, Case{59, 0, 0, 59}, Case{60, 0, 1, 0}, Case{119, 11, 23, 59}}) {
         SCOPED_TRACE(int{c.minutes});
         serial.clearWritten();
         serial.expect({0x8B}, StatusReply(14, c.minutes, c.halfHours, 0x6F), 20, 2);
-        int16_t hours = -5, minutes = -5;
+        int hours = -5, minutes = -5;
         EXPECT_EQ(status(false, hours, minutes), Ok);
         EXPECT_EQ(hours, c.hours);
         EXPECT_EQ(minutes, c.mins);
@@ -188,7 +188,7 @@ TEST_F(CM11ATest, StatusGivesTheInterfaceTime) {
 
 TEST_F(CM11ATest, StatusLearnsTheMonitoredHouseOnce) {
     serial.expect({0x8B}, StatusReply(14, 0, 0, 0x6F, 0x42));
-    int16_t hours = 0, minutes = 0;
+    int hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
     EXPECT_EQ(app.link.statusValue, -1); // only a CP10A has it
@@ -200,7 +200,7 @@ TEST_F(CM11ATest, StatusLearnsTheMonitoredHouseOnce) {
 TEST_F(CM11ATest, CP10AStatusHasItsOwnRequestLengthAndValue) {
     useInterface(CP10A);
     serial.expect({0x6B}, StatusReply(15, 75, 7, 0xE3, 0x42));
-    int16_t hours = 0, minutes = 0;
+    int hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(serial.writtenBytes(), Bytes{0x6B});
     EXPECT_EQ(hours, 15);
@@ -218,7 +218,7 @@ TEST_F(CM11ATest, StatusFailuresLeaveTheOutputs) {
         SCOPED_TRACE(::testing::PrintToString(c.rc));
         serial.setReplyLimit(c.replyLimit);
         serial.expect({0x8B}, StatusReply(14, 75, 7, 0x60));
-        int16_t hours = -5, minutes = -5;
+        int hours = -5, minutes = -5;
         EXPECT_EQ(status(true, hours, minutes), c.rc);
         EXPECT_EQ(hours, -5);
         EXPECT_EQ(minutes, -5);
@@ -231,7 +231,7 @@ TEST_F(CM11ATest, StatusWithSyncSetsThePcClock) {
     Session(app).open();
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x8B}, StatusReply(14, 75, 7, 0x60));
-    int16_t hours = 0, minutes = 0;
+    int hours = 0, minutes = 0;
     EXPECT_EQ(status(true, hours, minutes), Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"15:15:42"});
 }
@@ -242,7 +242,7 @@ TEST_F(CM11ATest, FirstByteLikeTheRequestWithNothingAfterIsTheReplyItself) {
     serial.expect({0x8B}, reply);
     Session(app).open();
     int64_t start = world.nowMs();
-    int16_t hours = 0, minutes = 0;
+    int hours = 0, minutes = 0;
     EXPECT_EQ(status(false, hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -252,7 +252,7 @@ TEST_F(CM11ATest, FirstByteLikeTheRequestWithNothingAfterIsTheReplyItself) {
 }
 
 TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
-    for (int16_t type : {CM11A, CP10A}) {
+    for (int type : {CM11A, CP10A}) {
         SCOPED_TRACE(type);
         useInterface(type);
         app.link.monitoredHouseCode = -1;
@@ -260,7 +260,7 @@ TEST_F(CM11ATest, EchoingPortIsDetectedAndValuesTakenOneLater) {
         serial.setEcho(true);
         uint8_t request = type == CP10A ? 0x6B : 0x8B;
         serial.expect({request}, StatusReply(type == CP10A ? 15 : 14, 75, 7, 0xE0, 0x42), 5);
-        int16_t hours = 0, minutes = 0;
+        int hours = 0, minutes = 0;
         EXPECT_EQ(status(false, hours, minutes), Ok);
         EXPECT_EQ(hours, 15);
         EXPECT_EQ(minutes, 15);
@@ -286,7 +286,7 @@ TEST_F(CM11ATest, PortLostWhileLookingForAnEchoIsNotTakenForSuccess) {
     reply[0] = 0x8B;
     serial.expect({0x8B}, reply);
     serial.onWrite = [&](uint8_t) { serial.disappear(100); };
-    int16_t hours = -5, minutes = -5;
+    int hours = -5, minutes = -5;
     EXPECT_EQ(status(false, hours, minutes), Result::RunTimeError(errnum::DeviceLost));
     EXPECT_EQ(hours, -5);
 }
@@ -296,7 +296,7 @@ TEST_F(CM11ATest, PortLostWhileLookingForAnEchoIsNotTakenForSuccess) {
 TEST_F(CM11ATest, SetClockBytes) {
     struct Case {
         const char* name;
-        int16_t type;
+        int type;
         LocalDateTime at;
         Bytes message;
     };
@@ -339,7 +339,7 @@ TEST_F(CM11ATest, SetClockBytes) {
 
 TEST_F(CM11ATest, SetClockWithoutTheLearntValuesIsRefusedWith95) {
     struct Case {
-        int16_t type, house, cp10aValue;
+        int type, house, cp10aValue;
     };
     for (const Case& c : {Case{CM11A, -1, 0x42}, Case{CP10A, -1, 0x42}, Case{CP10A, 0x60, -1}}) {
         SCOPED_TRACE(c.type);

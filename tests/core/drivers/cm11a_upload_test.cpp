@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(Cm11aUploadTest, BlocksWithTheirHandshake) {
-    for (int16_t model : {CM11A, CP10A}) {
+    for (int model : {CM11A, CP10A}) {
         SCOPED_TRACE(model);
         useInterface(model);
         serial.clearWritten();

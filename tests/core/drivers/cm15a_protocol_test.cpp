@@ -13,8 +13,8 @@ using Bytes = std::vector<uint8_t>;
 PowerLineEvent ExtendedB3(int data, int command) {
     PowerLineEvent e = PowerLineEvent::functionFor(1, x10::ExtendedCode);
     e.extendedUnit = 2;
-    e.extendedData = static_cast<int16_t>(data);
-    e.extendedCommand = static_cast<int16_t>(command);
+    e.extendedData = static_cast<int>(data);
+    e.extendedCommand = static_cast<int>(command);
     return e;
 }
 

@@ -30,7 +30,7 @@ struct Cm17aWorld {
     Cm17aWorld() {
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
-        app.state.InterfaceType = CM17A;
+        app.state.interfaceType = CM17A;
     }
     // The line settings as "3 2 3 1 ...": bit 0 DTR, bit 1 RTS, as a line socket carries them.
     std::vector<int> settings() const {
@@ -110,7 +110,7 @@ TEST(Cm17a, APortOpenedBeforeTheFirstCommandIsResetAtTheOpen) {
 }
 
 TEST(Cm17a, WhatRfCannotSayIsRefusedWithNothingOnTheLines) {
-    for (int16_t function : {x10::AllUnitsOff, x10::AllLightsOn, x10::StatusRequest}) {
+    for (int function : {x10::AllUnitsOff, x10::AllLightsOn, x10::StatusRequest}) {
         Cm17aWorld w;
         EXPECT_EQ(w.app.x10().send({0, 0, function, -1}), ReplyIncomplete) << function;
         EXPECT_TRUE(w.serial.lineChanges().empty());

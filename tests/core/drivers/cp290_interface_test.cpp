@@ -36,10 +36,10 @@ class CP290Test : public DriverTest {
 protected:
     CP290Test() { useInterface(CP290); }
 
-    Result sendDirect(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    Result sendDirect(int house, int unit, int cmd, int level) {
         return Send(app, house, unit, cmd, level);
     }
-    Result readClock(bool sync, int16_t& day, int16_t& hours, int16_t& minutes) {
+    Result readClock(bool sync, int& day, int& hours, int& minutes) {
         return ReadStatus(app, sync, day, hours, minutes);
     }
 };
@@ -49,7 +49,7 @@ protected:
 TEST_F(CP290Test, DirectCommandBytes) {
     struct Case {
         const char* name;
-        int16_t house, unit, cmd, level;
+        int house, unit, cmd, level;
         Bytes message; // after the preamble
     };
     std::vector<Case> cases = {
@@ -138,7 +138,7 @@ TEST_F(CP290Test, ClockRequestResults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serial.expect({0x04}, c.reply, 20);
-        int16_t day = -5, hours = -5, minutes = -5;
+        int day = -5, hours = -5, minutes = -5;
         EXPECT_EQ(readClock(false, day, hours, minutes), c.rc);
         EXPECT_EQ(serial.writtenBytes(), Concat({SixteenFF, {0x04}}));
         if (c.outputsSet) {
@@ -160,7 +160,7 @@ TEST_F(CP290Test, ClockRequestWaitsShortWait) {
     useWaitTime(8); // ShortWait 3
     Session(app).open();
     int64_t start = world.nowMs();
-    int16_t day = 0, hours = 0, minutes = 0;
+    int day = 0, hours = 0, minutes = 0;
     EXPECT_EQ(readClock(false, day, hours, minutes), NoResponse);
     EXPECT_EQ(world.nowMs() - start, 3000);
 }
@@ -169,7 +169,7 @@ TEST_F(CP290Test, ClockRequestWithSyncSetsThePcClock) {
     Session(app).open();
     world.setNow(At(2026, 11, 11, 9, 0, 42));
     serial.expect({0x04}, ClockReply(1, 15, 15, 0x04));
-    int16_t day = 0, hours = 0, minutes = 0;
+    int day = 0, hours = 0, minutes = 0;
     EXPECT_EQ(readClock(true, day, hours, minutes), Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"15:15:42"});
 
@@ -182,7 +182,7 @@ TEST_F(CP290Test, ClockRequestWithSyncSetsThePcClock) {
 
 TEST_F(CP290Test, SetClockBytes) {
     struct Case {
-        int16_t day, hours, minutes;
+        int day, hours, minutes;
         Bytes message;
     };
     std::vector<Case> cases = {
@@ -195,7 +195,7 @@ TEST_F(CP290Test, SetClockBytes) {
         serial.clearWritten();
         serial.expect(c.message, Bytes(7, 0x00));
         Result rc;
-        int16_t day = c.day, hours = c.hours, minutes = c.minutes;
+        int day = c.day, hours = c.hours, minutes = c.minutes;
         rc = Cp290(app).setClockTo(day, hours, minutes);
         EXPECT_EQ(rc, Ok);
         EXPECT_EQ(serial.writtenBytes(), Concat({SixteenFF, c.message}));
@@ -204,7 +204,7 @@ TEST_F(CP290Test, SetClockBytes) {
 
 TEST_F(CP290Test, SetClockFailures) {
     Result rc;
-    int16_t day = 1, hours = 7, minutes = 30;
+    int day = 1, hours = 7, minutes = 30;
     serial.expect({0x65}, Bytes(3, 0x00));
     rc = Cp290(app).setClockTo(day, hours, minutes);
     EXPECT_EQ(rc, ReplyIncomplete);

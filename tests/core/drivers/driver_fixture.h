@@ -60,18 +60,18 @@ protected:
 
     DriverTest() {
         State& s = app.state;
-        s.CommPort = 1;
-        s.InterfaceType = CM11A;
-        s.WaitTime = 15;
-        s.ShortWait = 10;
-        s.LongWait = 20;
+        s.commPort = 1;
+        s.interfaceType = CM11A;
+        s.waitTime = 15;
+        s.shortWait = 10;
+        s.longWait = 20;
     }
 
-    void useInterface(int16_t type) { app.state.InterfaceType = type; }
-    void useWaitTime(int16_t seconds) {
-        app.state.WaitTime = seconds;
-        app.state.ShortWait = seconds > 6 ? seconds - 5 : 1;
-        app.state.LongWait = seconds + 5;
+    void useInterface(int type) { app.state.interfaceType = type; }
+    void useWaitTime(int seconds) {
+        app.state.waitTime = seconds;
+        app.state.shortWait = seconds > 6 ? seconds - 5 : 1;
+        app.state.longWait = seconds + 5;
     }
     ReplyBuffer& link() { return Session(app).reply(); }
 };

@@ -32,15 +32,15 @@ struct World {
     Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
-    explicit World(int16_t kind) {
+    explicit World(int kind) {
         links.add(linkname::Serial, serial);
         links.add(linkname::Usb, usb);
         SetDefaults(app.state, "/nonexistent/domira/");
-        app.state.WaitTime = 5;
+        app.state.waitTime = 5;
         DeriveWaits(app.state);
-        app.state.InterfaceType = kind;
-        app.state.MonopolizeCommPort = true;
-        app.state.LogIncomingTransmissions = true;
+        app.state.interfaceType = kind;
+        app.state.monopolizeCommPort = true;
+        app.state.logIncomingTransmissions = true;
     }
 };
 

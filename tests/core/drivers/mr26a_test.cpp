@@ -75,7 +75,7 @@ struct Mr26aWorld : test::AppWorld {
     std::vector<std::string> heard;
 
     Mr26aWorld() {
-        app.state.LogIncomingTransmissions = true;
+        app.state.logIncomingTransmissions = true;
         app.status.observeTraffic(
             [this](const std::string&, const std::string& text) { heard.push_back(text); });
         EXPECT_TRUE(receiver.start({"MR26A", "/dev/ttyUSB2"}));

@@ -77,10 +77,10 @@ protected:
 
     SerialIntegration() {
         State& s = app.state;
-        s.CommPort = 1;
-        s.WaitTime = 2; // ShortWait 1, LongWait 7: quick failures
-        s.ShortWait = 1;
-        s.LongWait = 7;
+        s.commPort = 1;
+        s.waitTime = 2; // ShortWait 1, LongWait 7: quick failures
+        s.shortWait = 1;
+        s.longWait = 7;
     }
     void TearDown() override { Session(app).close(); }
 
@@ -89,7 +89,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         sim = std::make_unique<SimProcess>(X10SIM_PATH, args);
         device = sim->devicePath();
-        app.state.InterfaceType = model == "cp290" ? CP290 : model == "cp10a" ? CP10A : CM11A;
+        app.state.interfaceType = model == "cp290" ? CP290 : model == "cp10a" ? CP10A : CM11A;
     }
     void fault(const std::string& f) {
         std::string answer = sim->command("fault " + f);
@@ -100,15 +100,13 @@ protected:
         EXPECT_TRUE(sim->waitPrefix(eventPrefix, std::chrono::seconds(3))) << eventPrefix;
         return RxLines(*sim);
     }
-    Result cm11aSend(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    Result cm11aSend(int house, int unit, int cmd, int level) {
         return Send(app, house, unit, cmd, level);
     }
-    Result cp290Send(int16_t house, int16_t unit, int16_t cmd, int16_t level) {
+    Result cp290Send(int house, int unit, int cmd, int level) {
         return Send(app, house, unit, cmd, level);
     }
-    Result cm11aStatus(int16_t& hours, int16_t& minutes) {
-        return ReadStatus(app, false, hours, minutes);
-    }
+    Result cm11aStatus(int& hours, int& minutes) { return ReadStatus(app, false, hours, minutes); }
 
     std::unique_ptr<SimProcess> sim;
     std::string device;
@@ -152,7 +150,7 @@ TEST_F(SerialIntegration, CP10AOnA1) {
 TEST_F(SerialIntegration, CP290Commands) {
     struct Case {
         const char* name;
-        int16_t house, unit, cmd, level;
+        int house, unit, cmd, level;
         const char* message;
         const char* event;
     };
@@ -171,7 +169,7 @@ TEST_F(SerialIntegration, CP290Commands) {
 TEST_F(SerialIntegration, CP290SetClockSunday0730) {
     start("cp290");
     Result rc;
-    int16_t day = 1, hours = 7, minutes = 30;
+    int day = 1, hours = 7, minutes = 30;
     rc = Cp290(app).setClockTo(day, hours, minutes);
     EXPECT_EQ(rc, Ok);
     EXPECT_TRUE(sim->waitPrefix("clock set 07:30:00 day 0x40"));
@@ -181,7 +179,7 @@ TEST_F(SerialIntegration, CP290SetClockSunday0730) {
 TEST_F(SerialIntegration, CP290ClockRequest) {
     start("cp290");
     Result rc;
-    int16_t day = -1, hours = -1, minutes = -1;
+    int day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(hours, 15);
@@ -190,7 +188,7 @@ TEST_F(SerialIntegration, CP290ClockRequest) {
 
 TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
     start("cm11a", {"--house", "B"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -206,7 +204,7 @@ TEST_F(SerialIntegration, CM11AStatusAndClockSetting) {
 
 TEST_F(SerialIntegration, CP10AStatusValueIsLearntAndSentBack) {
     start("cp10a", {"--cp10a-status", "3C"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(app.link.statusValue, 0x3C);
     Result rc = app.x10().setClock();
@@ -237,10 +235,10 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
           Case{"cm11a", "short", ReplyIncomplete}}) {
         SCOPED_TRACE(std::string(c.model) + " " + c.fault);
         start(c.model, {"--fault", c.fault});
-        if (app.state.InterfaceType == CP290) {
+        if (app.state.interfaceType == CP290) {
             EXPECT_EQ(cp290Send(0, 0, 2, -1), c.rc);
         } else {
-            int16_t hours = -1, minutes = -1;
+            int hours = -1, minutes = -1;
             EXPECT_EQ(cm11aStatus(hours, minutes), c.rc);
             EXPECT_EQ(hours, -1);
         }
@@ -252,7 +250,7 @@ TEST_F(SerialIntegration, ReplyFaultsGiveTheirResults) {
 TEST_F(SerialIntegration, CP290PowerFailureStatusGivesInterfacePowerfail) {
     start("cp290", {"--fault", "status0"});
     Result rc;
-    int16_t day = -1, hours = -1, minutes = -1;
+    int day = -1, hours = -1, minutes = -1;
     rc = ReadStatus(app, false, day, hours, minutes);
     EXPECT_EQ(rc, InterfacePowerfail);
     EXPECT_EQ(hours, -1);
@@ -260,7 +258,7 @@ TEST_F(SerialIntegration, CP290PowerFailureStatusGivesInterfacePowerfail) {
 
 TEST_F(SerialIntegration, EchoingPortIsDetected) {
     start("cm11a", {"--fault", "echo"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok);
     EXPECT_EQ(hours, 15);
     EXPECT_EQ(minutes, 15);
@@ -271,10 +269,10 @@ TEST_F(SerialIntegration, EchoingPortIsDetected) {
 
 TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
     start("cm11a", {"--fault", "late:1.5"});
-    int16_t hours = -1, minutes = -1;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Ok); // WaitTime 2 covers a 1.5 s delay
     fault("none");
-    app.state.WaitTime = 1;
+    app.state.waitTime = 1;
     fault("late 1.5");
     EXPECT_EQ(cm11aStatus(hours, minutes), NoResponse);
     // The reply comes after the read gave up, and waits for whoever reads next.
@@ -286,7 +284,7 @@ TEST_F(SerialIntegration, LateBytesStayForTheNextReader) {
 
 TEST_F(SerialIntegration, DeviceVanishingMidExchangeEndsTheCommand) {
     start("cm11a", {"--fault", "late:5"});
-    app.state.ShortWait = 3;
+    app.state.shortWait = 3;
     QTimer::singleShot(1500, [this] { sim->signalAndWait(SIGKILL); });
     EXPECT_EQ(cm11aSend(0, 0, 2, -1), Result::RunTimeError(errnum::DeviceLost));
     EXPECT_FALSE(serial.isOpen());
@@ -351,7 +349,7 @@ TEST_F(VanishingDevice, BetweenCommandsEveryLaterOneEnds) {
 // The device goes and comes back on the same path before the next command: that command opens it
 // afresh and succeeds.
 TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
-    app.state.ShortWait = 5; // a simulator just started may be slow on a busy machine
+    app.state.shortWait = 5; // a simulator just started may be slow on a busy machine
     startOnLink("cm11a");
     ASSERT_EQ(cm11aSend(0, 0, 2, -1), Ok);
     vanish();
@@ -363,8 +361,8 @@ TEST_F(VanishingDevice, BackBeforeTheNextCommandIsOpenedAfresh) {
 
 TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
     device = "/dev/does-not-exist-domira";
-    app.state.InterfaceType = CM11A;
-    int16_t hours = -1, minutes = -1;
+    app.state.interfaceType = CM11A;
+    int hours = -1, minutes = -1;
     EXPECT_EQ(cm11aStatus(hours, minutes), Result::RunTimeError(errnum::PortNotOpen));
     EXPECT_EQ(app.link.portError, errnum::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -373,7 +371,7 @@ TEST_F(SerialIntegration, MissingDeviceIsReportedWithItsPath) {
 }
 
 TEST_F(SerialIntegration, PortWithoutDeviceIsReported) {
-    app.state.CommPort = 2;
+    app.state.commPort = 2;
     Session(app).open();
     EXPECT_EQ(app.link.portError, errnum::DeviceNotFound);
     ASSERT_EQ(ui.boxes.size(), 1u);

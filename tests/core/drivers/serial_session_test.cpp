@@ -15,7 +15,7 @@ using SerialLinkTest = DriverTest;
 
 TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
     struct Case {
-        int16_t type;
+        int type;
         const char* settings;
     };
     for (const Case& c :
@@ -23,7 +23,7 @@ TEST_F(SerialLinkTest, LineSettingsFollowTheInterface) {
         SCOPED_TRACE(c.type);
         Session(app).close();
         useInterface(c.type);
-        app.state.CommPort = 3;
+        app.state.commPort = 3;
         Session(app).open();
         EXPECT_TRUE(serial.isOpen());
         EXPECT_EQ(serial.settings(), c.settings);
@@ -106,7 +106,7 @@ TEST_F(SerialLinkTest, CloseClosesOnlyAnOpenPort) {
 
 TEST_F(SerialLinkTest, InitClearsOnlyTheExpectedSlotsAndNeverBeyondTheBuffer) {
     struct Case {
-        int16_t expected;
+        int expected;
         int cleared;
     };
     for (const Case& c : {Case{3, 3}, Case{0, 0}, Case{21, 21}, Case{30, 21}, Case{-4, 0}}) {
@@ -125,7 +125,7 @@ class ReadTest : public DriverTest {
 protected:
     void SetUp() override { Session(app).open(); }
     int64_t start = 0;
-    void prepare(int16_t expected) {
+    void prepare(int expected) {
         link().expected = expected;
         link().received = 0;
         Session(app).clearReply();
@@ -156,8 +156,8 @@ TEST_F(ReadTest, PartialReplyGivesReplyIncompleteWithTheBytesAndEmptySlots) {
     Result rc = Session(app).readReply(2);
     EXPECT_EQ(rc, ReplyIncomplete);
     EXPECT_EQ(link().received, 3);
-    std::vector<int16_t> slots(link().bytes.begin(), link().bytes.begin() + 7);
-    EXPECT_EQ(slots, (std::vector<int16_t>{0x10, 0x20, 0x30, -1, -1, -1, -1}));
+    std::vector<int> slots(link().bytes.begin(), link().bytes.begin() + 7);
+    EXPECT_EQ(slots, (std::vector<int>{0x10, 0x20, 0x30, -1, -1, -1, -1}));
     EXPECT_EQ(elapsed(), 2000);
 }
 
@@ -258,8 +258,8 @@ TEST_F(ReadTest, SyncDiscardsStaleInputThenWritesSixteenFF) {
 
 TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
     struct Case {
-        int16_t start;
-        std::vector<int16_t> slots;
+        int start;
+        std::vector<int> slots;
         bool ok;
     };
     std::vector<Case> cases = {
@@ -287,7 +287,7 @@ TEST_F(SerialLinkTest, ChecksumCoversFourSlotsModulo256) {
 TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
     world.setNow(At(2026, 11, 11, 10, 20, 33));
     Result rc;
-    int16_t hours = 7, minutes = 5;
+    int hours = 7, minutes = 5;
     rc = Session(app).setPcTime(hours, minutes);
     EXPECT_EQ(rc, Ok);
     EXPECT_EQ(world.clockSettings(), std::vector<std::string>{"07:05:33"});
@@ -298,7 +298,7 @@ TEST_F(SerialLinkTest, SetPcTimeKeepsThePcSecondsAndTheDate) {
 }
 
 TEST_F(SerialLinkTest, SetPcTimeReturnsTheFailuresNumber) {
-    int16_t hours = 7, minutes = 5;
+    int hours = 7, minutes = 5;
     EXPECT_EQ(Session(app).setPcTime(hours, minutes), Ok);
     world.failClockSetting(errnum::PermissionDenied, "Access denied");
     EXPECT_EQ(Session(app).setPcTime(hours, minutes),

@@ -29,17 +29,17 @@ protected:
     Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
-    void use(int16_t model) {
+    void use(int model) {
         State& s = app.state;
-        s.InterfaceType = model;
-        s.MonopolizeCommPort = true;
-        s.WaitTime = 5;
-        s.ShortWait = 2;
-        s.LongWait = 5;
+        s.interfaceType = model;
+        s.monopolizeCommPort = true;
+        s.waitTime = 5;
+        s.shortWait = 2;
+        s.longWait = 5;
     }
     // What the model needs to take "~A~1~ON".
     void scriptA1On() {
-        if (app.state.InterfaceType == CM15A) {
+        if (app.state.interfaceType == CM15A) {
             usb.expect({0x04, 0x66}, {{0x55}}, 10);
             usb.expect({0x06, 0x62}, {{0x55}}, 10);
         }
@@ -57,7 +57,7 @@ protected:
 };
 
 struct Model {
-    int16_t kind;
+    int kind;
     const char* name;
 };
 const Model Models[] = {{CM15A, "CM15A"}, {CM19A, "CM19A"}};
@@ -142,8 +142,8 @@ TEST_F(UsbInterfaceTest, ACm19aWhoseStartFailsIsReportedOnce) {
         fake::FakeUi boxesUi;
         Platform p{world, world, world, table, boxesUi, world};
         Domira d{p};
-        d.state.InterfaceType = CM19A;
-        d.state.MonopolizeCommPort = true;
+        d.state.interfaceType = CM19A;
+        d.state.monopolizeCommPort = true;
         if (c.atReplug) {
             d.x10().open();
             device.unplug();
@@ -186,7 +186,7 @@ TEST_F(UsbInterfaceTest, ACm19aWhoseStartFailsIsReportedOnce) {
 TEST_F(UsbInterfaceTest, RepeatsOfOneRfMessageAreOneEvent) {
     struct Case {
         const char* name;
-        int16_t model;
+        int model;
         Bytes report;
         size_t events;
     };
@@ -202,9 +202,9 @@ TEST_F(UsbInterfaceTest, RepeatsOfOneRfMessageAreOneEvent) {
         LinkTable table{linkname::Usb, device};
         Platform p{world, world, world, table, ui, world};
         Domira d{p};
-        d.state.InterfaceType = c.model;
-        d.state.MonopolizeCommPort = true;
-        d.state.LogIncomingTransmissions = true;
+        d.state.interfaceType = c.model;
+        d.state.monopolizeCommPort = true;
+        d.state.logIncomingTransmissions = true;
         std::vector<std::string> heard;
         d.status.observeTraffic(
             [&heard](const std::string&, const std::string& text) { heard.push_back(text); });

@@ -12,7 +12,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A CM11A (14 bytes) or CP10A (15 bytes) status reply with the given clock bytes.
-Bytes StatusReply(int16_t interfaceType, uint8_t minuteByte, uint8_t halfHours) {
+Bytes StatusReply(int interfaceType, uint8_t minuteByte, uint8_t halfHours) {
     Bytes reply(interfaceType == CP10A ? 15 : 14, 0);
     reply[3] = minuteByte;
     reply[4] = halfHours;
@@ -29,7 +29,7 @@ Bytes CP290ClockReply(uint8_t hours, uint8_t minutes) {
 
 // The interface's clock as the given hours and minutes, in the reply of its model.
 void ScriptClockReply(MonitorWorld& w, int hours, int minutes) {
-    int16_t type = w.app.state.InterfaceType;
+    int type = w.app.state.interfaceType;
     if (type == CP290) {
         w.serial.expect({0xFF, 0x04},
                         CP290ClockReply(static_cast<uint8_t>(hours), static_cast<uint8_t>(minutes)),
@@ -42,7 +42,7 @@ void ScriptClockReply(MonitorWorld& w, int hours, int minutes) {
 }
 
 struct RefreshCase {
-    int16_t interfaceType;
+    int interfaceType;
     int hours, minutes;
     std::string panel;
 };
@@ -65,7 +65,7 @@ TEST(ClockRefresh, ShowsTheInterfaceTimeInPanelTwo) {
 }
 
 TEST(ClockRefresh, AFailedReadLeavesTheNameAndClock) {
-    for (int16_t type : {CP290, CM11A, CP10A}) {
+    for (int type : {CP290, CM11A, CP10A}) {
         MonitorWorld w(type);
         w.app.status.setPanel(2, "CM11A Clock: 9:00 AM");
         Result rc = RefreshInterfaceClock(w.app);
@@ -76,7 +76,7 @@ TEST(ClockRefresh, AFailedReadLeavesTheNameAndClock) {
 
 TEST(ClockRefresh, AClockOutOfRangeIsARunTimeError) {
     struct Case {
-        int16_t interfaceType;
+        int interfaceType;
         Bytes reply;
     };
     const std::vector<Case> cases = {
@@ -140,7 +140,7 @@ TEST(ClockSync, ACP290IsSetAtTheNextMinuteThenRefreshed) {
 TEST(ClockSync, AFailedSettingQueuesNothing) {
     struct Case {
         const char* what;
-        int16_t monitoredHouseCode;
+        int monitoredHouseCode;
         Result rc;
     };
     const std::vector<Case> cases = {{"house code not learnt", -1, StatusUnknown},

@@ -11,7 +11,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct CommandInterface : EngineWorld, ::testing::Test {
-    void startLoop() { app.serviceLoop.start(app.state.Interval); }
+    void startLoop() { app.serviceLoop.start(app.state.interval); }
     // The labels set since the last call.
     Lines newLabels() {
         Lines fresh(ui.labels.begin() + static_cast<long>(seen_), ui.labels.end());
@@ -65,7 +65,7 @@ TEST_F(CommandInterface, ScreensEachStringInOrder) {
         EXPECT_EQ(ExecuteFromBus(app, r.command), r.refused) << r.command.substr(0, 40);
         EXPECT_EQ(newLabels(), r.labels) << r.command.substr(0, 40);
         EXPECT_EQ(queue(), r.queued) << r.command.substr(0, 40);
-        EXPECT_FALSE(app.state.Suspended);
+        EXPECT_FALSE(app.state.suspended);
     }
 }
 
@@ -79,11 +79,11 @@ TEST_F(CommandInterface, TheLinkHearsEveryTextAlsoTheSameAgain) {
 }
 
 TEST_F(CommandInterface, SuspendTwiceChangesTheStateOnce) {
-    app.state.LogOutgoingTransmissions = true;
+    app.state.logOutgoingTransmissions = true;
     startLoop();
     EXPECT_FALSE(ExecuteFromBus(app, "suspend"));
     EXPECT_EQ(newLabels(), (Lines{AcceptedText("SUSPEND"), "SUSPEND;OK"}));
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     EXPECT_TRUE(app.suspendChecked);
     EXPECT_FALSE(app.serviceLoop.ticking());
     EXPECT_EQ(app.serviceLoop.period(), 1500);
@@ -94,7 +94,7 @@ TEST_F(CommandInterface, SuspendTwiceChangesTheStateOnce) {
 
     EXPECT_FALSE(ExecuteFromBus(app, "SUSPEND"));
     EXPECT_EQ(newLabels(), Lines{AcceptedText("SUSPEND")});
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     EXPECT_TRUE(app.suspendChecked);
     EXPECT_EQ(ops.calls, Lines{"close"});
     EXPECT_EQ(app.transmissionLog.size(), 1u);
@@ -105,21 +105,21 @@ TEST_F(CommandInterface, UnsuspendWhenActiveOnlyEchoes) {
     startLoop();
     EXPECT_FALSE(ExecuteFromBus(app, "unsuspend"));
     EXPECT_EQ(newLabels(), Lines{AcceptedText("UNSUSPEND")});
-    EXPECT_FALSE(app.state.Suspended);
+    EXPECT_FALSE(app.state.suspended);
     EXPECT_TRUE(app.serviceLoop.ticking());
     EXPECT_TRUE(ops.calls.empty());
 }
 
 TEST_F(CommandInterface, TrayEntryAndWordsShareOneState) {
-    app.state.LogOutgoingTransmissions = true;
+    app.state.logOutgoingTransmissions = true;
     ToggleSuspend(app);
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     EXPECT_EQ(newLabels(), Lines{"SUSPEND;OK"});
     // The tray's suspend is logged as a DDE line too.
     ASSERT_EQ(app.transmissionLog.size(), 1u);
     EXPECT_TRUE(app.transmissionLog.lines()[0].ends_with(" [DDE] SUSPEND;OK"));
     ExecuteFromBus(app, "UNSUSPEND");
-    EXPECT_FALSE(app.state.Suspended);
+    EXPECT_FALSE(app.state.suspended);
     EXPECT_FALSE(app.suspendChecked);
     EXPECT_EQ(newLabels(), (Lines{AcceptedText("UNSUSPEND"), "UNSUSPEND;OK"}));
     ASSERT_EQ(app.transmissionLog.size(), 2u);
@@ -139,7 +139,7 @@ TEST_F(CommandInterface, SuspendHidesTheConfigurationWindowAndResumeLeavesItHidd
 }
 
 TEST_F(CommandInterface, NothingIsLoggedWhenOutgoingLoggingIsOff) {
-    app.state.LogOutgoingTransmissions = false;
+    app.state.logOutgoingTransmissions = false;
     ExecuteFromBus(app, "SUSPEND");
     ExecuteFromBus(app, "UNSUSPEND");
     EXPECT_EQ(app.transmissionLog.size(), 0u);
@@ -185,7 +185,7 @@ TEST_F(CommandInterface, AfterExitEveryExecuteGetsTheShutdownTextAndIsAcknowledg
         EXPECT_FALSE(ExecuteFromBus(app, command)) << command.substr(0, 20);
         EXPECT_EQ(newLabels(), Lines{ShutdownIgnoredText}) << command.substr(0, 20);
     }
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     EXPECT_EQ(queue(), Lines{"DDE=~A~1~ON"});
 }
 
@@ -211,14 +211,14 @@ TEST_F(CommandInterface, AFloodIsQueuedUntilFullThenRefusedWithAText) {
               "DDE=~A~" + std::to_string((queued - 1) % 16 + 1) + "~ON");
     // The words that act at once still work on a full queue.
     EXPECT_FALSE(ExecuteFromBus(app, "SUSPEND"));
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
 }
 
 // Closing the port fails: the one unexpected failure an execute can meet, which refuses it.
 TEST_F(CommandInterface, AnUnexpectedFailureRefusesTheExecute) {
     ops.failClose = true;
     EXPECT_TRUE(ExecuteFromBus(app, "SUSPEND"));
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     EXPECT_TRUE(app.suspendChecked);
 }
 
@@ -235,13 +235,13 @@ protected:
 
     NestedSuspend() {
         SetDefaults(app.state, "/nonexistent/domira/");
-        app.state.CommPort = 1;
-        app.state.InterfaceType = CM11A;
+        app.state.commPort = 1;
+        app.state.interfaceType = CM11A;
         app.link.monitoredHouseCode = -1;
-        app.state.LogOutgoingTransmissions = true;
+        app.state.logOutgoingTransmissions = true;
         DeriveWaits(app.state);
         app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
-        app.serviceLoop.start(app.state.Interval);
+        app.serviceLoop.start(app.state.interval);
     }
 };
 
@@ -261,7 +261,7 @@ TEST_F(NestedSuspend, ClosesThePortUnderTheWaitingOperation) {
     EXPECT_TRUE(portOpenWhenSuspended);
     EXPECT_FALSE(serial.isOpen());
     EXPECT_EQ(serial.opens(), 1);
-    EXPECT_TRUE(app.state.Suspended);
+    EXPECT_TRUE(app.state.suspended);
     // The waiting command ends with the failure of the closed port as its outcome, and the line
     // behind it stays queued.
     const std::string failed = "~A~1~ON;Error  " + std::to_string(errnum::PortNotOpen);

@@ -22,7 +22,7 @@ struct Processor : EngineWorld, ::testing::Test {
 // One line each: what the label, the log and the panel show afterwards.
 struct Case {
     const char* line;
-    int16_t interface;
+    int interface;
     const char* label;
     const char* log; // after the time stamp; "<none>" when nothing was logged
     Result rc;
@@ -44,7 +44,7 @@ std::string Join(const std::vector<std::string>& v) {
 
 TEST_P(ProcessorCases, EndsInItsTexts) {
     const Case& c = GetParam();
-    app.state.InterfaceType = c.interface;
+    app.state.interfaceType = c.interface;
     ProcessCommand(app, c.line);
     EXPECT_EQ(app.status.label(), c.label);
     EXPECT_EQ(lastLog(), c.log);
@@ -182,7 +182,7 @@ TEST_F(Processor, CommPortRoundsHalvesToEven) {
     for (auto [line, port] : {std::pair{"COMMPORT=2.5", 2}, std::pair{"COMMPORT=3.5", 4},
                               std::pair{"COMMPORT= 7", 7}}) {
         ProcessCommand(app, line);
-        EXPECT_EQ(app.state.CommPort, port) << line;
+        EXPECT_EQ(app.state.commPort, port) << line;
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(Processor, DirectivesDropTheQueueAndKeepTheLearntValues) {
     app.link.monitoredHouseCode = 0x60;
     app.commandQueue.append("~A~1~ON");
     ProcessCommand(app, "INTERFACE=CP10A");
-    EXPECT_EQ(app.state.InterfaceType, CP10A);
+    EXPECT_EQ(app.state.interfaceType, CP10A);
     EXPECT_TRUE(app.commandQueue.empty());
     EXPECT_EQ(app.link.portError, 3);
     EXPECT_EQ(app.link.monitoredHouseCode, 0x60);
@@ -216,7 +216,7 @@ TEST_F(Processor, PortDirectivesLeaveAPortProblemInPlace) {
         EXPECT_EQ(app.status.label(), "~A~1~ON;aborted-CommPort Problem") << line;
         EXPECT_EQ(Join(ops.calls), calls) << line;
     }
-    EXPECT_EQ(app.state.CommPort, 2);
+    EXPECT_EQ(app.state.commPort, 2);
 }
 
 // Without windows there is no Options page: a port directive that takes clears the problem, so a
@@ -226,7 +226,7 @@ TEST_F(Processor, WithoutWindowsAPortDirectiveThatTakesClearsAPortProblem) {
         const char* line;
         bool clears;
     };
-    app.state.PortDirectivesClearPortError = true;
+    app.state.portDirectivesClearPortError = true;
     for (Row r :
          {Row{"COMMPORT=2", true}, Row{"INTERFACE=CP290", true}, Row{"COMMPORT=9", false},
           Row{"INTERFACE=CM10A", false}, Row{"ASYNC=ON", false}, Row{"RELEASEPORT", false}}) {
@@ -242,7 +242,7 @@ TEST_F(Processor, WithoutWindowsAPortDirectiveThatTakesClearsAPortProblem) {
 }
 
 TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
-    app.state.InterfaceType = CM11A;
+    app.state.interfaceType = CM11A;
     ProcessCommand(app, "SYNC");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
@@ -258,7 +258,7 @@ TEST_F(Processor, SyncNeedsTheMonitoredHouseCodeOnACm11a) {
     ProcessCommand(app, "SYNC");
     EXPECT_EQ(app.status.label(),
               "Synchronize Interface Clock to PC Clock;No response from Interface");
-    EXPECT_FALSE(app.state.ClockSyncInProgress);
+    EXPECT_FALSE(app.state.clockSyncInProgress);
 }
 
 // A failure the clock setting lets through must not keep the Options tab locked for good.
@@ -266,7 +266,7 @@ TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
     app.status.setLabel("before");
     ops.throwOnSync = errnum::DeviceLost;
     ProcessCommand(app, "SYNC");
-    EXPECT_FALSE(app.state.ClockSyncInProgress);
+    EXPECT_FALSE(app.state.clockSyncInProgress);
     EXPECT_EQ(app.status.label(), "before");
     EXPECT_EQ(lastLog(), "[Domira] Synchronize Interface Clock to PC Clock;Error  8005");
     EXPECT_EQ(app.status.panel(1), "SYNC completed rc=8005");
@@ -274,7 +274,7 @@ TEST_F(Processor, AFailedSyncEndsTheClockSetting) {
 }
 
 TEST_F(Processor, MonopolizeKeepsThePortOpenExceptForPortDirectives) {
-    app.state.MonopolizeCommPort = true;
+    app.state.monopolizeCommPort = true;
     ProcessCommand(app, "~A~1~ON");
     ProcessCommand(app, "ASYNC=ON");
     EXPECT_EQ(Join(ops.calls), "cp290 0 0 2 -1");
@@ -416,7 +416,7 @@ TEST_F(Processor, ExitArmsThePendingTermination) {
 }
 
 TEST_F(Processor, NothingIsLoggedWhenOutgoingLoggingIsOff) {
-    app.state.LogOutgoingTransmissions = false;
+    app.state.logOutgoingTransmissions = false;
     ProcessCommand(app, "~A~1~ON");
     EXPECT_EQ(app.transmissionLog.size(), 0u);
 }

@@ -65,7 +65,7 @@ public:
             throw RunError(ops_.throwOnWaiting, "Device error");
         return ops_.waiting;
     }
-    int16_t portError() const override { return memory_.portError; }
+    int portError() const override { return memory_.portError; }
     void clearPortError() override { memory_.portError = 0; }
     std::string serveIncoming() override {
         ops_.calls.push_back("inbound");
@@ -135,7 +135,7 @@ struct EngineWorld : AppWorld {
         DeriveWaits(app.state);
         // One line per period, as the loop paces them without prompt starts; the tests of
         // prompt starts switch them on.
-        app.state.PromptStart = false;
+        app.state.promptStart = false;
         app.exitTimer->onTick = [this] { ExitTimerTick(app); };
         app.serviceLoop.onTick = [this](TickKind kind) { ServiceTick(app, kind); };
     }

@@ -164,7 +164,7 @@ TEST(Monitor, WaitingPollBytesAreDiscardedBeforeEachAnswer) {
 // --- single bytes that start incoming data ----------------------------------------------
 
 struct ByteCase {
-    int16_t interfaceType;
+    int interfaceType;
     uint8_t byte;
     std::string text;
     Bytes written;
@@ -246,7 +246,7 @@ TEST(Monitor, NothingWaitingOnACM11AShowsNothing) {
 
 TEST(Monitor, WithoutLoggingOnlyThePanelTellsOfTheTraffic) {
     MonitorWorld w;
-    w.app.state.LogIncomingTransmissions = false;
+    w.app.state.logIncomingTransmissions = false;
     w.waiting({0x33});
     ServeIncoming(w.app);
     EXPECT_EQ(w.app.status.panel(1), Done);
@@ -268,7 +268,7 @@ TEST(Monitor, AnUnusablePortIsLeftAlone) {
 // --- run-time errors --------------------------------------------------------------------
 
 TEST(Monitor, ALostDeviceIsReportedAsARunTimeError) {
-    for (int16_t type : {CP290, CM11A}) {
+    for (int type : {CP290, CM11A}) {
         MonitorWorld w(type);
         w.waiting({0x5A});
         w.serial.disappear(0);
@@ -362,7 +362,7 @@ TEST(Monitor, CP290WaitLetsEventsRunAndCanLoseItsPortToThem) {
 // --- decoding a CP290 report ------------------------------------------------------------
 
 struct DecodeCase {
-    int16_t b7, b8, b9;
+    int b7, b8, b9;
     std::string text;
 };
 
@@ -420,7 +420,7 @@ bool KnownText(const std::string& text) {
 TEST(Monitor, RandomTrafficNeverBreaksTheMonitor) {
     std::mt19937 random(20261111);
     auto byte = [&] { return static_cast<uint8_t>(random() % 256); };
-    for (int16_t type : {CM11A, CP10A}) {
+    for (int type : {CM11A, CP10A}) {
         MonitorWorld w(type);
         w.app.link.monitoredHouseCode = type == CM11A ? 0x60 : -1;
         w.app.link.statusValue = 0;
@@ -470,7 +470,7 @@ TEST(Monitor, TellsTheObserverTheTrafficThenTheText) {
         MonitorWorld w;
         Heard heard;
         w.app.incomingObserver = &heard.observer;
-        w.app.state.LogIncomingTransmissions = false; // told all the same
+        w.app.state.logIncomingTransmissions = false; // told all the same
         w.waiting({0x5A});
         w.serial.expect({0xC3}, {5, 0x04, 0x66, 0x6E, 0x64, 105}, 5);
         ServeIncoming(w.app);

@@ -44,12 +44,12 @@ struct MonitorWorld {
     Platform platform{world, world, world, links, ui, world};
     Domira app{platform};
 
-    explicit MonitorWorld(int16_t interfaceType = CM11A) {
+    explicit MonitorWorld(int interfaceType = CM11A) {
         SetDefaults(app.state, "/nonexistent/domira/");
         DeriveWaits(app.state);
-        app.state.InterfaceType = interfaceType;
-        app.state.MonopolizeCommPort = true;
-        app.state.LogIncomingTransmissions = true;
+        app.state.interfaceType = interfaceType;
+        app.state.monopolizeCommPort = true;
+        app.state.logIncomingTransmissions = true;
         Session(app).open();
         serial.clearWritten();
         ui.panelTexts.clear();

@@ -23,7 +23,7 @@ struct ReceiverWorld : test::AppWorld {
     std::vector<bool> answered;
 
     ReceiverWorld() {
-        app.state.LogIncomingTransmissions = true;
+        app.state.logIncomingTransmissions = true;
         app.status.observeTraffic(
             [this](const std::string&, const std::string& text) { heard.push_back(text); });
         app.interfaceObservers.push_back([this](bool a) { answered.push_back(a); });

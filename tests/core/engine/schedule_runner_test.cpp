@@ -33,7 +33,7 @@ struct ScheduleWorld : test::AppWorld {
         app.modules.start(ProfileFile(ini), [this](const std::string& p) {
             app.transmissionLog.write(LogSource::Program, p);
         });
-        app.state.LogOutgoingTransmissions = true;
+        app.state.logOutgoingTransmissions = true;
         app.schedule.start(ProfileFile(ini), alarm, zone, 42);
     }
     int64_t at(const std::string& local) const {

@@ -11,7 +11,7 @@ namespace domira::test {
 namespace {
 
 struct ServiceLoop : EngineWorld, ::testing::Test {
-    void start() { app.serviceLoop.start(app.state.Interval); }
+    void start() { app.serviceLoop.start(app.state.interval); }
 };
 
 TEST_F(ServiceLoop, PerformsQueuedLinesOnePerTickInOrder) {
@@ -65,7 +65,7 @@ TEST_F(ServiceLoop, ABoxRaisedByACommandComesAfterItsOutcome) {
 }
 
 TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
-    app.state.ClockRefreshRate = 5;
+    app.state.clockRefreshRate = 5;
     app.commandQueue.append("~A~1~ON");
     app.commandQueue.append("~A~2~ON");
     int sendsWhileWaiting = 0;
@@ -87,8 +87,8 @@ TEST_F(ServiceLoop, NestedTicksOnlyCountAndNeverStartASecondLine) {
 }
 
 TEST_F(ServiceLoop, IncomingTrafficTakesPrecedenceOverTheQueue) {
-    app.state.MonopolizeCommPort = true;
-    app.state.LogIncomingTransmissions = true;
+    app.state.monopolizeCommPort = true;
+    app.state.logIncomingTransmissions = true;
     ops.waiting = 2;
     app.commandQueue.append("~A~1~ON");
     start();
@@ -99,8 +99,8 @@ TEST_F(ServiceLoop, IncomingTrafficTakesPrecedenceOverTheQueue) {
 }
 
 TEST_F(ServiceLoop, NestedTicksWhileIncomingTrafficIsServedNeverStartALine) {
-    app.state.MonopolizeCommPort = true;
-    app.state.LogIncomingTransmissions = true;
+    app.state.monopolizeCommPort = true;
+    app.state.logIncomingTransmissions = true;
     ops.waiting = 1;
     app.commandQueue.append("~A~1~ON");
     ops.duringIncoming = [&] {
@@ -115,7 +115,7 @@ TEST_F(ServiceLoop, NestedTicksWhileIncomingTrafficIsServedNeverStartALine) {
 }
 
 struct PromptStart : ServiceLoop {
-    PromptStart() { app.state.PromptStart = true; }
+    PromptStart() { app.state.promptStart = true; }
     int sends() const {
         return static_cast<int>(std::count_if(ops.calls.begin(), ops.calls.end(),
                                               [](auto& c) { return c.rfind("cp290 ", 0) == 0; }));
@@ -154,7 +154,7 @@ TEST_F(PromptStart, APausedOrSuspendedLoopLeavesTheLineForLater) {
     app.commandQueue.append("~A~1~ON");
     world.advance(6000);
     EXPECT_EQ(sends(), 0);
-    app.serviceLoop.resume(app.state.Interval);
+    app.serviceLoop.resume(app.state.interval);
     world.advance(1500);
     EXPECT_EQ(sends(), 1);
 
@@ -181,7 +181,7 @@ TEST_F(PromptStart, ResumingFromSuspendStartsWhatWasQueuedAtOnce) {
 }
 
 TEST_F(PromptStart, SwitchedOffKeepsOneLinePerPeriod) {
-    app.state.PromptStart = false;
+    app.state.promptStart = false;
     start();
     for (const char* line : {"~A~1~ON", "~A~2~ON", "~A~3~ON"})
         app.commandQueue.append(line);
@@ -194,8 +194,8 @@ TEST_F(PromptStart, SwitchedOffKeepsOneLinePerPeriod) {
 }
 
 TEST_F(PromptStart, PromptTicksCountNoTimeTowardTheClockRefresh) {
-    app.state.ClockRefreshRate = 5;
-    app.state.DisplayClock = false;
+    app.state.clockRefreshRate = 5;
+    app.state.displayClock = false;
     start();
     for (int i = 0; i < 20; ++i) {
         app.commandQueue.append("~A~1~ON");
@@ -206,15 +206,15 @@ TEST_F(PromptStart, PromptTicksCountNoTimeTowardTheClockRefresh) {
 }
 
 TEST_F(PromptStart, IncomingBytesOnAWatchedPortAreServedAtOnce) {
-    app.state.MonopolizeCommPort = true;
-    app.state.LogIncomingTransmissions = true;
+    app.state.monopolizeCommPort = true;
+    app.state.logIncomingTransmissions = true;
     start();
     world.advance(500);
     ops.waiting = 1;
     IncomingArrived(app); // what the serial port reports when bytes arrive
     world.processEvents();
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"open", "inbound"}));
-    app.state.LogIncomingTransmissions = false;
+    app.state.logIncomingTransmissions = false;
     ops.waiting = 1;
     IncomingArrived(app);
     world.processEvents();
@@ -222,8 +222,8 @@ TEST_F(PromptStart, IncomingBytesOnAWatchedPortAreServedAtOnce) {
 }
 
 TEST_F(PromptStart, IncomingTrafficThatCannotBeServedWaitsForThePeriod) {
-    app.state.MonopolizeCommPort = true;
-    app.state.LogIncomingTransmissions = true;
+    app.state.monopolizeCommPort = true;
+    app.state.logIncomingTransmissions = true;
     app.commandQueue.append("~A~1~ON");
     start();
     ops.open = true;
@@ -245,8 +245,8 @@ TEST_F(PromptStart, IncomingTrafficThatCannotBeServedWaitsForThePeriod) {
 struct IdleSleep : PromptStart {
     int ticks = 0;
     IdleSleep() {
-        app.state.MonopolizeCommPort = true;
-        app.state.LogIncomingTransmissions = true;
+        app.state.monopolizeCommPort = true;
+        app.state.logIncomingTransmissions = true;
         ops.open = true;
         app.serviceLoop.onTick = [this](TickKind kind) {
             ++ticks;
@@ -274,8 +274,8 @@ TEST_F(IdleSleep, NothingToDoTakesOneTickThenSleepsUntilWorkArrives) {
 }
 
 TEST_F(IdleSleep, TheClockRefreshStillComesAtItsRate) {
-    app.state.ClockRefreshRate = 5;
-    app.state.DisplayClock = true;
+    app.state.clockRefreshRate = 5;
+    app.state.displayClock = true;
     start();
     world.advance(5 * 60000 + 1500);
     EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "refresh"), 1);
@@ -286,7 +286,7 @@ TEST_F(IdleSleep, TheClockRefreshStillComesAtItsRate) {
 
 TEST_F(IdleSleep, StrictPacingAndAPortToReopenKeepEveryTick) {
     for (bool prompt : {false, true}) {
-        app.state.PromptStart = prompt;
+        app.state.promptStart = prompt;
         ops.failOpen = true; // the device of the kept-open port is missing
         ticks = 0;
         start();
@@ -310,8 +310,8 @@ TEST_F(IdleSleep, ALineQueuedWhileSuspendedAndAsleepRunsAfterTheResume) {
 
 // An unplugged device: every poll fails, and the queued lines must still get their outcomes.
 TEST_F(ServiceLoop, APortThatCannotBePolledStillServesTheQueue) {
-    app.state.MonopolizeCommPort = true;
-    app.state.LogIncomingTransmissions = true;
+    app.state.monopolizeCommPort = true;
+    app.state.logIncomingTransmissions = true;
     ops.throwOnWaiting = errnum::PortNotOpen;
     app.commandQueue.append("~A~1~ON");
     start();
@@ -322,7 +322,7 @@ TEST_F(ServiceLoop, APortThatCannotBePolledStillServesTheQueue) {
 }
 
 TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {
-    app.state.MonopolizeCommPort = true;
+    app.state.monopolizeCommPort = true;
     ops.waiting = 5;
     start();
     world.advance(15000);
@@ -330,8 +330,8 @@ TEST_F(ServiceLoop, MonopolizeWithoutLoggingNeverPolls) {
 }
 
 TEST_F(ServiceLoop, SchedulesARefreshAfterTheRateAndRestartsAtOnePeriod) {
-    app.state.ClockRefreshRate = 5;
-    app.state.DisplayClock = true;
+    app.state.clockRefreshRate = 5;
+    app.state.displayClock = true;
     start();
     world.advance(199 * 1500);
     EXPECT_TRUE(app.commandQueue.empty());
@@ -346,8 +346,8 @@ TEST_F(ServiceLoop, SchedulesARefreshAfterTheRateAndRestartsAtOnePeriod) {
 }
 
 TEST_F(ServiceLoop, ClockDisplayOffSchedulesNothingButKeepsCounting) {
-    app.state.ClockRefreshRate = 5;
-    app.state.DisplayClock = false;
+    app.state.clockRefreshRate = 5;
+    app.state.displayClock = false;
     start();
     world.advance(400 * 1500);
     EXPECT_TRUE(app.commandQueue.empty());
@@ -355,8 +355,8 @@ TEST_F(ServiceLoop, ClockDisplayOffSchedulesNothingButKeepsCounting) {
 }
 
 TEST_F(ServiceLoop, RefreshCounterStopsAtItsLimit) {
-    app.state.ClockRefreshRate = 5;
-    app.state.DisplayClock = false;
+    app.state.clockRefreshRate = 5;
+    app.state.displayClock = false;
     app.serviceLoop.setRefreshElapsedMs(2147483647 - 100);
     start();
     world.advance(1500);

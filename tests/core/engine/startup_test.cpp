@@ -48,8 +48,8 @@ TEST_F(Startup, RunsItsStepsInOrderAndStartsTheLoop) {
     EXPECT_EQ(hooks.steps, (std::vector<std::string>{
                                "caption Domira ~ Domira", "first tab", "tray icon",
                                "tabs Menu Builder|Log|Options|About", "options", "builder off"}));
-    EXPECT_EQ(app.state.ProgramDirectory, folder + "/");
-    EXPECT_EQ(app.state.IniPath, folder + "/Domira.INI");
+    EXPECT_EQ(app.state.programDirectory, folder + "/");
+    EXPECT_EQ(app.state.iniPath, folder + "/Domira.INI");
     EXPECT_EQ(app.serviceLoop.period(), 1500);
     EXPECT_EQ(app.status.panel(3), "CommPort:  1");
     EXPECT_EQ(app.status.panel(2), "CP290");
@@ -61,7 +61,7 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
     struct Row {
         const char* ini; // nullptr: no settings file
         bool displayClock, logOutgoing;
-        int16_t shortWait, longWait, savedLeft;
+        int shortWait, longWait, savedLeft;
         std::vector<std::string> queued;
     };
     const Row rows[] = {
@@ -92,11 +92,11 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
         const std::string where = r.ini ? r.ini : "no file";
         MainStartSequence(fresh.app, freshHooks, folder);
         const State& s = fresh.app.state;
-        EXPECT_EQ(s.DisplayClock, r.displayClock) << where;
-        EXPECT_EQ(s.LogOutgoingTransmissions, r.logOutgoing) << where;
-        EXPECT_EQ(s.ShortWait, r.shortWait) << where;
-        EXPECT_EQ(s.LongWait, r.longWait) << where;
-        EXPECT_EQ(s.SavedLeft, r.savedLeft) << where;
+        EXPECT_EQ(s.displayClock, r.displayClock) << where;
+        EXPECT_EQ(s.logOutgoingTransmissions, r.logOutgoing) << where;
+        EXPECT_EQ(s.shortWait, r.shortWait) << where;
+        EXPECT_EQ(s.longWait, r.longWait) << where;
+        EXPECT_EQ(s.savedLeft, r.savedLeft) << where;
         EXPECT_EQ(fresh.app.link.monitoredHouseCode, -1) << where;
         EXPECT_EQ(fresh.queue(), r.queued) << where;
     }
@@ -107,12 +107,11 @@ TEST_F(Startup, ReadsTheSettingsThenDerivesAndQueuesTheFirstRefresh) {
 TEST_F(Startup, AnUnknownInterfaceWordIsReportedRunsAsTheDefaultAndIsKept) {
     struct Row {
         const char* word;
-        std::optional<int16_t> chosen; // applied in the Options before the end
+        std::optional<int> chosen; // applied in the Options before the end
         const char* written;
     };
-    for (const Row& r :
-         {Row{"CM11", {}, "CM11"}, Row{"cm11a", {}, "cm11a"}, Row{"CM11", int16_t{CP290}, "CM11"},
-          Row{"CM11", int16_t{CM11A}, "CM11A"}}) {
+    for (const Row& r : {Row{"CM11", {}, "CM11"}, Row{"cm11a", {}, "cm11a"},
+                         Row{"CM11", int{CP290}, "CM11"}, Row{"CM11", int{CM11A}, "CM11A"}}) {
         EngineWorld fresh;
         RecordingHooks freshHooks;
         const std::string ini = folder + "/Domira.INI";
@@ -121,7 +120,7 @@ TEST_F(Startup, AnUnknownInterfaceWordIsReportedRunsAsTheDefaultAndIsKept) {
         MainStartSequence(fresh.app, freshHooks, folder);
         const std::string err = testing::internal::GetCapturedStderr();
         const std::string said = std::string("Interface=") + r.word + " names no interface";
-        EXPECT_EQ(fresh.app.state.InterfaceType, CP290) << r.word;
+        EXPECT_EQ(fresh.app.state.interfaceType, CP290) << r.word;
         EXPECT_NE(fresh.app.status.panel(1).find(said), std::string::npos) << r.word;
         ASSERT_FALSE(fresh.app.transmissionLog.lines().empty()) << r.word;
         EXPECT_NE(fresh.app.transmissionLog.lines().back().find(said), std::string::npos);
@@ -148,7 +147,7 @@ TEST_F(Startup, AKnownInterfaceWordSaysNothing) {
     testing::internal::CaptureStderr();
     MainStartSequence(app, hooks, folder);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(app.state.InterfaceType, CM11A);
+    EXPECT_EQ(app.state.interfaceType, CM11A);
     EXPECT_TRUE(app.transmissionLog.lines().empty());
 }
 
@@ -196,14 +195,14 @@ TEST_F(Startup, HearingFromTheStartOrALineThatSaysWhyNot) {
 
 TEST_F(Startup, DerivesTheWaits) {
     struct Row {
-        int16_t wait, shortWait, longWait;
+        int wait, shortWait, longWait;
     };
     for (Row r :
          {Row{1, 1, 6}, Row{5, 1, 10}, Row{6, 1, 11}, Row{15, 10, 20}, Row{119, 114, 124}}) {
-        app.state.WaitTime = r.wait;
+        app.state.waitTime = r.wait;
         DeriveWaits(app.state);
-        EXPECT_EQ(app.state.ShortWait, r.shortWait) << r.wait;
-        EXPECT_EQ(app.state.LongWait, r.longWait) << r.wait;
+        EXPECT_EQ(app.state.shortWait, r.shortWait) << r.wait;
+        EXPECT_EQ(app.state.longWait, r.longWait) << r.wait;
     }
 }
 
@@ -211,20 +210,20 @@ TEST_F(Startup, ProgramDirectoryGetsOneTrailingSeparator) {
     for (auto [given, expected] : {std::pair{"/", "/"}, std::pair{"/opt/domira", "/opt/domira/"},
                                    std::pair{"/opt/domira/", "/opt/domira/"}}) {
         SetDefaults(app.state, given);
-        EXPECT_EQ(app.state.ProgramDirectory, expected);
-        EXPECT_EQ(app.state.IniPath, std::string(expected) + "Domira.INI");
+        EXPECT_EQ(app.state.programDirectory, expected);
+        EXPECT_EQ(app.state.iniPath, std::string(expected) + "Domira.INI");
     }
 }
 
-TEST_F(Startup, CentreWindowFallsBackTo100TwipsWhenTheWindowDoesNotFit) {
+TEST_F(Startup, CentreWindowFallsBackTo100UnitsWhenTheWindowDoesNotFit) {
     struct Row {
         int screenW, screenH, left, top;
     };
     for (Row r : {Row{28800, 16200, 10560, 5100}, Row{6000, 16200, 100, 5100},
                   Row{28800, 5000, 10560, 100}, Row{7800, 6150, 100, 100}}) {
-        ui.screenWidth = r.screenW;
-        ui.screenHeight = r.screenH;
-        TwipsPoint at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
+        ui.screenW = r.screenW;
+        ui.screenH = r.screenH;
+        WindowPosition at = CentreWindow(app, ConfigWindowWidth, ConfigWindowHeight);
         EXPECT_EQ(at.left, r.left) << r.screenW;
         EXPECT_EQ(at.top, r.top) << r.screenH;
         EXPECT_EQ(ui.movedLeft, r.left);
@@ -309,7 +308,7 @@ TEST_F(Startup, SuspendWhileTerminatingKeepsTheProgramAlive) {
     world.advance(30000);
     EXPECT_EQ(app.commandQueue.size(), 1u);
     EXPECT_TRUE(ExecuteFromBus(app, "UNSUSPEND") == false);
-    EXPECT_TRUE(app.state.Suspended); // refused while terminating
+    EXPECT_TRUE(app.state.suspended); // refused while terminating
     ToggleSuspend(app);
     EXPECT_THROW(world.advance(10000), fake::ProcessEnded);
 }

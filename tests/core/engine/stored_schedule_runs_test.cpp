@@ -25,7 +25,7 @@ TEST(StoredScheduleRuns, NotTwice) {
                          "Clock=daily 07:00:20 SYNC\n");
     w.world.setWallMs(zone.moment(DayNumber(2027, 1, 4), 7 * 3600) * 1000);
     w.app.storedSchedule.macros.push_back({0x17, {{"Porch on", "A,3,ON"}}});
-    w.app.storedSchedule.interfaceType = w.app.state.InterfaceType;
+    w.app.storedSchedule.interfaceType = w.app.state.interfaceType;
     w.app.schedule.start(ProfileFile(ini), alarm, zone, 1);
     w.app.serviceLoop.setTicking(false);
     w.world.advance(30 * 1000);

@@ -36,7 +36,7 @@ protected:
     StoredScheduleTest() {
         useWaitTime(2);
         zone("UTC0");
-        app.state.IniPath = folder.file("Domira.INI");
+        app.state.iniPath = folder.file("Domira.INI");
         app.link.monitoredHouseCode = 0x60;
     }
     ~StoredScheduleTest() override { zone("UTC0"); }
@@ -44,7 +44,7 @@ protected:
         setenv("TZ", rules, 1);
         SystemTimeZone::reread();
     }
-    void settings(const std::string& text) { std::ofstream(app.state.IniPath) << text; }
+    void settings(const std::string& text) { std::ofstream(app.state.iniPath) << text; }
     void scriptBlock(const Bytes& block) {
         serial.expect(block, {Sum(block)});
         serial.expect({0x00}, {0x55});
@@ -128,7 +128,7 @@ TEST_F(StoredScheduleTest, WhatCannotBeStoredIsNamedAndRunsOnThePc) {
 
 TEST_F(StoredScheduleTest, AnEntrySwitchedOffIsNotStored) {
     settings("[Schedule]\nPorch on=daily 18:30 A,3,ON\nPorch off=Mon-Fri 23:15 A,3,OFF\n");
-    app.modules.start(ProfileFile(app.state.IniPath), [](const std::string&) {});
+    app.modules.start(ProfileFile(app.state.iniPath), [](const std::string&) {});
     app.modules.setScheduleEntriesOff({"porch OFF"});
     // The porch's first block up to the end of its one timer: the macro table at 0x0C, the
     // macro "A3 ON" at 0x0E.
@@ -143,7 +143,7 @@ TEST_F(StoredScheduleTest, AnEntrySwitchedOffIsNotStored) {
 }
 
 TEST_F(StoredScheduleTest, ANewYearStoresItAgainOnce) {
-    app.state.StoreSchedule = true;
+    app.state.storeSchedule = true;
     app.storedSchedule.year = 2026;
     app.storedSchedule.interfaceType = CM11A;
     app.storedSchedule.macros.push_back({0x17, {{"Porch on", "A,3,ON"}}});

@@ -17,7 +17,7 @@ TEST_F(Log, LineFormIsStampTagText) {
     at.minute = 5;
     at.second = 9;
     struct Row {
-        int16_t marker;
+        int marker;
         const char* line;
     };
     for (Row r : {Row{0, "03/07 04:05:09 [CP290] A1 ON"}, Row{1, "03/07 04:05:09 [CM11A] A1 ON"},

@@ -12,8 +12,8 @@
 namespace domira {
 namespace {
 
-constexpr int16_t CP290Interface = 0;
-constexpr int16_t CM11AInterface = 1;
+constexpr int CP290Interface = 0;
+constexpr int CM11AInterface = 1;
 
 // A1 a plug-in lamp module, A2 a dimmer wall switch, A3 an appliance, A4 a remote, A5 a two-way
 // lamp module, B1 a lamp of another house.
@@ -51,15 +51,15 @@ struct World {
     void step(const std::string& s) {
         if (s.starts_with("upload ")) {
             std::istringstream in(s.substr(7));
-            std::vector<int16_t> slots;
+            std::vector<int> slots;
             for (std::string hex; in >> hex;)
-                slots.push_back(static_cast<int16_t>(std::stoi(hex, nullptr, 16)));
+                slots.push_back(static_cast<int>(std::stoi(hex, nullptr, 16)));
             for (const PowerLineEvent& e : UploadEvents(slots, static_cast<int>(slots.size())))
                 table.heard(e);
         } else if (s.starts_with("send")) {
             const bool cp290 = s.starts_with("send290 ");
             const std::string text = s.substr(s.find(' ') + 1);
-            const int16_t interface = cp290 ? CP290Interface : CM11AInterface;
+            const int interface = cp290 ? CP290Interface : CM11AInterface;
             std::optional<X10Command> c =
                 ParseX10Command(text, cp290 ? CommandSet::Cp290 : CommandSet::Cm11a);
             ASSERT_TRUE(c) << text;

@@ -11,7 +11,7 @@ using E = PowerLineEvent;
 
 struct UploadCase {
     const char* what;
-    std::vector<int16_t> slots; // mask, then the data bytes
+    std::vector<int> slots; // mask, then the data bytes
     int n;
     std::vector<PowerLineEvent> events;
 };
@@ -22,9 +22,9 @@ E DimOf(int house, int function, int amount) {
 
 E Extended(int house, int unit, int data, int command) {
     E e = E::functionFor(house, x10::ExtendedCode);
-    e.extendedUnit = static_cast<int16_t>(unit);
-    e.extendedData = static_cast<int16_t>(data);
-    e.extendedCommand = static_cast<int16_t>(command);
+    e.extendedUnit = static_cast<int>(unit);
+    e.extendedData = static_cast<int>(data);
+    e.extendedCommand = static_cast<int>(command);
     return e;
 }
 
@@ -64,11 +64,11 @@ TEST(UploadEvents, FollowTheMaskOfTheUpload) {
         EXPECT_EQ(UploadEvents(c.slots, c.n), c.events) << c.what;
 }
 
-std::vector<int16_t> Report(int functionByte, int units9to16, int units1to8) {
-    std::vector<int16_t> r(12, 0xFF);
-    r[7] = static_cast<int16_t>(functionByte);
-    r[8] = static_cast<int16_t>(units9to16);
-    r[9] = static_cast<int16_t>(units1to8);
+std::vector<int> Report(int functionByte, int units9to16, int units1to8) {
+    std::vector<int> r(12, 0xFF);
+    r[7] = static_cast<int>(functionByte);
+    r[8] = static_cast<int>(units9to16);
+    r[9] = static_cast<int>(units1to8);
     return r;
 }
 
@@ -89,7 +89,7 @@ TEST(CP290ReportEvents, NameEveryUnitOfTheMask) {
               (std::vector<E>{E::functionFor(2, x10::AllLightsOff)}));
     // codes 8..15 are a transmission error
     EXPECT_TRUE(CP290ReportEvents(Report(0x68, 0, 0x80)).empty());
-    EXPECT_TRUE(CP290ReportEvents(std::vector<int16_t>(5, 0)).empty());
+    EXPECT_TRUE(CP290ReportEvents(std::vector<int>(5, 0)).empty());
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(ApplicationBridge, AFloodOfIgnoredInputCostsAFewLinesAndOneCount) {
     test::TempFolder folder;
     test::WriteFile(folder.file("Domira.INI"), "[MQTT]\r\nHost=127.0.0.1\r\n");
     test::AppWorld w;
-    w.app.state.IniPath = folder.file("Domira.INI");
+    w.app.state.iniPath = folder.file("Domira.INI");
     fake::FakeMqttClient client;
     ApplicationBridge bridge(w.app, client);
     ASSERT_TRUE(bridge.enabled());
@@ -49,7 +49,7 @@ class ApplicationBridgeTest : public ::testing::Test {
 protected:
     ApplicationBridgeTest() {
         test::WriteFile(folder.file("Domira.INI"), "[MQTT]\r\nHost=127.0.0.1\r\n");
-        w.app.state.IniPath = folder.file("Domira.INI");
+        w.app.state.iniPath = folder.file("Domira.INI");
         w.app.modules.table().define({{0, 0, ModuleType::Lamp, "Hall lamp"}});
     }
     std::string payload(const std::string& topic) const {

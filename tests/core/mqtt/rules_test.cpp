@@ -168,10 +168,10 @@ TEST(DimmingTest, NearestOfSixteenLevelsOnCp290) {
 // What the command parser makes of a bus command string, as the bus turns it into a queue line.
 struct Parsed {
     Result rc;
-    int16_t house, unit, cmd, level;
+    int house, unit, cmd, level;
     bool operator==(const Parsed&) const = default;
 };
-Parsed ParseAsBusCommand(std::string command, int16_t interface) {
+Parsed ParseAsBusCommand(std::string command, int interface) {
     std::replace(command.begin(), command.end(), ',', '~');
     std::optional<X10Command> c =
         ParseX10Command("~" + command, interface == 0 ? CommandSet::Cp290 : CommandSet::Cm11a);
@@ -181,7 +181,7 @@ Parsed ParseAsBusCommand(std::string command, int16_t interface) {
 }
 
 TEST(DimmingTest, TheCommandsPassTheParserWithTheIntendedAmounts) {
-    constexpr int16_t Cp290 = 0, Cm11a = 1;
+    constexpr int Cp290 = 0, Cm11a = 1;
     auto cm11a = [](const ModuleView& m, int brightness) {
         return CommandsFor(m, {true, brightness}, DimScheme::Steps22);
     };

@@ -25,30 +25,30 @@ protected:
     State& s = w.app.state;
 
     void SetUp() override {
-        s.DefaultLeft = DesignLeft;
-        s.DefaultTop = DesignTop;
+        s.defaultLeft = DesignLeft;
+        s.defaultTop = DesignTop;
         SetDefaults(s, folder.dir());
     }
     void parse(const std::string& content) {
-        WriteFile(s.IniPath, content);
+        WriteFile(s.iniPath, content);
         ReadSettings(app.state, app.userCommands);
     }
     // What a missing file gives.
     void expectMissingKeyValues() {
-        EXPECT_EQ(s.CommPort, 1);
-        EXPECT_EQ(s.Interval, 1500);
-        EXPECT_EQ(s.WaitTime, 15);
-        EXPECT_EQ(s.InterfaceType, CP290);
-        EXPECT_EQ(s.ClockRefreshRate, 0);
-        EXPECT_FALSE(s.MonopolizeCommPort);
-        EXPECT_FALSE(s.LogIncomingTransmissions);
-        EXPECT_FALSE(s.LogOutgoingTransmissions);
-        EXPECT_FALSE(s.DisplayClock);
-        EXPECT_FALSE(s.RightClickToConfigure);
-        EXPECT_FALSE(s.PersistentWindowPosition);
-        EXPECT_FALSE(s.ShowDescriptionOnly);
-        EXPECT_EQ(s.SavedLeft, 2940);
-        EXPECT_EQ(s.SavedTop, 2475);
+        EXPECT_EQ(s.commPort, 1);
+        EXPECT_EQ(s.interval, 1500);
+        EXPECT_EQ(s.waitTime, 15);
+        EXPECT_EQ(s.interfaceType, CP290);
+        EXPECT_EQ(s.clockRefreshRate, 0);
+        EXPECT_FALSE(s.monopolizeCommPort);
+        EXPECT_FALSE(s.logIncomingTransmissions);
+        EXPECT_FALSE(s.logOutgoingTransmissions);
+        EXPECT_FALSE(s.displayClock);
+        EXPECT_FALSE(s.rightClickToConfigure);
+        EXPECT_FALSE(s.persistentWindowPosition);
+        EXPECT_FALSE(s.showDescriptionOnly);
+        EXPECT_EQ(s.savedLeft, 2940);
+        EXPECT_EQ(s.savedTop, 2475);
         EXPECT_TRUE(app.userCommands.lines.empty());
     }
 };
@@ -59,17 +59,17 @@ TEST_F(SettingsFileTest, NoFileGivesTheMissingKeyValues) {
 }
 
 using Field = std::function<long(const State&)>;
-const Field commPort = [](const State& s) { return s.CommPort; };
-const Field interval = [](const State& s) { return s.Interval; };
-const Field waitTime = [](const State& s) { return s.WaitTime; };
-const Field interfaceType = [](const State& s) { return s.InterfaceType; };
-const Field refreshRate = [](const State& s) { return s.ClockRefreshRate; };
-const Field monopolize = [](const State& s) { return s.MonopolizeCommPort; };
-const Field displayClock = [](const State& s) { return s.DisplayClock; };
-const Field logOutgoing = [](const State& s) { return s.LogOutgoingTransmissions; };
-const Field savedLeft = [](const State& s) { return s.SavedLeft; };
-const Field savedTop = [](const State& s) { return s.SavedTop; };
-const Field promptStart = [](const State& s) { return s.PromptStart; };
+const Field commPort = [](const State& s) { return s.commPort; };
+const Field interval = [](const State& s) { return s.interval; };
+const Field waitTime = [](const State& s) { return s.waitTime; };
+const Field interfaceType = [](const State& s) { return s.interfaceType; };
+const Field refreshRate = [](const State& s) { return s.clockRefreshRate; };
+const Field monopolize = [](const State& s) { return s.monopolizeCommPort; };
+const Field displayClock = [](const State& s) { return s.displayClock; };
+const Field logOutgoing = [](const State& s) { return s.logOutgoingTransmissions; };
+const Field savedLeft = [](const State& s) { return s.savedLeft; };
+const Field savedTop = [](const State& s) { return s.savedTop; };
+const Field promptStart = [](const State& s) { return s.promptStart; };
 
 struct ValueCase {
     const char* lines; // of the section [Domira]
@@ -140,10 +140,10 @@ TEST_F(SettingsFileTest, ValuesAreReadByTheirRules) {
     for (const auto& c : cases) {
         test::AppWorld fresh;
         State& st = fresh.app.state;
-        st.DefaultLeft = DesignLeft;
-        st.DefaultTop = DesignTop;
+        st.defaultLeft = DesignLeft;
+        st.defaultTop = DesignTop;
         SetDefaults(st, folder.dir());
-        WriteFile(st.IniPath, std::string("[Domira]\n") + c.lines + "\n");
+        WriteFile(st.iniPath, std::string("[Domira]\n") + c.lines + "\n");
         ReadSettings(fresh.app.state, fresh.app.userCommands);
         EXPECT_EQ(c.field(st), c.expected) << c.lines;
     }
@@ -170,8 +170,8 @@ TEST_F(SettingsFileTest, CommandsSeeAtMost254Characters) {
 
 TEST_F(SettingsFileTest, ADuplicateSectionIsNotRead) {
     parse("[Domira]\nCommPort=3\n[Domira]\nCommPort=5\nWaitTime=20\n");
-    EXPECT_EQ(s.CommPort, 3);
-    EXPECT_EQ(s.WaitTime, 15);
+    EXPECT_EQ(s.commPort, 3);
+    EXPECT_EQ(s.waitTime, 15);
 }
 
 TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
@@ -193,15 +193,15 @@ TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
     for (const auto& content : files) {
         test::AppWorld fresh;
         State& st = fresh.app.state;
-        st.DefaultLeft = DesignLeft;
-        st.DefaultTop = DesignTop;
+        st.defaultLeft = DesignLeft;
+        st.defaultTop = DesignTop;
         SetDefaults(st, folder.dir());
-        WriteFile(st.IniPath, content);
+        WriteFile(st.iniPath, content);
         ReadSettings(fresh.app.state, fresh.app.userCommands);
-        EXPECT_EQ(st.CommPort, 1);
-        EXPECT_EQ(st.Interval, 1500);
-        EXPECT_FALSE(st.DisplayClock);
-        EXPECT_EQ(st.SavedLeft, 2940);
+        EXPECT_EQ(st.commPort, 1);
+        EXPECT_EQ(st.interval, 1500);
+        EXPECT_FALSE(st.displayClock);
+        EXPECT_EQ(st.savedLeft, 2940);
         EXPECT_TRUE(fresh.app.userCommands.lines.empty());
     }
 }
@@ -209,12 +209,12 @@ TEST_F(SettingsFileTest, BadFilesGiveTheMissingKeyValues) {
 // A FIFO under the settings file's name once held the start for ever; it reads as an unreadable
 // file now, and the exit leaves it as it is.
 TEST_F(SettingsFileTest, AFifoIsReadAsAnUnreadableFileAndLeftAlone) {
-    ASSERT_EQ(::mkfifo(s.IniPath.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(s.iniPath.c_str(), 0644), 0);
     ReadSettings(app.state, app.userCommands);
     expectMissingKeyValues();
     SaveSettings(app.state, app.userCommands);
     struct stat st {};
-    ASSERT_EQ(::lstat(s.IniPath.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(s.iniPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
@@ -224,11 +224,11 @@ TEST_F(SettingsFileTest, CrOnlyLineEndsAreLinesToo) {
     const std::string content = "[Domira]\rInterface=CM11A\rCommPort=3\r[USER X-10 COMMANDS]\r"
                                 "Command1=Hall lamp|A,1,ON\r";
     parse(content);
-    EXPECT_EQ(s.InterfaceType, CM11A);
-    EXPECT_EQ(s.CommPort, 3);
+    EXPECT_EQ(s.interfaceType, CM11A);
+    EXPECT_EQ(s.commPort, 3);
     ASSERT_EQ(app.userCommands.lines.size(), 1u);
     SaveSettings(app.state, app.userCommands);
-    const std::string saved = ReadFile(s.IniPath);
+    const std::string saved = ReadFile(s.iniPath);
     EXPECT_EQ(saved.find("[Domira]"), saved.rfind("[Domira]")) << saved;
     EXPECT_EQ(saved.find('\n'), std::string::npos) << "a CR file got LF lines";
 }
@@ -245,8 +245,8 @@ TEST_F(SettingsFileTest, BadLinesDoNotHideGoodOnes) {
     parse(std::string(1 << 20, '#') + "\n[Domira]\r\nCommPort=3" + std::string("\0junk", 5) +
           "\r\n" + std::string(1 << 20, 'x') + "\nWaitTime=30\n[USER X-10 COMMANDS]\nCommand1=" +
           std::string(1 << 20, 'c') + "\nCommand2=Lamp~A~ 1~ON");
-    EXPECT_EQ(s.CommPort, 3);
-    EXPECT_EQ(s.WaitTime, 30);
+    EXPECT_EQ(s.commPort, 3);
+    EXPECT_EQ(s.waitTime, 30);
     ASSERT_EQ(app.userCommands.lines.size(), 2u);
     EXPECT_EQ(app.userCommands.lines[0], std::string(254, 'c'));
     EXPECT_EQ(app.userCommands.lines[1], "Lamp~A~ 1~ON");
@@ -261,15 +261,15 @@ std::string EmptyCommands(int from, const char* eol) {
 
 TEST_F(SettingsFileTest, ANewFileListsTheKeysInTheOrderWritten) {
     ReadSettings(app.state, app.userCommands);
-    s.CommPort = 2;
-    s.InterfaceType = CP10A;
-    s.DisplayClock = true;
-    s.ClockRefreshRate = 10;
+    s.commPort = 2;
+    s.interfaceType = CP10A;
+    s.displayClock = true;
+    s.clockRefreshRate = 10;
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Units OFF"};
-    app.state.WindowLeft = 1000;
-    app.state.WindowTop = -200;
+    app.state.windowLeft = 1000;
+    app.state.windowTop = -200;
     SaveSettings(app.state, app.userCommands);
-    EXPECT_EQ(ReadFile(s.IniPath), "[Domira]\n"
+    EXPECT_EQ(ReadFile(s.iniPath), "[Domira]\n"
                                    "CommPort=2\n"
                                    "MonopolizeCommPort=False\n"
                                    "Interface=CP10A\n"
@@ -318,13 +318,13 @@ TEST_F(SettingsFileTest, AHandWrittenFileKeepsEveryByteButTheChangedValues) {
                                "[Notes]\r\n"
                                "anything = at all\r\n";
     parse(before);
-    ASSERT_EQ(s.Interval, 500);
-    ASSERT_EQ(s.WaitTime, 30);
+    ASSERT_EQ(s.interval, 500);
+    ASSERT_EQ(s.waitTime, 30);
     ASSERT_EQ(app.userCommands.lines.size(), 3u);
-    s.CommPort = 4;
+    s.commPort = 4;
     app.userCommands.lines.erase(app.userCommands.lines.begin() + 1);
-    app.state.WindowLeft = 1200;
-    app.state.WindowTop = 900;
+    app.state.windowLeft = 1200;
+    app.state.windowTop = 900;
     SaveSettings(app.state, app.userCommands);
     const std::string after = "; Domira settings, edited by hand\r\n"
                               "\r\n"
@@ -358,23 +358,23 @@ TEST_F(SettingsFileTest, AHandWrittenFileKeepsEveryByteButTheChangedValues) {
                               "\r\n"
                               "[Notes]\r\n"
                               "anything = at all\r\n";
-    EXPECT_EQ(ReadFile(s.IniPath), after);
+    EXPECT_EQ(ReadFile(s.iniPath), after);
 }
 
 TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
     ReadSettings(app.state, app.userCommands);
-    s.CommPort = 5;
-    s.InterfaceType = CM11A;
-    s.MonopolizeCommPort = true;
-    s.LogIncomingTransmissions = true;
-    s.LogOutgoingTransmissions = true;
-    s.DisplayClock = true;
-    s.ClockRefreshRate = 2;
-    s.RightClickToConfigure = true;
-    s.PersistentWindowPosition = true;
-    s.ShowDescriptionOnly = true;
-    app.state.WindowLeft = 3000;
-    app.state.WindowTop = 2000;
+    s.commPort = 5;
+    s.interfaceType = CM11A;
+    s.monopolizeCommPort = true;
+    s.logIncomingTransmissions = true;
+    s.logOutgoingTransmissions = true;
+    s.displayClock = true;
+    s.clockRefreshRate = 2;
+    s.rightClickToConfigure = true;
+    s.persistentWindowPosition = true;
+    s.showDescriptionOnly = true;
+    app.state.windowLeft = 3000;
+    app.state.windowTop = 2000;
     app.userCommands.lines = {"Hall~B~ 3~DIM~8", "~C~~All Lights OFF", "Desk~D~ 16~BRIGHTEN~23"};
     SaveSettings(app.state, app.userCommands);
 
@@ -382,14 +382,14 @@ TEST_F(SettingsFileTest, SettingsAndCommandsSurviveARestart) {
     State& t = next.app.state;
     SetDefaults(t, folder.dir());
     ReadSettings(next.app.state, next.app.userCommands);
-    EXPECT_EQ(t.CommPort, 5);
-    EXPECT_EQ(t.InterfaceType, CM11A);
-    EXPECT_TRUE(t.MonopolizeCommPort && t.LogIncomingTransmissions && t.LogOutgoingTransmissions &&
-                t.DisplayClock && t.RightClickToConfigure && t.PersistentWindowPosition &&
-                t.ShowDescriptionOnly);
-    EXPECT_EQ(t.ClockRefreshRate, 2);
-    EXPECT_EQ(t.SavedLeft, 3000);
-    EXPECT_EQ(t.SavedTop, 2000);
+    EXPECT_EQ(t.commPort, 5);
+    EXPECT_EQ(t.interfaceType, CM11A);
+    EXPECT_TRUE(t.monopolizeCommPort && t.logIncomingTransmissions && t.logOutgoingTransmissions &&
+                t.displayClock && t.rightClickToConfigure && t.persistentWindowPosition &&
+                t.showDescriptionOnly);
+    EXPECT_EQ(t.clockRefreshRate, 2);
+    EXPECT_EQ(t.savedLeft, 3000);
+    EXPECT_EQ(t.savedTop, 2000);
     EXPECT_EQ(next.app.userCommands.lines, app.userCommands.lines);
 }
 
@@ -397,7 +397,7 @@ TEST_F(SettingsFileTest, DeletedCommandsLeaveEmptyKeys) {
     parse("[USER X-10 COMMANDS]\nCommand1=Lamp~A~ 1~ON\nCommand2=Lamp~A~ 1~OFF\n");
     app.userCommands.lines.clear();
     SaveSettings(app.state, app.userCommands);
-    const std::string text = ReadFile(s.IniPath);
+    const std::string text = ReadFile(s.iniPath);
     EXPECT_NE(text.find("[USER X-10 COMMANDS]\nCommand1=\nCommand2=\n" + EmptyCommands(3, "\n")),
               std::string::npos);
     test::AppWorld next;
@@ -415,17 +415,17 @@ TEST_F(SettingsFileTest, OnlyTheFirst64LinesAreStored) {
     ReadSettings(next.app.state, next.app.userCommands);
     ASSERT_EQ(next.app.userCommands.lines.size(), 64u);
     EXPECT_EQ(next.app.userCommands.lines.back(), "Line 64~A~ 1~ON");
-    EXPECT_EQ(ReadFile(s.IniPath).find("Command65"), std::string::npos);
+    EXPECT_EQ(ReadFile(s.iniPath).find("Command65"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, IntervalWaitTimeAndPromptStartAreNeverWritten) {
     parse("[Domira]\nInterval=500\n");
-    s.Interval = 900;
-    s.WaitTime = 40;
-    s.PromptStart = false;
+    s.interval = 900;
+    s.waitTime = 40;
+    s.promptStart = false;
     SaveSettings(app.state, app.userCommands);
     SaveSettings(app.state, app.userCommands);
-    const std::string text = ReadFile(s.IniPath);
+    const std::string text = ReadFile(s.iniPath);
     EXPECT_EQ(text.rfind("[Domira]\nInterval=500\nCommPort=1\n", 0), 0u) << text;
     EXPECT_EQ(text.find("WaitTime"), std::string::npos);
     EXPECT_EQ(text.find("PromptStart"), std::string::npos);
@@ -433,9 +433,9 @@ TEST_F(SettingsFileTest, IntervalWaitTimeAndPromptStartAreNeverWritten) {
 
 TEST_F(SettingsFileTest, WhatWasEditedByHandDuringTheRunIsKept) {
     parse("[Domira]\nCommPort=2\n");
-    WriteFile(s.IniPath, "[Domira]\nCommPort=2\nInterval=700\n[Ports]\nCOM2=/dev/pts/4\n");
+    WriteFile(s.iniPath, "[Domira]\nCommPort=2\nInterval=700\n[Ports]\nCOM2=/dev/pts/4\n");
     SaveSettings(app.state, app.userCommands);
-    const std::string text = ReadFile(s.IniPath);
+    const std::string text = ReadFile(s.iniPath);
     EXPECT_NE(text.find("Interval=700\n"), std::string::npos);
     EXPECT_NE(text.find("[Ports]\nCOM2=/dev/pts/4\n"), std::string::npos);
 }
@@ -443,12 +443,12 @@ TEST_F(SettingsFileTest, WhatWasEditedByHandDuringTheRunIsKept) {
 TEST_F(SettingsFileTest, AFailedSaveIsSilentAndLosesNothing) {
     const std::string before = "[Domira]\nCommPort=2\n[Ports]\nCOM2=/dev/pts/4\n";
     parse(before);
-    ::chmod(s.IniPath.c_str(), 0444);
-    s.CommPort = 6;
+    ::chmod(s.iniPath.c_str(), 0444);
+    s.commPort = 6;
     SaveSettings(app.state, app.userCommands);
-    EXPECT_EQ(ReadFile(s.IniPath), before);
+    EXPECT_EQ(ReadFile(s.iniPath), before);
 
-    s.IniPath = folder.file("no/such/folder/Domira.INI");
+    s.iniPath = folder.file("no/such/folder/Domira.INI");
     SaveSettings(app.state, app.userCommands);
     EXPECT_TRUE(w.ui.boxes.empty());
     EXPECT_EQ(folder.listing(), "Domira.INI ");

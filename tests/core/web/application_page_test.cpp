@@ -29,9 +29,9 @@ protected:
         test::WriteFile(folder.file("Domira.INI"),
                         "[Domira]\r\nInterface=CM11A\r\n[Web]\r\n" + web +
                             "\r\nPasswordFile=" + folder.file("pw") + "\r\n");
-        w.app.state.IniPath = folder.file("Domira.INI");
-        w.app.state.InterfaceType = CM11A;
-        w.app.state.CommPort = 1;
+        w.app.state.iniPath = folder.file("Domira.INI");
+        w.app.state.interfaceType = CM11A;
+        w.app.state.commPort = 1;
         w.app.modules.table().define(
             {{0, 0, ModuleType::Lamp, "Hall lamp"}, {0, 8, ModuleType::Remote, "Hall remote"}});
     }
@@ -320,7 +320,7 @@ TEST_F(ApplicationPageTest, SecurityDevicesAndTheUsbLinkShowOnThePage) {
     } cases[] = {{"", "CM15A on USB"},
                  {"1-2.3", "CM15A on USB 1-2.3"},
                  {"sim:/run/x10sim.sock", "CM15A on sim:/run/x10sim.sock"}};
-    w.app.state.InterfaceType = CM15A;
+    w.app.state.interfaceType = CM15A;
     for (const Case& c : cases) {
         test::WriteFile(folder.file("Domira.INI"), std::string("[Ports]\r\nUSB=") + c.usb + "\r\n");
         EXPECT_EQ(page.interfaceState(), c.shown);

@@ -12,7 +12,7 @@ namespace {
 
 struct ComposeCase {
     int option;
-    int16_t interfaceType;
+    int interfaceType;
     const char* desc;
     const char* house;
     const char* unit;
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{OptOn, CP290, "", "P", "16", 0, "~P~16~ON"}));
 
 struct LabelCase {
-    int16_t interfaceType;
+    int interfaceType;
     int option;
     int slider;
     const char* text;
@@ -82,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Brightness,
                                            LabelCase{CP290, OptBrighten, 5, ""},
                                            LabelCase{CM11A, OptXLightOn, 5, ""},
                                            LabelCase{CP290, OptOn, 5, ""},
-                                           LabelCase{int16_t{7}, OptDim, 5, ""}));
+                                           LabelCase{int{7}, OptDim, 5, ""}));
 
 TEST(BuilderRules, OptionsAndLevelsPerKind) {
-    for (int16_t kind : {CP290, CM11A, CP10A}) {
+    for (int kind : {CP290, CM11A, CP10A}) {
         const bool cp290 = kind == CP290;
         EXPECT_EQ(OptionAvailable(OptXLightOn, kind), cp290);
         EXPECT_EQ(OptionAvailable(OptFadeOff, kind), cp290);
@@ -106,7 +106,7 @@ TEST(BuilderRules, OptionsAndLevelsPerKind) {
 // OFF and a house's DIM and BRIGHT; a status request only where the power line carries both ways.
 TEST(BuilderRules, OptionsFollowWhatTheModelSends) {
     struct Row {
-        int16_t kind;
+        int kind;
         std::vector<int> offered;
     };
     const std::vector<int> rf = {OptOn, OptOff, OptDim, OptBrighten};
@@ -143,7 +143,7 @@ TEST(BuilderRules, LimitNoticeAtExactly64Once) {
 
 struct LoadCase {
     const char* line;
-    int16_t interfaceType;
+    int interfaceType;
     bool valid;
     int house, unit, option, slider; // -1: not set
 };

@@ -157,7 +157,7 @@ TEST_F(Tray, YesToUnloadEndsTheProgramAtOnceWithQueuedCommands) {
 }
 
 TEST_F(Tray, SuspendedShiftClickPopsUpWithoutAsking) {
-    app.state.Suspended = true;
+    app.state.suspended = true;
     TrayMessage(app, view, TrayClick::LeftPress, true);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(view.calls, (Lines{"popup"}));
@@ -219,7 +219,7 @@ TEST_F(Panels, ClicksShowThePortOrOfferARefresh) {
         ui.boxes.clear();
         ops.calls.clear();
         app.commandQueue.clear();
-        app.state.DisplayClock = r.displayClock;
+        app.state.displayClock = r.displayClock;
         ops.open = r.portOpen;
         app.status.setPanel(r.panel, r.text);
         ui.answers = {r.answer};
@@ -243,14 +243,14 @@ TEST_F(Panels, ClicksShowThePortOrOfferARefresh) {
 
 TEST_F(Panels, ClockPanelNamesTheInterfaceAndThePortPanelHasTwoBlanks) {
     struct Row {
-        int16_t interfaceType;
+        int interfaceType;
         std::string clockPanel; // after a clock reading that showed a time
     };
     for (const Row& r :
          {Row{0, "CP290"}, Row{1, "CM11A"}, Row{2, "CP10A"}, Row{3, "CM15A"}, Row{4, "CM19A"},
           Row{5, "CM17A"}, Row{6, "CM11A Clock: 1:30 PM"}, Row{-1, "CM11A Clock: 1:30 PM"}}) {
         app.status.setPanel(2, "CM11A Clock: 1:30 PM");
-        app.state.InterfaceType = r.interfaceType;
+        app.state.interfaceType = r.interfaceType;
         ShowInterfaceInClockPanel(app);
         EXPECT_EQ(app.status.panel(2), r.clockPanel) << r.interfaceType;
     }
@@ -300,7 +300,7 @@ private:
 
 struct Window : EngineWorld, ::testing::Test {
     RecordingWindowView view{ui};
-    Window() { app.serviceLoop.start(app.state.Interval); }
+    Window() { app.serviceLoop.start(app.state.interval); }
     bool select(int index) { return SelectPage(app, view, index); }
     void open() {
         OpenConfigWindow(app, view);
@@ -355,7 +355,7 @@ TEST_F(Window, CommandsQueuedWhileOptionsShowsRunAfterwardsInOrder) {
 TEST_F(Window, OptionsIsRefusedDuringAClockSynchronisation) {
     open();
     select(page::Log);
-    app.state.ClockSyncInProgress = true;
+    app.state.clockSyncInProgress = true;
     EXPECT_TRUE(BeforePageChange(app, view, page::Log, page::Options));
     EXPECT_FALSE(select(page::Options));
     EXPECT_EQ(view.page, page::Log);
@@ -367,11 +367,11 @@ TEST_F(Window, OptionsIsRefusedDuringAClockSynchronisation) {
 TEST_F(Window, AboutBuildsItsTextEachTimeItIsSelected) {
     open();
     select(page::About);
-    EXPECT_EQ(view.about, AboutText(InterfaceName(app.state.InterfaceType)));
+    EXPECT_EQ(view.about, AboutText(InterfaceName(app.state.interfaceType)));
     view.about.clear();
     select(page::Log);
     EXPECT_TRUE(view.about.empty());
-    app.state.InterfaceType = CM15A;
+    app.state.interfaceType = CM15A;
     select(page::About);
     EXPECT_EQ(view.about, AboutText("CM15A"));
     EXPECT_NE(view.about.find("  Interface: CM15A\r\n"), std::string::npos);
@@ -380,13 +380,13 @@ TEST_F(Window, AboutBuildsItsTextEachTimeItIsSelected) {
 TEST_F(Window, OpeningQueuesARefreshOnlyForAnOnDemandClock) {
     struct Row {
         bool displayClock;
-        int16_t rate;
+        int rate;
         size_t refreshes;
     };
     for (Row r : {Row{true, 0, 1}, Row{true, 5, 0}, Row{false, 0, 0}}) {
         app.commandQueue.clear();
-        app.state.DisplayClock = r.displayClock;
-        app.state.ClockRefreshRate = r.rate;
+        app.state.displayClock = r.displayClock;
+        app.state.clockRefreshRate = r.rate;
         OpenConfigWindow(app, view);
         WindowButtonClick(app, view, WindowButton::Cancel);
         OpenConfigWindow(app, view);
@@ -437,7 +437,7 @@ TEST_F(Window, OkReleasesOnlyAnIdlePort) {
         app.commandQueue.clear();
         if (r.queued)
             app.commandQueue.append("~A~1~ON");
-        app.state.MonopolizeCommPort = r.monopolize;
+        app.state.monopolizeCommPort = r.monopolize;
         app.serviceLoop.setBusy(r.commandRunning);
         WindowButtonClick(app, view, WindowButton::Ok);
         EXPECT_EQ(ops.calls, r.closes ? Lines{"close"} : Lines{})
@@ -447,7 +447,7 @@ TEST_F(Window, OkReleasesOnlyAnIdlePort) {
 }
 
 TEST_F(Window, OkScrubsOnlyWhenAnInterfaceChangeWasPending) {
-    app.state.InterfaceType = CP290;
+    app.state.interfaceType = CP290;
     const Lines lines = {"Up~A~1~BRIGHTEN", "Lamp~A~2~ON"};
     for (bool pending : {false, true}) {
         app.userCommands.lines = lines;
@@ -461,7 +461,7 @@ TEST_F(Window, OkScrubsOnlyWhenAnInterfaceChangeWasPending) {
 }
 
 TEST_F(Window, CancelRestoresTheListAndTheControlsWithoutScrubOrRebuild) {
-    app.state.InterfaceType = CP290;
+    app.state.interfaceType = CP290;
     app.userCommands.lines = {"Up~A~1~BRIGHTEN"};
     open();
     app.userCommands.lines = {"Edited~A~1~ON", "New~A~2~OFF"};
@@ -500,33 +500,18 @@ TEST_F(Window, HelpOpensThePageAndLeavesTheWindowAsItWas) {
 
 // --- geometry ---
 
-TEST(Geometry, TwipsAndPixelsAtTheLogicalDpi) {
-    struct Row {
-        int twips;
-        double dpi;
-        int pixels;
-    };
-    for (Row r :
-         {Row{7680, 96, 512}, Row{6000, 96, 400}, Row{15, 96, 1}, Row{7, 96, 0}, Row{8, 96, 1},
-          Row{7680, 144, 768}, Row{4815, 96, 321}, Row{1860, 96, 124}, Row{7680, 120, 640}})
-        EXPECT_EQ(TwipsToPixels(r.twips, r.dpi), r.pixels) << r.twips << " at " << r.dpi;
-    EXPECT_EQ(PixelsToTwips(512, 96), 7680);
-    EXPECT_EQ(PixelsToTwips(67, 96), 1005);
-    EXPECT_EQ(PixelsToTwips(1, 144), 10);
-}
-
-TEST(Geometry, CentringFallsBackTo100TwipsOnASmallScreen) {
+TEST(Geometry, CentringFallsBackTo100UnitsOnASmallScreen) {
     struct Row {
         double screenW, screenH;
         int left, top;
     };
     for (Row r : {Row{28800, 16200, 10560, 5100}, Row{6000, 16200, 100, 5100},
                   Row{28800, 5000, 10560, 100}, Row{7800, 6150, 100, 100}}) {
-        TwipsPoint at = CentredPosition(r.screenW, r.screenH, 7680, 6000);
+        WindowPosition at = CentredPosition(r.screenW, r.screenH, 7680, 6000);
         EXPECT_EQ(at.left, r.left) << r.screenW;
         EXPECT_EQ(at.top, r.top) << r.screenH;
     }
-    TwipsPoint splash = CentredPosition(19200, 12000, 4815, 1860);
+    WindowPosition splash = CentredPosition(19200, 12000, 4815, 1860);
     EXPECT_EQ(splash.left, 7193); // 7192.5: halves away from zero
     EXPECT_EQ(splash.top, 5070);
 }

@@ -21,8 +21,8 @@ TEST_F(CodeTables, HouseEntries) {
 
 // Decoding a table entry's code must give back its letter and unit number, for all sixteen.
 TEST_F(CodeTables, DecodersInvertTheTable) {
-    for (int16_t i = 0; i < 16; ++i) {
-        const int16_t code = X10UnitCode(table, i);
+    for (int i = 0; i < 16; ++i) {
+        const int code = X10UnitCode(table, i);
         std::string letter = HouseLetter(code), unit = UnitNumberText(code);
         EXPECT_EQ(letter, std::string(1, static_cast<char>('A' + i))) << i;
         EXPECT_EQ(unit, std::to_string(i + 1)) << i;
@@ -39,11 +39,11 @@ enum class Decoder { House, Unit, Function };
 
 struct DecodeCase {
     Decoder decoder;
-    int16_t code;
+    int code;
     std::string expected;
 };
 
-std::string DecodeWith(Decoder decoder, int16_t code) {
+std::string DecodeWith(Decoder decoder, int code) {
     switch (decoder) {
     case Decoder::House:
         return HouseLetter(code);
@@ -105,7 +105,7 @@ TEST(CP290ReportName, DiffersFromTheSendingTableAndEndsAtSeven) {
 
 TEST(CP290FunctionByte, LevelInTheHighBits) {
     const struct {
-        int16_t cmd, level, expected;
+        int cmd, level, expected;
     } cases[] = {
         {5, 0, 0xF5},  {5, 15, 0x05}, {5, -1, 0xF5}, {6, 3, 0x36}, {6, -1, 0x06},
         {7, 15, 0xF7}, {7, -1, 0x07}, {2, -1, 0x02}, {4, 9, 0x04}, {0, 5, 0x00},
@@ -123,7 +123,7 @@ TEST(CM11AFunctionHeader, AmountInBitsSevenToThree) {
 
 TEST(BrightnessSteps, RoundsToNearest) {
     const struct {
-        int16_t byte, steps;
+        int byte, steps;
     } cases[] = {{210, 22}, {105, 11}, {5, 1}, {4, 0}, {0, 0}, {14, 1}, {15, 2}, {200, 21}};
     for (const auto& c : cases)
         EXPECT_EQ(BrightnessSteps(c.byte), c.steps) << c.byte;

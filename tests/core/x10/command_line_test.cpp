@@ -27,19 +27,19 @@ TEST(SplitCommandLine, SplitsIntoFiveFields) {
         std::optional<CommandFields> split = SplitCommandLine(c.line);
         ASSERT_TRUE(split) << c.line;
         const CommandFields& f = *split;
-        EXPECT_EQ(f.Desc, c.expected.Desc) << c.line;
-        EXPECT_EQ(f.House, c.expected.House) << c.line;
-        EXPECT_EQ(f.Unit, c.expected.Unit) << c.line;
-        EXPECT_EQ(f.Cmd, c.expected.Cmd) << c.line;
-        EXPECT_EQ(f.Level, c.expected.Level) << c.line;
+        EXPECT_EQ(f.desc, c.expected.desc) << c.line;
+        EXPECT_EQ(f.house, c.expected.house) << c.line;
+        EXPECT_EQ(f.unit, c.expected.unit) << c.line;
+        EXPECT_EQ(f.cmd, c.expected.cmd) << c.line;
+        EXPECT_EQ(f.level, c.expected.level) << c.line;
     }
 }
 
 TEST(SplitCommandLine, FillsTheStruct) {
     std::optional<CommandFields> f = SplitCommandLine("Hall~B~ 3~DIM~8");
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->Unit, " 3");
-    EXPECT_EQ(f->Level, "8");
+    EXPECT_EQ(f->unit, " 3");
+    EXPECT_EQ(f->level, "8");
 }
 
 } // namespace

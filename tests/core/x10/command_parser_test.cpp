@@ -7,18 +7,18 @@
 namespace domira {
 namespace {
 
-constexpr int16_t CP290 = 0;
-constexpr int16_t CM11A = 1;
-constexpr int16_t CP10A = 2;
-constexpr int16_t OK = 0;
-constexpr int16_t BAD = -1;
+constexpr int CP290 = 0;
+constexpr int CM11A = 1;
+constexpr int CP10A = 2;
+constexpr int OK = 0;
+constexpr int BAD = -1;
 
 struct ParseCase {
     std::string text;
-    int16_t interface;
-    int16_t rc;
+    int interface;
+    int rc;
     // Checked only when rc is 0.
-    int16_t house = 0, unit = 0, cmd = 0, level = 0;
+    int house = 0, unit = 0, cmd = 0, level = 0;
 };
 
 const ParseCase kCases[] = {

@@ -28,7 +28,7 @@ TEST(NumericValue, TakesTheNumberAtTheStart) {
 TEST(RoundTo16, HalvesGoToTheEvenNeighbour) {
     const struct {
         double value;
-        int16_t expected;
+        int expected;
     } cases[] = {
         {2.5, 2},         {3.5, 4},           {1.5, 2},           {0.5, 0},
         {-0.5, 0},        {-2.5, -2},         {2.4999, 2},        {2.5001, 3},

@@ -43,11 +43,11 @@ TEST(RfFrames, StandardCommandsBothWays) {
     for (int h = 0; h < 16; ++h)
         for (int u = 1; u <= 16; ++u)
             for (RfFunction f : {RfFunction::On, RfFunction::Off}) {
-                auto b = EncodeStandard({static_cast<int16_t>(h), static_cast<int16_t>(u), f});
+                auto b = EncodeStandard({static_cast<int>(h), static_cast<int>(u), f});
                 auto m = DecodeRf(*b);
                 ASSERT_TRUE(m);
                 EXPECT_EQ(m->standard,
-                          (StandardCommand{static_cast<int16_t>(h), static_cast<int16_t>(u), f}));
+                          (StandardCommand{static_cast<int>(h), static_cast<int>(u), f}));
             }
 }
 
