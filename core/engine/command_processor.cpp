@@ -116,16 +116,22 @@ void ClearPortErrorWithoutWindows(Domira& app) {
         app.link.portError = 0;
 }
 
+// A new port or interface: the lines queued for the old one are dropped, and the directive says
+// so; the caller lets the old port go once it has done its own part.
+void TakeNewLink(Line& l) {
+    ClearPortErrorWithoutWindows(l.app);
+    DropQueuedCommands(l.app);
+    l.status = l.text + ";OK";
+    l.show();
+}
+
 void CommPort(Line& l, const std::string& value) {
     Domira& app = l.app;
     if (!SetCommPort(app, RoundedValue16(value))) {
         app.status.setLabel(l.text + ";Invalid CommPort");
         return;
     }
-    ClearPortErrorWithoutWindows(app);
-    DropQueuedCommands(app);
-    l.status = l.text + ";OK";
-    l.show();
+    TakeNewLink(l);
     app.x10().close();
 }
 
@@ -135,10 +141,7 @@ void Interface(Line& l, const std::string& value) {
         app.status.setLabel(l.text + ";Invalid Interface");
         return;
     }
-    ClearPortErrorWithoutWindows(app);
-    DropQueuedCommands(app);
-    l.status = l.text + ";OK";
-    l.show();
+    TakeNewLink(l);
     DropIncompatibleUserCommands(app.userCommands, app.state.interfaceType);
     RebuildTrayMenu(app.userCommands, app.state.showDescriptionOnly, app.platform.ui);
     app.x10().close();
