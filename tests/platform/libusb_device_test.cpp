@@ -2,9 +2,9 @@
 // libusb_test.sh's "device" scenario, which names its control FIFO and log in the environment).
 #include "platform/qt/usb/libusb_device.h"
 #include "platform/run_error.h"
+#include "tests/support/qt_wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,9 @@ QCoreApplication& QtApp() {
     return app;
 }
 
-// Runs the event loop (blocking between events) until `done` or twenty seconds.
+// The emulation answers within moments; twenty seconds is for a loaded machine.
 bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return test::WaitUntil(done, 20000);
 }
 
 std::string Env(const char* name) {
